@@ -1,0 +1,54 @@
+#include "DatabaseCommands.h"
+
+#include "CliOutput.h"
+#include "data/CardJson.h"
+#include "data/DayDate.h"
+#include "data/Text1251.h"
+
+#include <QJsonDocument>
+
+namespace k5t::cli {
+
+namespace {
+
+QString listLine(int row, const Card& card)
+{
+    const QString programmed =
+        card.programmedAt > kUsedCardThreshold ? dayDateText(card.programmedAt) : QString();
+    return QStringList{QString::number(row), QString::number(card.deviceCode),
+                       fieldText(card.cardNumber), fieldText(card.objectName),
+                       dayDateText(card.changedAt), programmed}
+        .join(QLatin1Char('\t'));
+}
+
+void requireArgumentCount(const CliContext& context, qsizetype count, const char* what)
+{
+    if (context.arguments.size() != count)
+        throw UsageError{QString::fromUtf8(what)};
+}
+
+}  // namespace
+
+int listCommand(CliContext& context)
+{
+    requireArgumentCount(context, 0, "list не принимает аргументов.");
+    const CardDatabase& database = context.database();
+    for (std::size_t slot = 0; slot < database.cards.size(); ++slot) {
+        if (isCardUsed(database.cards[slot]))
+            printLine(listLine(static_cast<int>(slot) + 1, database.cards[slot]));
+    }
+    return ExitOk;
+}
+
+int showCommand(CliContext& context)
+{
+    requireArgumentCount(context, 1, "Укажите номер строки: show СТРОКА.");
+    const Card* card = context.cardInRow(context.arguments.at(0));
+    if (!card)
+        return ExitFailure;
+    printLine(QString::fromUtf8(QJsonDocument(cardToJson(*card)).toJson(QJsonDocument::Indented))
+                  .trimmed());
+    return ExitOk;
+}
+
+}  // namespace k5t::cli

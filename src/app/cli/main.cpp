@@ -1,0 +1,90 @@
+#include "CliCommand.h"
+#include "CliOutput.h"
+#include "DatabaseCommands.h"
+#include "ImageCommands.h"
+
+#include <QCoreApplication>
+
+#include <functional>
+#include <map>
+
+namespace {
+
+using namespace k5t::cli;
+
+using Command = std::function<int(CliContext&)>;
+
+const std::map<QString, Command>& commands()
+{
+    static const std::map<QString, Command> table{
+        {QStringLiteral("list"), listCommand},
+        {QStringLiteral("show"), showCommand},
+        {QStringLiteral("image"), imageCommand},
+        {QStringLiteral("decode"), decodeCommand},
+    };
+    return table;
+}
+
+QString commandSummary()
+{
+    return QStringLiteral(
+        "Команды:\n"
+        "  list                       карточки базы, по строке на карточку\n"
+        "  show СТРОКА                карточка в виде JSON\n"
+        "  image СТРОКА --out ФАЙЛ    образ конфигурации карточки для УОО\n"
+        "  decode ФАЙЛ [--out ЗАПИСЬ] проверка и разбор образа, считанного из УОО");
+}
+
+void setUpParser(QCommandLineParser& parser)
+{
+    parser.setApplicationDescription(
+        QStringLiteral("База карточек и работа с УОО К5Т из командной строки.\n\n")
+        + commandSummary());
+    parser.addHelpOption();
+    parser.addOption({QStringLiteral("db"),
+                      QStringLiteral("Файл базы карточек (по умолчанию ProgInfo_20.K5T в текущем "
+                                     "каталоге)."),
+                      QStringLiteral("ФАЙЛ")});
+    parser.addOption({QStringLiteral("out"), QStringLiteral("Файл для записи результата."),
+                      QStringLiteral("ФАЙЛ")});
+    parser.addPositionalArgument(QStringLiteral("команда"), QStringLiteral("list, show, image, decode"));
+}
+
+int usageFailure(const QCommandLineParser& parser, const QString& message)
+{
+    printError(message);
+    printError(parser.helpText());
+    return ExitUsage;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("k5t-cli"));
+
+    QCommandLineParser parser;
+    setUpParser(parser);
+    if (!parser.parse(QCoreApplication::arguments()))
+        return usageFailure(parser, parser.errorText());
+    if (parser.isSet(QStringLiteral("help"))) {
+        printLine(parser.helpText());
+        return ExitOk;
+    }
+
+    QStringList arguments = parser.positionalArguments();
+    if (arguments.isEmpty())
+        return usageFailure(parser, QStringLiteral("Не указана команда."));
+    const QString name = arguments.takeFirst();
+    const auto command = commands().find(name);
+    if (command == commands().end())
+        return usageFailure(parser, QStringLiteral("Неизвестная команда: %1").arg(name));
+
+    CliContext context(parser, arguments);
+    try {
+        return command->second(context);
+    } catch (const UsageError& error) {
+        return usageFailure(parser, error.message);
+    }
+}

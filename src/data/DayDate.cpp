@@ -1,0 +1,70 @@
+#include "DayDate.h"
+
+#include <QLocale>
+#include <QTimeZone>
+
+#include <cmath>
+
+namespace k5t {
+
+namespace {
+
+constexpr qint64 kMsPerDay = 24LL * 60 * 60 * 1000;
+
+QDate epochDate()
+{
+    return QDate(1899, 12, 30);
+}
+
+// The system's long time format, without the time zone part Qt appends to it: a card's dates
+// are plain local time.
+QString longTimeFormat()
+{
+    QString format = QLocale::system().timeFormat(QLocale::LongFormat);
+    format.remove(QLatin1Char('t'));
+    return format.trimmed();
+}
+
+}  // namespace
+
+double daysFromDateTime(const QDateTime& localDateTime)
+{
+    if (!localDateTime.isValid())
+        return 0;
+    const QDateTime local = localDateTime.toLocalTime();
+    const auto wholeDays = static_cast<double>(epochDate().daysTo(local.date()));
+    const auto dayFraction = static_cast<double>(local.time().msecsSinceStartOfDay()) / kMsPerDay;
+    // Before the epoch the fraction still counts forward from midnight, as desktop dates do.
+    return wholeDays >= 0 ? wholeDays + dayFraction : wholeDays - dayFraction;
+}
+
+QDateTime dateTimeFromDays(double days)
+{
+    if (!std::isfinite(days) || days == 0 || std::fabs(days) > 3.0e6)
+        return {};
+    const double whole = std::trunc(days);
+    qint64 ms = std::llround(std::fabs(days - whole) * kMsPerDay);
+    qint64 dayOffset = static_cast<qint64>(whole);
+    if (ms >= kMsPerDay) {  // rounding reached the next midnight
+        ms -= kMsPerDay;
+        dayOffset += days >= 0 ? 1 : -1;
+    }
+    const QDate date = epochDate().addDays(dayOffset);
+    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
+}
+
+QString dateTimeText(const QDateTime& localDateTime)
+{
+    if (!localDateTime.isValid())
+        return {};
+    const QLocale locale = QLocale::system();
+    return locale.toString(localDateTime.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+           + locale.toString(localDateTime.time(), longTimeFormat());
+}
+
+QString dayDateText(double days)
+{
+    return dateTimeText(dateTimeFromDays(days));
+}
+
+}  // namespace k5t
