@@ -22,7 +22,11 @@ QByteArray encode1251(const QString& text)
 {
     QStringEncoder encoder(kCodecName);
     Q_ASSERT(encoder.isValid());
-    return encoder.encode(text);
+    QByteArray bytes = encoder.encode(text);
+    // The converter marks a character the code page lacks with SUB; show it as '?', as the
+    // system's own conversion does.
+    bytes.replace('\x1A', '?');
+    return bytes;
 }
 
 QString fieldText(std::span<const char> field)

@@ -1,0 +1,227 @@
+#include "data/Card.h"
+#include "data/Crc16.h"
+#include "data/DayDate.h"
+#include "data/FrameChecksum.h"
+#include "data/HexText.h"
+#include "data/KeyCode.h"
+#include "data/Text1251.h"
+
+#include <QTest>
+
+#include <cmath>
+#include <limits>
+
+using namespace k5t;
+
+namespace {
+
+std::vector<std::uint8_t> bytesOf(const QByteArray& text)
+{
+    return {text.begin(), text.end()};
+}
+
+}  // namespace
+
+class DataHelpersTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void slotIsUsedFromChangeDate_data()
+    {
+        QTest::addColumn<double>("changedAt");
+        QTest::addColumn<bool>("used");
+        QTest::newRow("all zero") << 0.0 << false;
+        QTest::newRow("below threshold") << 0.0005 << false;
+        QTest::newRow("threshold") << 0.001 << true;
+        QTest::newRow("ordinary date") << 45000.5 << true;
+        QTest::newRow("negative") << -2.0 << false;
+        QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN() << false;
+    }
+    void slotIsUsedFromChangeDate()
+    {
+        QFETCH(double, changedAt);
+        QFETCH(bool, used);
+        Card card{};
+        card.changedAt = changedAt;
+        QCOMPARE(isCardUsed(card), used);
+    }
+
+    void crcCheckValues_data()
+    {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<int>("crc");
+        QTest::newRow("nothing") << QByteArray() << 0x0000;
+        QTest::newRow("123456789") << QByteArray("123456789") << 0x2189;
+        QTest::newRow("abc") << QByteArray("abc") << 0x58E9;
+    }
+    void crcCheckValues()
+    {
+        QFETCH(QByteArray, input);
+        QFETCH(int, crc);
+        QCOMPARE(int(crc16(bytesOf(input))), crc);
+    }
+
+    void crcOverDataAndStoredCrcIsZero()
+    {
+        auto bytes = bytesOf("abc");
+        const std::uint16_t crc = crc16(bytes);
+        bytes.push_back(static_cast<std::uint8_t>(crc & 0xFF));
+        bytes.push_back(static_cast<std::uint8_t>(crc >> 8));
+        QCOMPARE(bytes[3], std::uint8_t{0xE9});
+        QCOMPARE(bytes[4], std::uint8_t{0x58});
+        QCOMPARE(int(crc16(bytes)), 0);
+    }
+
+    void frameChecksumMakesFrameSumToZero()
+    {
+        auto frame = bytesOf(QByteArray("\x52\x01\x00\xFF\x80", 5));
+        const std::uint8_t checksum = FrameChecksum(frame);
+        frame.push_back(checksum);
+        unsigned sum = 0;
+        for (const auto byte : frame)
+            sum += byte;
+        QCOMPARE(sum % 256, 0U);
+        QCOMPARE(FrameChecksum({}), std::uint8_t{0});
+        QCOMPARE(FrameChecksum(bytesOf("\x01")), std::uint8_t{0xFF});
+    }
+
+    void hexTextIsUpperCasePairsWithBlanks()
+    {
+        QCOMPARE(BytesToHexText(bytesOf(QByteArray("\x52\x0a\xff", 3))), QStringLiteral("52 0A FF "));
+        QCOMPARE(BytesToHexText({}), QString());
+    }
+
+    void windows1251TextRoundTripsAndFitsField_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("ascii") << "1234567890" << "1234567890";
+        QTest::newRow("cyrillic with ё") << "Ёлка ёж" << "Ёлка ёж";
+        QTest::newRow("cut to width - 1") << "12345678901234" << "1234567890";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("not in the code page") << "a€b✓" << "a€b?";
+    }
+    void windows1251TextRoundTripsAndFitsField()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, stored);
+        Text<11> field;
+        field.fill('\x55');
+        setFieldText(field, text);
+        QCOMPARE(fieldText(field), stored);
+        QCOMPARE(field[10], '\0');  // the terminator always fits
+        const auto terminator = std::find(field.begin(), field.end(), '\0');
+        QVERIFY(std::all_of(terminator, field.end(), [](char c) { return c == '\0'; }));
+    }
+
+    void windows1251BytesAreTheCodePage()
+    {
+        QCOMPARE(encode1251(QStringLiteral("АЯая")), QByteArray("\xC0\xDF\xE0\xFF"));
+        QCOMPARE(decode1251(QByteArray("\xA8\xB8")), QStringLiteral("Ёё"));
+    }
+
+    void fieldWithoutTerminatorReadsWhole()
+    {
+        Text<4> field{'a', 'b', 'c', 'd'};
+        QCOMPARE(fieldText(field), QStringLiteral("abcd"));
+    }
+
+    void daysAndDateTimesConvertBothWays_data()
+    {
+        QTest::addColumn<double>("days");
+        QTest::addColumn<QDateTime>("dateTime");
+        QTest::newRow("epoch + 1") << 1.0 << QDateTime(QDate(1899, 12, 31), QTime(0, 0));
+        QTest::newRow("noon") << 2.5 << QDateTime(QDate(1900, 1, 1), QTime(12, 0));
+        QTest::newRow("2019") << 43529.0 + (7 * 3600 + 8 * 60 + 9) / 86400.0
+                              << QDateTime(QDate(2019, 3, 5), QTime(7, 8, 9));
+        QTest::newRow("before epoch") << -1.25 << QDateTime(QDate(1899, 12, 29), QTime(6, 0));
+    }
+    void daysAndDateTimesConvertBothWays()
+    {
+        QFETCH(double, days);
+        QFETCH(QDateTime, dateTime);
+        QCOMPARE(dateTimeFromDays(days), dateTime);
+        QVERIFY(std::fabs(daysFromDateTime(dateTime) - days) < 1e-9);
+    }
+
+    void unusableDaysGiveNoDate()
+    {
+        QVERIFY(!dateTimeFromDays(0).isValid());
+        QVERIFY(!dateTimeFromDays(std::numeric_limits<double>::infinity()).isValid());
+        QVERIFY(!dateTimeFromDays(std::numeric_limits<double>::quiet_NaN()).isValid());
+        QVERIFY(!dateTimeFromDays(1e300).isValid());
+        QVERIFY(dayDateText(0).isEmpty());
+    }
+
+    void fractionRoundingToMidnightMovesToNextDay()
+    {
+        const double almostNextDay = 10.0 + (86400000.0 - 0.2) / 86400000.0;
+        QCOMPARE(dateTimeFromDays(almostNextDay), QDateTime(QDate(1900, 1, 10), QTime(0, 0)));
+    }
+
+    void dateTimeTextShowsDateAndSeconds()
+    {
+        const QString text = dateTimeText(QDateTime(QDate(2019, 3, 5), QTime(7, 8, 9)));
+        QVERIFY2(text.contains(QStringLiteral("08:09")) || text.contains(QStringLiteral("8:09")),
+                 qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("19")), qPrintable(text));
+    }
+
+    void keyCodeFromOneWireIdentifier_data()
+    {
+        QTest::addColumn<QByteArray>("id");
+        QTest::addColumn<QString>("display");
+        // family, serial LSB first, check byte; family and check byte never matter.
+        QTest::newRow("zero serial") << QByteArray("\x01\0\0\0\0\0\0\xAA", 8)
+                                     << "00 00 00 00 00 00 ";
+        QTest::newRow("lowest bits") << QByteArray("\x01\xFF\0\0\0\0\0\x00", 8)
+                                     << "00 00 00 00 01 7f ";
+        QTest::newRow("all ones keeps 42 bits")
+            << QByteArray("\x33\xFF\xFF\xFF\xFF\xFF\xFF\x55", 8) << "7f 7f 7f 7f 7f 7f ";
+        QTest::newRow("mixed") << QByteArray("\x01\x23\x45\x67\x89\xAB\xCD\x00", 8)
+                               << "35 38 4b 1d 0a 23 ";
+    }
+    void keyCodeFromOneWireIdentifier()
+    {
+        QFETCH(QByteArray, id);
+        QFETCH(QString, display);
+        OneWireId bytes{};
+        std::copy_n(id.constData(), 8, bytes.begin());
+        QCOMPARE(keyCodeDisplayText(keyCodeFromOneWireId(bytes)), display);
+        bytes[0] ^= 0xFF;  // another family code
+        bytes[7] ^= 0xFF;  // and another check byte
+        QCOMPARE(keyCodeDisplayText(keyCodeFromOneWireId(bytes)), display);
+    }
+
+    void typedKeyCode_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("display");
+        QTest::newRow("upper case") << "0A1B2C3D4E5F" << true << "0a 1b 2c 3d 4e 5f ";
+        QTest::newRow("lower case") << "0a1b2c3d4e5f" << true << "0a 1b 2c 3d 4e 5f ";
+        QTest::newRow("all F") << "FFFFFFFFFFFF" << true << "ff ff ff ff ff ff ";
+        QTest::newRow("11 characters") << "0A1B2C3D4E5" << false << "";
+        QTest::newRow("empty") << "" << false << "";
+        QTest::newRow("G in fourth pair") << "0A1B2CG04E5F" << false << "";
+        QTest::newRow("blank") << "0A1B2C 04E5F" << false << "";
+        QTest::newRow("sign") << "+A1B2C3D4E5F" << false << "";
+        QTest::newRow("display form") << "0a 1b 2c 3d " << false << "";
+    }
+    void typedKeyCode()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, accepted);
+        QFETCH(QString, display);
+        const auto code = keyCodeFromTyped(typed);
+        QCOMPARE(code.has_value(), accepted);
+        if (!code)
+            return;
+        QCOMPARE(keyCodeDisplayText(*code), display);
+        QCOMPARE(keyCodeTypedText(*code), typed.toUpper());
+        QCOMPARE((*code)[5], static_cast<std::uint8_t>(typed.left(2).toUInt(nullptr, 16)));
+    }
+};
+
+QTEST_GUILESS_MAIN(DataHelpersTest)
+#include "tst_data_helpers.moc"

@@ -1,0 +1,369 @@
+#include "CardFixtures.h"
+#include "common/RecordingMessageSink.h"
+#include "data/CardDatabase.h"
+#include "data/CardDatabaseFile.h"
+#include "data/LegacyCard.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
+
+using namespace k5t;
+using k5t::test::RecordingMessageSink;
+
+namespace {
+
+QByteArray cardRecord(const Card& card)
+{
+    const auto bytes = cardBytes(card);
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+}
+
+// An older-format record holding a used card whose bytes are all recognisable.
+QByteArray legacyRecord(std::uint8_t seed)
+{
+    QByteArray record(qsizetype(kLegacyCardSize), '\0');
+    for (qsizetype i = 0; i < record.size(); ++i)
+        record[i] = char((i * 13 + seed) & 0xFF);
+    const double changedAt = 44000.25;
+    std::memcpy(record.data() + 712, &changedAt, sizeof changedAt);
+    return record;
+}
+
+QByteArray currentFile(int cardCount, const Card& newCardTemplate = Card{})
+{
+    QByteArray file;
+    for (int i = 0; i < cardCount; ++i)
+        file += cardRecord(test::sampleCard(std::uint32_t(i + 1)));
+    return file + cardRecord(newCardTemplate);
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A device that accepts only so many bytes, as a full disk does.
+class FailingDevice final : public QIODevice {
+public:
+    explicit FailingDevice(qint64 capacity) : m_capacity(capacity) { open(WriteOnly); }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char*, qint64 length) override
+    {
+        const qint64 accepted = std::min(length, m_capacity - m_written);
+        m_written += accepted;
+        return accepted > 0 ? accepted : -1;
+    }
+
+private:
+    qint64 m_capacity;
+    qint64 m_written = 0;
+};
+
+Card templateCard()
+{
+    Card card{};
+    card.firmwareVersion = 1;
+    setFieldText(card.apn1, QStringLiteral("template.apn"));
+    return card;
+}
+
+}  // namespace
+
+class DatabaseFileTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        QVERIFY(m_dir.isValid());
+        QDir::setCurrent(m_dir.path());
+        for (const QString& name : QDir(m_dir.path()).entryList(QDir::Files))
+            QFile::remove(name);
+    }
+
+    void formatIsDecidedBySize_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("usedCards");
+        QTest::addColumn<bool>("templateRead");
+
+        QTest::newRow("0 bytes: older format, no records")
+            << QByteArray() << int(LoadStatus::Loaded) << 0 << false;
+        QTest::newRow("831 bytes: the older file's last record is not read")
+            << legacyRecord(1) << int(LoadStatus::Loaded) << 0 << false;
+        QTest::newRow("3 older records: two cards")
+            << legacyRecord(1) + legacyRecord(2) + legacyRecord(3) << int(LoadStatus::Loaded) << 2
+            << false;
+        QTest::newRow("932 bytes: only the template")
+            << currentFile(0, templateCard()) << int(LoadStatus::Loaded) << 0 << true;
+        QTest::newRow("full current file")
+            << currentFile(kSlotCount, templateCard()) << int(LoadStatus::Loaded) << kSlotCount
+            << true;
+        QTest::newRow("500 bytes: neither format")
+            << QByteArray(500, 'x') << int(LoadStatus::UnknownSize) << 0 << false;
+        QTest::newRow("8 388 931 bytes: one byte short")
+            << currentFile(kSlotCount).left(kDatabaseFileSize - 1) << int(LoadStatus::UnknownSize)
+            << 0 << false;
+    }
+    void formatIsDecidedBySize()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, status);
+        QFETCH(int, usedCards);
+        QFETCH(bool, templateRead);
+        writeFile(CardDatabase::composeDatabaseFileName(), content);
+
+        CardDatabase database;
+        const LoadResult result = database.load();
+        QCOMPARE(int(result.status), status);
+        QCOMPARE(database.usedCardCount(), usedCards);
+        const Card expectedTemplate = templateRead ? templateCard() : Card{};
+        QVERIFY(std::memcmp(&database.newCardTemplate, &expectedTemplate, kCardSize) == 0);
+    }
+
+    void moreThan9000CardsTakesTemplateAfterThe9000th()
+    {
+        QByteArray content = currentFile(kSlotCount);
+        content.chop(qsizetype(kCardSize));  // drop the zero template
+        content += cardRecord(templateCard()) + cardRecord(test::sampleCard(99999))
+                   + cardRecord(Card{});
+        writeFile(CardDatabase::composeDatabaseFileName(), content);
+
+        CardDatabase database;
+        QVERIFY(database.load().ok());
+        QCOMPARE(database.usedCardCount(), kSlotCount);
+        QCOMPARE(database.cards.back().deviceCode, std::uint32_t(kSlotCount));
+        QCOMPARE(fieldText(database.newCardTemplate.apn1), QStringLiteral("template.apn"));
+    }
+
+    void shortReadKeepsWholeCardsBeforeTheBreak_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<qint64>("claimedSize");
+        QTest::addColumn<int>("keptCards");
+        const QByteArray current = currentFile(5, templateCard());
+        QTest::newRow("current, cut inside card 3")
+            << current.left(qsizetype(2 * kCardSize + 100)) << qint64(current.size()) << 2;
+        QTest::newRow("current, cut inside the template")
+            << current.left(current.size() - 10) << qint64(current.size()) << 5;
+        const QByteArray legacy = legacyRecord(1) + legacyRecord(2) + legacyRecord(3);
+        QTest::newRow("older, cut inside card 2")
+            << legacy.left(qsizetype(kLegacyCardSize + 5)) << qint64(legacy.size()) << 1;
+    }
+    void shortReadKeepsWholeCardsBeforeTheBreak()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(qint64, claimedSize);
+        QFETCH(int, keptCards);
+        QBuffer buffer(&content);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        std::vector<Card> cards(kSlotCount);
+        Card newCardTemplate{};
+
+        QCOMPARE(readCardDatabase(buffer, claimedSize, cards, newCardTemplate), LoadStatus::ShortRead);
+        QCOMPARE(int(std::count_if(cards.begin(), cards.end(), isCardUsed)), keptCards);
+        // No half card: the slot at the break is all zero.
+        const Card empty{};
+        QVERIFY(std::memcmp(&cards[std::size_t(keptCards)], &empty, kCardSize) == 0);
+        QVERIFY(std::memcmp(&newCardTemplate, &empty, kCardSize) == 0);
+    }
+
+    void olderRecordIsMovedFieldByField()
+    {
+        const QByteArray record = legacyRecord(7);
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(record.constData());
+        const Card card =
+            cardFromLegacyRecord(std::span<const std::uint8_t, kLegacyCardSize>(bytes, kLegacyCardSize), 42);
+        const auto target = cardBytes(card);
+        const auto same = [&](std::size_t from, std::size_t width, std::size_t to) {
+            return std::memcmp(bytes + from, target.data() + to, width) == 0;
+        };
+        const auto zero = [&](std::size_t offset, std::size_t width) {
+            return std::all_of(target.begin() + long(offset), target.begin() + long(offset + width),
+                               [](std::uint8_t b) { return b == 0; });
+        };
+
+        QVERIFY(same(0, 224, 0));               // header to apnPassword2, unmoved
+        QVERIFY(same(224, 2, 224));             // loopType
+        QVERIFY(zero(226, 2));                  // loopPartition did not exist
+        QVERIFY(same(226, 2, 228));             // outputProfile
+        QVERIFY(same(228, 1, 230));             // entryDelay
+        QCOMPARE(card.optionFlags, std::uint32_t(bytes[229]));  // one byte wide before
+        QVERIFY(same(230, 1, 235));             // smsFlags
+        QVERIFY(same(231, 35, 236));            // both SMS numbers and the object name
+        QVERIFY(same(266, 25, 271));            // the 25-byte address runs into paramsServerPort
+        QVERIFY(same(291, 6, 296));             // updateServerPort
+        QVERIFY(zero(302, 100));                // reserve console and the reserved block
+        QCOMPARE(card.legacySlotIndex, 42U);
+        QVERIFY(same(401, 331, 406));           // cardNumber .. reserved byte 737
+        QVERIFY(same(733, 61, 738));            // simPuk2 .. firmwareVersion
+        QVERIFY(zero(799, 2));
+        QVERIFY(same(796, 1, 801));
+        QVERIFY(zero(802, 130));                // no keys
+        QCOMPARE(card.changedAt, 44000.25);
+    }
+
+    void olderFileIsMigratedAndNeverWritten()
+    {
+        const QByteArray legacy = legacyRecord(1) + legacyRecord(2) + legacyRecord(3);
+        writeFile(QStringLiteral("ProgInfo_10.K5T"), legacy);
+
+        CardDatabase database;
+        const LoadResult result = database.load();
+        QVERIFY(result.ok());
+        QCOMPARE(result.usedFile, QStringLiteral("ProgInfo_10.K5T"));
+        QCOMPARE(database.usedCardCount(), 2);
+
+        RecordingMessageSink messages;
+        QVERIFY(database.save(messages));
+        QVERIFY(messages.messages.isEmpty());
+        QCOMPARE(QFileInfo(QStringLiteral("ProgInfo_20.K5T")).size(), kDatabaseFileSize);
+        QCOMPARE(readFile(QStringLiteral("ProgInfo_10.K5T")), legacy);
+
+        CardDatabase reloaded;
+        QCOMPARE(reloaded.load().usedFile, QStringLiteral("ProgInfo_20.K5T"));
+        QCOMPARE(reloaded.usedCardCount(), 2);
+        QCOMPARE(reloaded.cards[1].legacySlotIndex, 1U);
+    }
+
+    void noFileStartsEmptyWithoutComplaint()
+    {
+        CardDatabase database;
+        const LoadResult result = database.load();
+        QCOMPARE(result.status, LoadStatus::NoFile);
+        QVERIFY(!database.unreadableFile());
+        QCOMPARE(database.usedCardCount(), 0);
+    }
+
+    void saveWritesEveryRecordAndReadsBackTheSame()
+    {
+        CardDatabase database;
+        database.cards[0] = test::sampleCard(1);
+        database.cards[8999] = test::sampleCard(9000);
+        database.newCardTemplate = templateCard();
+        RecordingMessageSink messages;
+        QVERIFY(database.save(messages));
+
+        const QByteArray written = readFile(database.databaseFileName);
+        QCOMPARE(written.size(), kDatabaseFileSize);
+        QCOMPARE(written.left(qsizetype(kCardSize)), cardRecord(database.cards[0]));
+        QCOMPARE(written.right(qsizetype(kCardSize)), cardRecord(templateCard()));
+
+        CardDatabase reloaded;
+        QVERIFY(reloaded.load().ok());
+        QVERIFY(std::memcmp(reloaded.cards.data(), database.cards.data(),
+                            kCardSize * std::size_t(kSlotCount)) == 0);
+    }
+
+    void newFileIsForItsOwnerOnly()
+    {
+        CardDatabase database;
+        RecordingMessageSink messages;
+        QVERIFY(database.save(messages));
+        QCOMPARE(QFile::permissions(database.databaseFileName)
+                     & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther
+                        | QFileDevice::WriteOther),
+                 QFileDevice::Permissions());
+    }
+
+    void writerReportsEveryShortWrite_data()
+    {
+        QTest::addColumn<qint64>("capacity");
+        QTest::newRow("nothing fits") << qint64(0);
+        QTest::newRow("fails inside the cards") << qint64(1000);
+        QTest::newRow("fails inside the template") << kDatabaseFileSize - 1;
+    }
+    void writerReportsEveryShortWrite()
+    {
+        QFETCH(qint64, capacity);
+        FailingDevice device(capacity);
+        std::vector<Card> cards(kSlotCount);
+        QVERIFY(!writeCardDatabase(device, cards, Card{}));
+    }
+
+    void failedSaveKeepsTheOldFileIntact()
+    {
+        CardDatabase database;
+        database.cards[3] = test::sampleCard(4);
+        RecordingMessageSink messages;
+        QVERIFY(database.save(messages));
+        const QByteArray before = readFile(database.databaseFileName);
+
+        // A file-size limit makes the disk "full" for root too.
+        database.cards[4] = test::sampleCard(5);
+        rlimit saved{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        rlimit small = saved;
+        small.rlim_cur = 1 << 20;
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const bool saved_ok = database.save(messages);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+
+        QVERIFY(!saved_ok);
+        QCOMPARE(messages.messages.size(), 1);
+        QCOMPARE(messages.messages.first().first, QStringLiteral("Ошибка"));
+        QCOMPARE(messages.messages.first().second, QStringLiteral("Ошибка записи на диск"));
+        QCOMPARE(readFile(database.databaseFileName), before);
+        QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files).size(), 1);  // no temporary left
+    }
+
+    void unreadableFileIsMovedAsideBeforeTheFirstSave()
+    {
+        const QByteArray garbage(500, 'g');
+        writeFile(CardDatabase::composeDatabaseFileName(), garbage);
+
+        CardDatabase database;
+        QCOMPARE(database.load().status, LoadStatus::UnknownSize);
+        QVERIFY(database.unreadableFile().has_value());
+        const QString backup = database.unreadableFile()->backupPath;
+        QVERIFY(backup.startsWith(QStringLiteral("ProgInfo_20.K5T.unreadable-")));
+        QVERIFY(unreadableFileMessage(*database.unreadableFile()).contains(backup));
+        QCOMPARE(readFile(database.databaseFileName), garbage);  // loading touches nothing
+
+        database.cards[0] = test::sampleCard(1);
+        RecordingMessageSink messages;
+        QVERIFY(database.save(messages));
+        QVERIFY(database.save(messages));  // the second save does not move the new file aside
+        QCOMPARE(readFile(backup), garbage);
+        QCOMPARE(QFileInfo(database.databaseFileName).size(), kDatabaseFileSize);
+        QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files).size(), 2);
+    }
+
+    void unreadableOlderFileIsLeftAlone()
+    {
+        writeFile(QStringLiteral("ProgInfo_10.K5T"), QByteArray(1000, 'x'));
+        CardDatabase database;
+        QCOMPARE(database.load().status, LoadStatus::UnknownSize);
+        RecordingMessageSink messages;
+        QVERIFY(database.save(messages));
+        QCOMPARE(readFile(QStringLiteral("ProgInfo_10.K5T")), QByteArray(1000, 'x'));
+        QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files).size(), 2);
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+QTEST_GUILESS_MAIN(DatabaseFileTest)
+#include "tst_database_file.moc"
