@@ -40,9 +40,10 @@ QString CardDatabase::composeDatabaseFileName()
 
 LoadResult CardDatabase::load()
 {
-    std::fill(cards.begin(), cards.end(), Card{});
     newCardTemplate = Card{};
     const LoadResult result = loadCardDatabase(databaseFileName, cards, newCardTemplate);
+    // Whatever the file did not fill is empty; filling only that keeps a load near a plain read.
+    std::fill(cards.begin() + static_cast<std::ptrdiff_t>(result.cardsRead), cards.end(), Card{});
     m_unreadable.reset();
     if (result.fileUnreadable())
         m_unreadable = UnreadableDatabaseFile{result.usedFile, backupNameFor(result.usedFile),

@@ -40,7 +40,7 @@ const char* rawBytes(std::span<const Card> cards)
     return reinterpret_cast<const char*>(cards.data());
 }
 
-LoadStatus readLegacyFormat(QIODevice& file, qint64 size, std::span<Card> cards)
+ReadOutcome readLegacyFormat(QIODevice& file, qint64 size, std::span<Card> cards)
 {
     // The last record of an older file is not a card.
     const qint64 records = std::max<qint64>(size / kLegacyBytes - 1, 0);
@@ -54,11 +54,11 @@ LoadStatus readLegacyFormat(QIODevice& file, qint64 size, std::span<Card> cards)
             buffer.data() + i * kLegacyCardSize, kLegacyCardSize);
         cards[i] = cardFromLegacyRecord(record, static_cast<std::uint32_t>(i));
     }
-    return whole == count ? LoadStatus::Loaded : LoadStatus::ShortRead;
+    return {whole == count ? LoadStatus::Loaded : LoadStatus::ShortRead, whole};
 }
 
-LoadStatus readCurrentFormat(QIODevice& file, qint64 size, std::span<Card> cards,
-                             Card& newCardTemplate)
+ReadOutcome readCurrentFormat(QIODevice& file, qint64 size, std::span<Card> cards,
+                              Card& newCardTemplate)
 {
     const qint64 records = (size - kCardBytes) / kCardBytes;
     const auto count = static_cast<std::size_t>(std::min<qint64>(records, static_cast<qint64>(cards.size())));
@@ -69,14 +69,14 @@ LoadStatus readCurrentFormat(QIODevice& file, qint64 size, std::span<Card> cards
         const auto whole = static_cast<std::size_t>(got / kCardBytes);
         if (whole < count)
             cards[whole] = Card{};
-        return LoadStatus::ShortRead;
+        return {LoadStatus::ShortRead, whole};
     }
     // More than 9000 cards: the template is the record right after the 9000th.
     Card nextRecord{};
     if (readFully(file, reinterpret_cast<char*>(&nextRecord), kCardBytes) != kCardBytes)
-        return LoadStatus::ShortRead;
+        return {LoadStatus::ShortRead, count};
     newCardTemplate = nextRecord;
-    return LoadStatus::Loaded;
+    return {LoadStatus::Loaded, count};
 }
 
 bool isLegacySize(qint64 size)
@@ -98,15 +98,15 @@ QString legacyDatabaseFileName(const QString& fileName)
     return dir == QLatin1String(".") ? legacyName : QDir(dir).filePath(legacyName);
 }
 
-LoadStatus readCardDatabase(QIODevice& file, qint64 size, std::span<Card> cards,
-                            Card& newCardTemplate)
+ReadOutcome readCardDatabase(QIODevice& file, qint64 size, std::span<Card> cards,
+                             Card& newCardTemplate)
 {
     // The older format is tested first: any multiple of 831 bytes is an older file.
     if (isLegacySize(size))
         return readLegacyFormat(file, size, cards);
     if (isCurrentSize(size))
         return readCurrentFormat(file, size, cards, newCardTemplate);
-    return LoadStatus::UnknownSize;
+    return {LoadStatus::UnknownSize, 0};
 }
 
 LoadResult loadCardDatabase(const QString& fileName, std::span<Card> cards, Card& newCardTemplate)
@@ -124,7 +124,9 @@ LoadResult loadCardDatabase(const QString& fileName, std::span<Card> cards, Card
         result.status = LoadStatus::CannotOpen;
         return result;
     }
-    result.status = readCardDatabase(file, file.size(), cards, newCardTemplate);
+    const ReadOutcome outcome = readCardDatabase(file, file.size(), cards, newCardTemplate);
+    result.status = outcome.status;
+    result.cardsRead = outcome.cardsRead;
     return result;
 }
 

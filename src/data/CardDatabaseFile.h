@@ -27,7 +27,8 @@ enum class LoadStatus {
 
 struct LoadResult {
     LoadStatus status = LoadStatus::NoFile;
-    QString usedFile;  // the file that was read (or tried), empty for NoFile
+    QString usedFile;         // the file that was read (or tried), empty for NoFile
+    std::size_t cardsRead = 0;  // slots [0, cardsRead) were filled from the file
 
     [[nodiscard]] bool ok() const { return status == LoadStatus::Loaded; }
     // The file exists and holds something we could not read: it must not be overwritten.
@@ -42,9 +43,14 @@ struct LoadResult {
 [[nodiscard]] LoadResult loadCardDatabase(const QString& fileName, std::span<Card> cards,
                                           Card& newCardTemplate);
 
+struct ReadOutcome {
+    LoadStatus status = LoadStatus::Loaded;
+    std::size_t cardsRead = 0;
+};
+
 // Reads a file of `size` bytes that is already open, deciding the format by the size.
-[[nodiscard]] LoadStatus readCardDatabase(QIODevice& file, qint64 size, std::span<Card> cards,
-                                          Card& newCardTemplate);
+[[nodiscard]] ReadOutcome readCardDatabase(QIODevice& file, qint64 size, std::span<Card> cards,
+                                           Card& newCardTemplate);
 
 // Writes every slot and then the template; false when any byte did not go out.
 [[nodiscard]] bool writeCardDatabase(QIODevice& out, std::span<const Card> cards,

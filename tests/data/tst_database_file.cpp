@@ -179,7 +179,9 @@ private slots:
         std::vector<Card> cards(kSlotCount);
         Card newCardTemplate{};
 
-        QCOMPARE(readCardDatabase(buffer, claimedSize, cards, newCardTemplate), LoadStatus::ShortRead);
+        const ReadOutcome outcome = readCardDatabase(buffer, claimedSize, cards, newCardTemplate);
+        QCOMPARE(outcome.status, LoadStatus::ShortRead);
+        QCOMPARE(int(outcome.cardsRead), keptCards);
         QCOMPARE(int(std::count_if(cards.begin(), cards.end(), isCardUsed)), keptCards);
         // No half card: the slot at the break is all zero.
         const Card empty{};
@@ -243,6 +245,17 @@ private slots:
         QCOMPARE(reloaded.load().usedFile, QStringLiteral("ProgInfo_20.K5T"));
         QCOMPARE(reloaded.usedCardCount(), 2);
         QCOMPARE(reloaded.cards[1].legacySlotIndex, 1U);
+    }
+
+    void reloadClearsWhatTheFileDoesNotHold()
+    {
+        writeFile(CardDatabase::composeDatabaseFileName(), currentFile(3));
+        CardDatabase database;
+        database.cards[8000] = test::sampleCard(8001);
+        database.newCardTemplate = templateCard();
+        QVERIFY(database.load().ok());
+        QCOMPARE(database.usedCardCount(), 3);
+        QCOMPARE(database.newCardTemplate.firmwareVersion, std::uint8_t(0));
     }
 
     void noFileStartsEmptyWithoutComplaint()
