@@ -1,0 +1,37 @@
+#pragma once
+
+#include "FTDI_Controller.h"
+#include "JobOutcome.h"
+#include "data/Card.h"
+
+#include <QDateTime>
+
+namespace k5t {
+
+// Writes one card into a device: builds its image, opens the cable, runs the write sequence and
+// says how it went. It works on a copy of the card taken when it is made, so the card can be
+// stamped by whoever hands the outcome back; run() may be on any thread, stop() on another.
+class ProgrammingJob {
+public:
+    ProgrammingJob(D2xx& driver, Clock& clock, const Card& card, QString cableSerial);
+
+    [[nodiscard]] JobOutcome run();
+    void stop() { m_link.Stop(); }
+
+    // The CRC-16 of the image built by run(), which becomes the card's programming identifier.
+    [[nodiscard]] std::uint16_t imageCrc() const { return m_imageCrc; }
+    [[nodiscard]] std::size_t imageLength() const { return m_imageLength; }
+
+private:
+    Clock& m_clock;
+    Card m_card;
+    QString m_cableSerial;
+    FTDI_Controller m_link;
+    std::uint16_t m_imageCrc = 0;
+    std::size_t m_imageLength = 0;
+};
+
+// What a successful programming changes in the card: when, the previous identifier and the new one.
+void stampProgrammedCard(Card& card, std::uint16_t imageCrc, const QDateTime& now);
+
+}  // namespace k5t
