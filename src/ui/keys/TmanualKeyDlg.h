@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KeySubscribers.h"
+#include "KeyEntryDialog.h"
 
 #include <QDialog>
 
@@ -18,7 +18,7 @@ class MessageService;
 
 // Binds a key whose code the installer copies from the console's card: pick the subscriber, type
 // the 12 hex digits, and OK hands back a complete key entry.
-class TmanualKeyDlg final : public QDialog {
+class TmanualKeyDlg final : public QDialog, public KeyEntryDialog {
     Q_OBJECT
 
 public:
@@ -26,12 +26,11 @@ public:
                   QWidget* parent = nullptr);
     ~TmanualKeyDlg() override;
 
-    // Lists the subscribers that `keys` leave free and shows the dialog modally; returns
-    // QDialog::Accepted when resultEntry() holds a new entry.
-    [[nodiscard]] int ShowModalFor(const PartitionKeys& keys);
+    // Lists the subscribers that `keys` leave free and shows the dialog modally.
+    [[nodiscard]] int ShowModalFor(const PartitionKeys& keys) override;
 
     // Kept between showings; read it only right after an accepted showing.
-    [[nodiscard]] const KeyEntry& resultEntry() const { return m_resultEntry; }
+    [[nodiscard]] const KeyEntry& resultEntry() const override { return m_resultEntry; }
 
 protected:
     void showEvent(QShowEvent* event) override;
