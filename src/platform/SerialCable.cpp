@@ -1,0 +1,144 @@
+#include "SerialCable.h"
+
+#include "LatencyTimer.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace k5t {
+
+namespace {
+
+// The line counts as quiet after this many character times without a byte (start, 8 data, stop).
+constexpr std::int64_t kQuietCharacters = 4;
+constexpr std::int64_t kBitsPerCharacter = 10;
+constexpr std::int64_t kShortestQuietNs = 1'000'000;
+// A driver's receive buffer is finite; a device that floods the line loses bytes beyond it.
+constexpr qsizetype kReceiveBufferSize = 64 * 1024;
+constexpr int kDefaultWriteTimeoutMs = 1000;
+
+}  // namespace
+
+bool SerialCable::open(const QString& portPath)
+{
+    m_portPath = portPath;
+    m_port.setPortName(portPath);
+    return m_port.open(QIODevice::ReadWrite);
+}
+
+bool SerialCable::setBaudRate(std::uint32_t baudRate)
+{
+    m_baudRate = std::max<std::uint32_t>(baudRate, 1);
+    return m_port.setBaudRate(static_cast<qint32>(baudRate));
+}
+
+bool SerialCable::setDataCharacteristics(std::uint8_t wordLength, std::uint8_t stopBits,
+                                         std::uint8_t parity)
+{
+    if (wordLength < 5 || wordLength > 8 || stopBits > 2 || parity > 4)
+        return false;
+    constexpr QSerialPort::Parity kParities[] = {QSerialPort::NoParity, QSerialPort::OddParity,
+                                                 QSerialPort::EvenParity, QSerialPort::MarkParity,
+                                                 QSerialPort::SpaceParity};
+    const QSerialPort::StopBits stop =
+        stopBits == 0 ? QSerialPort::OneStop : QSerialPort::TwoStop;
+    return m_port.setDataBits(static_cast<QSerialPort::DataBits>(wordLength))
+           && m_port.setStopBits(stop) && m_port.setParity(kParities[parity]);
+}
+
+bool SerialCable::setFlowControl(std::uint16_t flowControl)
+{
+    return m_port.setFlowControl(flowControl == 0 ? QSerialPort::NoFlowControl
+                                                  : QSerialPort::HardwareControl);
+}
+
+bool SerialCable::setLatencyTimer(std::uint8_t ms)
+{
+    return setUsbSerialLatencyTimer(m_portPath, ms);
+}
+
+void SerialCable::setTimeouts(std::uint32_t readTimeoutMs, std::uint32_t writeTimeoutMs)
+{
+    m_readTimeoutMs = readTimeoutMs;
+    m_writeTimeoutMs = writeTimeoutMs;
+}
+
+bool SerialCable::portFailed() const
+{
+    return !m_port.isOpen() || m_port.error() == QSerialPort::ResourceError;
+}
+
+bool SerialCable::pullArrivedBytes(int waitMs)
+{
+    m_port.waitForReadyRead(waitMs);
+    if (portFailed())
+        return false;
+    const QByteArray arrived = m_port.readAll();
+    if (!arrived.isEmpty()) {
+        m_received += arrived.first(std::min(arrived.size(), kReceiveBufferSize - m_received.size()));
+        m_sinceLastByte.start();
+    }
+    return true;
+}
+
+bool SerialCable::lineIsQuiet() const
+{
+    const std::int64_t quietNs = std::max(
+        kShortestQuietNs,
+        kQuietCharacters * kBitsPerCharacter * 1'000'000'000 / static_cast<std::int64_t>(m_baudRate));
+    return !m_sinceLastByte.isValid() || m_sinceLastByte.nsecsElapsed() >= quietNs;
+}
+
+std::optional<std::uint32_t> SerialCable::bytesWaiting()
+{
+    if (!pullArrivedBytes(0))
+        return std::nullopt;
+    if (m_received.isEmpty() || !lineIsQuiet())
+        return 0;
+    return static_cast<std::uint32_t>(m_received.size());
+}
+
+std::optional<std::uint32_t> SerialCable::read(std::uint8_t* buffer, std::uint32_t wanted)
+{
+    if (!pullArrivedBytes(0))
+        return std::nullopt;
+    if (m_readTimeoutMs > 0) {
+        QElapsedTimer waited;
+        waited.start();
+        while (static_cast<std::uint32_t>(m_received.size()) < wanted
+               && waited.elapsed() < m_readTimeoutMs) {
+            if (!pullArrivedBytes(static_cast<int>(m_readTimeoutMs - waited.elapsed())))
+                return std::nullopt;
+        }
+    }
+    const auto delivered = static_cast<std::uint32_t>(
+        std::min<qsizetype>(wanted, m_received.size()));
+    std::memcpy(buffer, m_received.constData(), delivered);
+    m_received.remove(0, delivered);
+    return delivered;
+}
+
+std::optional<std::uint32_t> SerialCable::write(const std::uint8_t* bytes, std::uint32_t size)
+{
+    if (portFailed())
+        return std::nullopt;
+    const qint64 queued = m_port.write(reinterpret_cast<const char*>(bytes), size);
+    if (queued < 0)
+        return std::nullopt;
+    const int timeoutMs = m_writeTimeoutMs > 0 ? static_cast<int>(m_writeTimeoutMs)
+                                               : kDefaultWriteTimeoutMs;
+    QElapsedTimer waited;
+    waited.start();
+    while (m_port.bytesToWrite() > 0 && waited.elapsed() < timeoutMs) {
+        if (!m_port.waitForBytesWritten(static_cast<int>(timeoutMs - waited.elapsed())))
+            break;
+    }
+    if (portFailed())
+        return std::nullopt;
+    const qint64 unsent = m_port.bytesToWrite();
+    if (unsent > 0)
+        m_port.clear(QSerialPort::Output);  // what did not go out in time is not sent later
+    return static_cast<std::uint32_t>(queued - std::min(unsent, queued));
+}
+
+}  // namespace k5t
