@@ -1,0 +1,117 @@
+#include "EmulatorOptions.h"
+
+#include "emulator/SampleDeviceImage.h"
+
+#include <QCommandLineParser>
+#include <QFile>
+
+namespace k5t {
+
+namespace {
+
+const QString kGeneration = QStringLiteral("generation");
+const QString kVersion = QStringLiteral("version");
+const QString kImage = QStringLiteral("image");
+const QString kSave = QStringLiteral("save");
+const QString kFault = QStringLiteral("fault");
+const QString kWriteAnswer = QStringLiteral("write-answer");
+const QString kQuiet = QStringLiteral("quiet");
+
+constexpr qint64 kLargestServedImage = 4096;
+
+std::optional<std::array<std::uint8_t, 3>> parseVersion(const QString& text)
+{
+    const QStringList parts = text.split(QLatin1Char('.'));
+    if (parts.size() != 3)
+        return std::nullopt;
+    std::array<std::uint8_t, 3> version{};
+    for (std::size_t i = 0; i < 3; ++i) {
+        bool ok = false;
+        const uint number = parts[static_cast<qsizetype>(i)].toUInt(&ok);
+        if (!ok || number > 255)
+            return std::nullopt;
+        version[i] = static_cast<std::uint8_t>(number);
+    }
+    return version;
+}
+
+std::optional<QByteArray> readImage(const QString& path, QString& error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("Не удалось открыть образ %1: %2").arg(path, file.errorString());
+        return std::nullopt;
+    }
+    // Bigger than anything a device holds; served whole it would only test the host's limit,
+    // which the endless-image fault does without a file.
+    if (file.size() > kLargestServedImage) {
+        error = QStringLiteral("Образ %1 длиннее %2 байт.").arg(path).arg(kLargestServedImage);
+        return std::nullopt;
+    }
+    return file.readAll();
+}
+
+}  // namespace
+
+void addEmulatorOptions(QCommandLineParser& parser)
+{
+    parser.addOption({kGeneration,
+                      QStringLiteral("Поколение прошивки хранимого образа: 0, 1 или 2 (по умолчанию 2)."),
+                      QStringLiteral("N"), QStringLiteral("2")});
+    parser.addOption({kVersion, QStringLiteral("Версия прошивки в ответе на DEVICE (по умолчанию 1.4.0)."),
+                      QStringLiteral("A.B.C"), QStringLiteral("1.4.0")});
+    parser.addOption({kImage, QStringLiteral("Файл образа, который УОО отдаёт при считывании."),
+                      QStringLiteral("ФАЙЛ")});
+    parser.addOption({kSave, QStringLiteral("Файл, куда сохраняется каждый записанный образ."),
+                      QStringLiteral("ФАЙЛ")});
+    parser.addOption({kFault,
+                      QStringLiteral("Неисправность: %1.").arg(programmingFaultNames().join(QStringLiteral(", "))),
+                      QStringLiteral("ИМЯ"), QStringLiteral("none")});
+    parser.addOption({kWriteAnswer,
+                      QStringLiteral("Ответ на WRITE: readynext (по умолчанию) или ready."),
+                      QStringLiteral("ОТВЕТ"), QStringLiteral("readynext")});
+    parser.addOption({kQuiet, QStringLiteral("Не печатать запросы хоста.")});
+}
+
+std::optional<EmulatorOptions> readEmulatorOptions(const QCommandLineParser& parser, QString& error)
+{
+    EmulatorOptions options;
+    bool ok = false;
+    const int generation = parser.value(kGeneration).toInt(&ok);
+    if (!ok || generation < 0 || generation > 2) {
+        error = QStringLiteral("Поколение прошивки должно быть 0, 1 или 2.");
+        return std::nullopt;
+    }
+    options.servedImage = sampleDeviceImage(generation);
+    if (parser.isSet(kImage)) {
+        const std::optional<QByteArray> image = readImage(parser.value(kImage), error);
+        if (!image)
+            return std::nullopt;
+        options.servedImage = *image;
+    }
+    const auto version = parseVersion(parser.value(kVersion));
+    if (!version) {
+        error = QStringLiteral("Версия прошивки задаётся как A.B.C, числа от 0 до 255.");
+        return std::nullopt;
+    }
+    options.firmwareVersion = *version;
+    const auto fault = programmingFaultFromName(parser.value(kFault));
+    if (!fault) {
+        error = QStringLiteral("Неизвестная неисправность: %1").arg(parser.value(kFault));
+        return std::nullopt;
+    }
+    options.fault = *fault;
+    const QString writeAnswer = parser.value(kWriteAnswer);
+    if (writeAnswer != QLatin1String("ready") && writeAnswer != QLatin1String("readynext")) {
+        error = QStringLiteral("Ответ на WRITE: ready или readynext.");
+        return std::nullopt;
+    }
+    options.writeAnswer = writeAnswer == QLatin1String("ready")
+                              ? ProgrammingDevice::WriteAnswer::Ready
+                              : ProgrammingDevice::WriteAnswer::ReadyNext;
+    options.saveWrittenTo = parser.value(kSave);
+    options.quiet = parser.isSet(kQuiet);
+    return options;
+}
+
+}  // namespace k5t

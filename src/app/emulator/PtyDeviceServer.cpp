@@ -1,0 +1,119 @@
+#include "PtyDeviceServer.h"
+
+#include <QSaveFile>
+
+#include <cstdio>
+
+namespace k5t {
+
+namespace {
+
+void printLine(const QString& text)
+{
+    std::fputs((text + QLatin1Char('\n')).toUtf8().constData(), stdout);
+    std::fflush(stdout);
+}
+
+QString requestText(const ProgrammingRequest& request)
+{
+    switch (request.kind) {
+    case HostMessageKind::Knock:
+        return QStringLiteral("PROG_K5T");
+    case HostMessageKind::Write:
+        return QStringLiteral("WRITE");
+    case HostMessageKind::Device:
+        return QStringLiteral("DEVICE");
+    case HostMessageKind::Read:
+        return QStringLiteral("READ");
+    case HostMessageKind::Next:
+        return QStringLiteral("NEXT");
+    case HostMessageKind::Ok:
+        return QStringLiteral("OK");
+    case HostMessageKind::Error:
+        return QStringLiteral("ERROR");
+    case HostMessageKind::Frame:
+        return QStringLiteral("кадр %1 байт").arg(request.frameDataLength);
+    case HostMessageKind::Garbage:
+        break;
+    }
+    return QStringLiteral("мусор");
+}
+
+}  // namespace
+
+PtyDeviceServer::PtyDeviceServer(const EmulatorOptions& options)
+    : m_device(m_clock), m_saveWrittenTo(options.saveWrittenTo)
+{
+    m_device.setFault(options.fault);
+    m_device.setWriteAnswer(options.writeAnswer);
+    m_device.setFirmwareVersion(options.firmwareVersion);
+    m_device.setStoredImage(options.servedImage);
+    if (!options.quiet)
+        m_device.setRequestObserver([this](const ProgrammingRequest& r) { logRequest(r); });
+    m_answerTimer.setSingleShot(true);
+    m_answerTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_answerTimer, &QTimer::timeout, this, &PtyDeviceServer::sendDueAnswers);
+}
+
+QString PtyDeviceServer::start()
+{
+    const QString error = m_pty.open();
+    if (!error.isEmpty())
+        return error;
+    m_readable = std::make_unique<QSocketNotifier>(m_pty.masterDescriptor(), QSocketNotifier::Read);
+    connect(m_readable.get(), &QSocketNotifier::activated, this, &PtyDeviceServer::hostWrote);
+    return {};
+}
+
+void PtyDeviceServer::logRequest(const ProgrammingRequest& request) const
+{
+    printLine(QStringLiteral("<- ") + requestText(request));
+}
+
+void PtyDeviceServer::hostWrote()
+{
+    const QByteArray bytes = m_pty.readAvailable();
+    m_device.receive(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                               static_cast<std::size_t>(bytes.size())));
+    saveNewlyWrittenImage();
+    if (m_device.isGone()) {
+        closeVanishedPort();
+        return;
+    }
+    sendDueAnswers();
+}
+
+void PtyDeviceServer::sendDueAnswers()
+{
+    if (!m_pty.isOpen())
+        return;
+    const QByteArray due = m_device.takeReady(m_device.bytesReady());
+    if (!due.isEmpty() && !m_pty.writeAll(due))
+        printLine(QStringLiteral("Не удалось передать ответ."));
+    if (const auto next = m_device.nextAnswerAtMs())
+        m_answerTimer.start(static_cast<int>(std::max<std::int64_t>(0, *next - m_clock.tickMs())));
+}
+
+void PtyDeviceServer::saveNewlyWrittenImage()
+{
+    if (m_device.completedWrites() == m_savedWrites)
+        return;
+    m_savedWrites = m_device.completedWrites();
+    printLine(QStringLiteral("записан образ %1 байт").arg(m_device.writtenImage().size()));
+    if (m_saveWrittenTo.isEmpty())
+        return;
+    QSaveFile file(m_saveWrittenTo);
+    if (!file.open(QIODevice::WriteOnly) || file.write(m_device.writtenImage()) < 0 || !file.commit())
+        printLine(QStringLiteral("Не удалось сохранить образ в %1: %2")
+                      .arg(m_saveWrittenTo, file.errorString()));
+}
+
+void PtyDeviceServer::closeVanishedPort()
+{
+    m_readable.reset();
+    m_answerTimer.stop();
+    m_pty.close();
+    printLine(QStringLiteral("порт исчез"));
+}
+
+}  // namespace k5t

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "EmulatorOptions.h"
+#include "PseudoTerminal.h"
+#include "emulator/ProgrammingDevice.h"
+#include "platform/Clock.h"
+
+#include <QObject>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <memory>
+
+namespace k5t {
+
+// Serves the programming-mode device on a pseudo-terminal in real time: what the host writes goes
+// to the device model, and each answer is written out at the moment the model says it goes out.
+class PtyDeviceServer final : public QObject {
+public:
+    explicit PtyDeviceServer(const EmulatorOptions& options);
+
+    // Empty on success, otherwise why the port could not be made.
+    [[nodiscard]] QString start();
+    [[nodiscard]] const QString& portPath() const { return m_pty.slavePath(); }
+
+private:
+    void hostWrote();
+    void sendDueAnswers();
+    void saveNewlyWrittenImage();
+    void closeVanishedPort();
+    void logRequest(const ProgrammingRequest& request) const;
+
+    RealClock m_clock;
+    ProgrammingDevice m_device;
+    PseudoTerminal m_pty;
+    std::unique_ptr<QSocketNotifier> m_readable;
+    QTimer m_answerTimer;
+    QString m_saveWrittenTo;
+    int m_savedWrites = 0;
+};
+
+}  // namespace k5t
