@@ -5,8 +5,6 @@
 #include "CellPainterDelegate.h"
 #include "KeyEntryDialog.h"
 #include "data/CardDatabase.h"
-#include "data/DayDate.h"
-#include "data/KeyCode.h"
 #include "ui/common/MessageService.h"
 
 #include <QHeaderView>
@@ -24,18 +22,10 @@ constexpr int kGridRows = kFixedRows + static_cast<int>(kKeysPerCard);
 constexpr int kColumnWidths[] = {32, 200, 211};
 constexpr int kRowHeight = 24;
 constexpr int kTextTopInset = 3;
-constexpr double kEnteredThreshold = 0.1;  // below this the entry was never set
 const QColor kFixedCellColour(230, 187, 117);
 constexpr int kPartition1Tab = 1;
 
 const QString kQuestionTitle = QStringLiteral("Внимание");
-
-QString stateText(const KeyEntry& entry)
-{
-    if (!isKeyInstalled(entry))
-        return QStringLiteral("Свободно");
-    return QStringLiteral("Установлен (") + keyCodeDisplayText(entry.code) + QLatin1Char(')');
-}
 
 }  // namespace
 
@@ -177,10 +167,9 @@ void TkeysForm::refreshDateLine()
     if (!partition1Shown())
         return;
     const Card* card = currentCard();
-    const double entered =
-        card ? card->keys[static_cast<std::size_t>(selectedRow() - 1)].entered : 0.0;
-    m_ui->KeyLastDateLabel->setText(entered > kEnteredThreshold ? dayDateText(entered)
-                                                                : QStringLiteral("---"));
+    m_ui->KeyLastDateLabel->setText(
+        card ? keyEnteredText(card->keys[static_cast<std::size_t>(selectedRow() - 1)])
+             : QStringLiteral("---"));
     repaintKeysTab();
 }
 
@@ -211,7 +200,7 @@ QString TkeysForm::keysTabCellText(int column, int row) const
     const KeyEntry& entry = card->keys[static_cast<std::size_t>(row - 1)];
     if (column == 1)
         return isKeyInstalled(entry) ? subscriberTableText(entry.subscriber) : QString();
-    return stateText(entry);
+    return keyStateText(entry);
 }
 
 void TkeysForm::keysTabDrawCell(QPainter& painter, const QStyleOptionViewItem& option, int column,
