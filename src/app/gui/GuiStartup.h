@@ -1,0 +1,35 @@
+#pragma once
+
+#include "StartupOptions.h"
+#include "data/CardDatabase.h"
+#include "platform/Clock.h"
+#include "ui/common/DialogRunner.h"
+#include "ui/common/MessageService.h"
+#include "ui/main/TForm1.h"
+
+#include <memory>
+
+namespace k5t {
+
+
+// What the windows share for the whole run; it outlives every window.
+struct GuiServices {
+    StartupOptions options;
+    CardDatabase database;
+    QtMessageService messages;
+    RealClock clock;
+    ModalDialogRunner dialogs;
+};
+
+// Every window of the program, created once at start-up and kept until exit.
+struct GuiWindows {
+    std::unique_ptr<TForm1> form1;
+};
+
+// Creates the windows in their start-up order; the main window has loaded the database.
+[[nodiscard]] GuiWindows createWindows(GuiServices& services);
+
+// Shows the main window and tells the user about a database file that could not be read.
+void showMainWindow(GuiWindows& windows);
+
+}  // namespace k5t

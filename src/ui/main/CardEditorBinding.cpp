@@ -1,0 +1,323 @@
+#include "CardEditorBinding.h"
+
+#include "EditorRules.h"
+#include "FindControl.h"
+#include "WholeNumber.h"
+#include "data/CardOptions.h"
+#include "data/Text1251.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTabWidget>
+
+#include <span>
+
+namespace k5t {
+
+namespace {
+
+using FieldOf = std::span<char> (*)(Card&);
+
+struct TextBinding {
+    const char* control;
+    FieldOf field;
+};
+
+template <class Flags>
+struct FlagBinding {
+    const char* control;
+    Flags mask;
+};
+
+// clang-format off
+const TextBinding objectTexts[] = {
+    {"Edit1",      [](Card& c) { return std::span<char>(c.objectName); }},
+    {"NCardEdit",  [](Card& c) { return std::span<char>(c.cardNumber); }},
+    {"FIOEdit",    [](Card& c) { return std::span<char>(c.objectAddress); }},
+    {"RemarkEdit", [](Card& c) { return std::span<char>(c.remark); }},
+};
+
+const TextBinding pinTexts[] = {
+    {"Pin1Edit", [](Card& c) { return std::span<char>(c.simPin1); }},
+    {"Pin2Edit", [](Card& c) { return std::span<char>(c.simPin2); }},
+};
+
+const TextBinding channelTexts[] = {
+    {"Ip1GsmEdit",    [](Card& c) { return std::span<char>(c.serverAddress1); }},
+    {"Ip2GsmEdit",    [](Card& c) { return std::span<char>(c.serverAddress2); }},
+    {"Port1GsmEdit",  [](Card& c) { return std::span<char>(c.serverPort1); }},
+    {"Port2GsmEdit",  [](Card& c) { return std::span<char>(c.serverPort2); }},
+    {"APN1Edit",      [](Card& c) { return std::span<char>(c.apn1); }},
+    {"APN2Edit",      [](Card& c) { return std::span<char>(c.apn2); }},
+    {"LoginGsm1Edit", [](Card& c) { return std::span<char>(c.apnLogin1); }},
+    {"LoginGsm2Edit", [](Card& c) { return std::span<char>(c.apnLogin2); }},
+    {"PassGsm1Edit",  [](Card& c) { return std::span<char>(c.apnPassword1); }},
+    {"PassGsm2Edit",  [](Card& c) { return std::span<char>(c.apnPassword2); }},
+};
+
+const TextBinding simTexts[] = {
+    {"PUK1_Edit",    [](Card& c) { return std::span<char>(c.simPuk1); }},
+    {"PUK2_Edit",    [](Card& c) { return std::span<char>(c.simPuk2); }},
+    {"SIM_ID1_Edit", [](Card& c) { return std::span<char>(c.simId1); }},
+    {"SIM_ID2_Edit", [](Card& c) { return std::span<char>(c.simId2); }},
+    {"Number1_Edit", [](Card& c) { return std::span<char>(c.simPhone1); }},
+    {"Number2_Edit", [](Card& c) { return std::span<char>(c.simPhone2); }},
+};
+
+const TextBinding updateTexts[] = {
+    {"ipUpdateEdit",   [](Card& c) { return std::span<char>(c.updateServerAddress); }},
+    {"portUpdateEdit", [](Card& c) { return std::span<char>(c.updateServerPort); }},
+    {"portParamsEdit", [](Card& c) { return std::span<char>(c.paramsServerPort); }},
+};
+
+const TextBinding reserveTexts[] = {
+    {"Ip1ResEdit",   [](Card& c) { return std::span<char>(c.reserveAddress1); }},
+    {"Ip2ResEdit",   [](Card& c) { return std::span<char>(c.reserveAddress2); }},
+    {"Port1ResEdit", [](Card& c) { return std::span<char>(c.reservePort1); }},
+    {"Port2ResEdit", [](Card& c) { return std::span<char>(c.reservePort2); }},
+};
+
+const TextBinding smsTexts[] = {
+    {"smsObjNameEdit", [](Card& c) { return std::span<char>(c.smsObjectName); }},
+    {"smsNumber1Edit", [](Card& c) { return std::span<char>(c.smsNumber1); }},
+    {"smsNumber2Edit", [](Card& c) { return std::span<char>(c.smsNumber2); }},
+};
+
+// `partSupportCheck` is set last of all, after the loops are in place (see show()).
+const FlagBinding<std::uint32_t> optionChecks[] = {
+    {"IndicZU",            OptionFlag::IndicatorBlinkOff},
+    {"powerCtrlOffCheck",  OptionFlag::MainsSupervisionOff},
+    {"oneColorIndicCheck", OptionFlag::OneColourIndication},
+    {"caseCtrlOffCheck",   OptionFlag::CaseSupervisionOff},
+    {"allowUpdateCheck",   OptionFlag::AutoUpdateAllowed},
+    {"use1961Check",       OptionFlag::ProtectedKeys},
+    {"allowParamsUpdate",  OptionFlag::RemoteParameterControl},
+};
+const FlagBinding<std::uint32_t> partSupportCheck{"partSupportCheck", OptionFlag::PartitionSupport};
+
+const FlagBinding<std::uint8_t> reserveChecks[] = {
+    {"resPcnCheck",         ReserveFlag::DuplicationOn},
+    {"resFireAlarmsCheck",  ReserveFlag::FireLoopAlarms},
+    {"resKtcAlarmsCheck",   ReserveFlag::PanicLoopAlarms},
+    {"resGuardAlarmsCheck", ReserveFlag::GuardLoopAlarms},
+};
+
+const FlagBinding<std::uint8_t> smsChecks[] = {
+    {"sendSMS1Check",     SmsFlag::SendToNumber1},
+    {"sendSMS2Check",     SmsFlag::SendToNumber2},
+    {"smsGuardModeCheck", SmsFlag::GuardModeChanges},
+    {"smsFireCheck",      SmsFlag::Fire},
+    {"smsKtcCheck",       SmsFlag::PanicButton},
+    {"smsAlarmCheck",     SmsFlag::Alarm},
+    {"saveSMSCheck",      SmsFlag::KeepInPhoneMemory},
+};
+// clang-format on
+
+constexpr int kOutputProfilePages = 2;  // "Out1" and "Зуммер"; "Out2" has no field
+
+QLineEdit& edit(const QWidget& window, const char* name)
+{
+    return findControl<QLineEdit>(window, name);
+}
+
+template <std::size_t N>
+void showTexts(const QWidget& window, const TextBinding (&table)[N], Card& card)
+{
+    for (const TextBinding& binding : table)
+        edit(window, binding.control).setText(fieldText(binding.field(card)));
+}
+
+template <std::size_t N>
+void collectTexts(const QWidget& window, const TextBinding (&table)[N], Card& card)
+{
+    for (const TextBinding& binding : table)
+        setFieldText(binding.field(card), edit(window, binding.control).text());
+}
+
+template <class Flags>
+void showFlag(const QWidget& window, const FlagBinding<Flags>& binding, Flags flags)
+{
+    findControl<QCheckBox>(window, binding.control).setChecked((flags & binding.mask) != 0);
+}
+
+template <class Flags, std::size_t N>
+void showFlags(const QWidget& window, const FlagBinding<Flags> (&table)[N], Flags flags)
+{
+    for (const FlagBinding<Flags>& binding : table)
+        showFlag(window, binding, flags);
+}
+
+template <class Flags>
+Flags collectFlag(const QWidget& window, const FlagBinding<Flags>& binding)
+{
+    return findControl<QCheckBox>(window, binding.control).isChecked() ? binding.mask : Flags{0};
+}
+
+template <class Flags, std::size_t N>
+Flags collectFlags(const QWidget& window, const FlagBinding<Flags> (&table)[N])
+{
+    Flags flags{0};
+    for (const FlagBinding<Flags>& binding : table)
+        flags = static_cast<Flags>(flags | collectFlag(window, binding));
+    return flags;
+}
+
+QComboBox& combo(const QWidget& window, const char* name)
+{
+    return findControl<QComboBox>(window, name);
+}
+
+// A list with nothing selected stores its first item rather than a byte of 255.
+std::uint8_t itemOf(const QComboBox& list)
+{
+    return static_cast<std::uint8_t>(std::max(list.currentIndex(), 0));
+}
+
+// `ProgID1` shows four hexadecimal digits; anything else reads as 0.
+std::uint16_t programmingIdOf(const QString& text)
+{
+    bool ok = false;
+    const uint value = text.toUInt(&ok, 16);
+    const bool plainHex = !text.isEmpty() && !text.startsWith(u'+') && !text.contains(u'x', Qt::CaseInsensitive);
+    return ok && plainHex && value <= 0xFFFF ? static_cast<std::uint16_t>(value) : 0;
+}
+
+}  // namespace
+
+CardEditorBinding::CardEditorBinding(QWidget& window, EditorRules& rules)
+    : m_window(window), m_rules(rules)
+{
+}
+
+void CardEditorBinding::show(Card source, bool isTemplate)
+{
+    showTexts(source, isTemplate);
+    showFlags(m_window, optionChecks, source.optionFlags);
+    showLoops(source);
+    showChannels(source, isTemplate);
+    showReserveConsole(source);
+    showSimSwitches();
+    showProfiles(source);
+    showEntryDelay(source);
+    showSms(source);
+    showPartitionSupport(source);
+    showFirmwareVersion(source);
+}
+
+void CardEditorBinding::showTexts(Card& source, bool isTemplate)
+{
+    k5t::showTexts(m_window, objectTexts, source);
+    edit(m_window, "CodeUoo").setText(isTemplate ? QString() : QString::number(source.deviceCode));
+}
+
+void CardEditorBinding::showLoops(Card& source)
+{
+    combo(m_window, "Cord1").setCurrentIndex(source.loopType[0]);
+    combo(m_window, "Cord1Part").setCurrentIndex(source.loopPartition[0]);
+    combo(m_window, "Cord2").setCurrentIndex(source.loopType[1]);
+    combo(m_window, "Cord2Part").setCurrentIndex(source.loopPartition[1]);
+}
+
+void CardEditorBinding::showChannels(Card& source, bool isTemplate)
+{
+    if (isTemplate) {
+        for (const TextBinding& binding : pinTexts)
+            edit(m_window, binding.control).clear();
+    } else {
+        k5t::showTexts(m_window, pinTexts, source);
+    }
+    k5t::showTexts(m_window, channelTexts, source);
+    k5t::showTexts(m_window, simTexts, source);
+    k5t::showTexts(m_window, updateTexts, source);
+    for (const TextBinding& binding : updateTexts) {
+        if (edit(m_window, binding.control).text().isEmpty()) {
+            m_rules.defaultUpdSettingsClick();
+            break;
+        }
+    }
+}
+
+void CardEditorBinding::showReserveConsole(Card& source)
+{
+    showFlag(m_window, reserveChecks[0], source.reserveFlags);
+    k5t::showTexts(m_window, reserveTexts, source);
+    for (std::size_t i = 1; i < std::size(reserveChecks); ++i)
+        showFlag(m_window, reserveChecks[i], source.reserveFlags);
+    m_rules.resPcnCheckClick();
+}
+
+void CardEditorBinding::showSimSwitches()
+{
+    // Both SIM channels are always in use; their switches stay hidden and ticked.
+    findControl<QCheckBox>(m_window, "UseSim1").setChecked(true);
+    findControl<QCheckBox>(m_window, "UseSim2").setChecked(true);
+    m_rules.UseSim1Click();
+    m_rules.UseSim2Click();
+}
+
+void CardEditorBinding::showProfiles(Card& source)
+{
+    const auto& pages = findControl<QTabWidget>(m_window, "PageControl2");
+    for (int page = 0; page < kOutputProfilePages && page < pages.count(); ++page) {
+        if (QComboBox* profile = m_rules.profileComboOnPage(page))
+            profile->setCurrentIndex(source.outputProfile[static_cast<std::size_t>(page)]);
+    }
+    if (pages.isVisibleTo(&m_window))
+        m_rules.showActivePageProfile();
+}
+
+void CardEditorBinding::showEntryDelay(Card& source)
+{
+    edit(m_window, "timePassEdit").setText(QString::number(source.entryDelay));
+    m_rules.Cord1Change();
+}
+
+void CardEditorBinding::showSms(Card& source)
+{
+    showFlags(m_window, smsChecks, source.smsFlags);
+    k5t::showTexts(m_window, smsTexts, source);
+    m_rules.sendSMS1CheckClick();
+    m_rules.allowUpdateCheckClick();
+}
+
+void CardEditorBinding::showPartitionSupport(Card& source)
+{
+    showFlag(m_window, partSupportCheck, source.optionFlags);
+    m_rules.partSupportCheckClick();
+}
+
+void CardEditorBinding::showFirmwareVersion(Card& source)
+{
+    // A version outside the list (a damaged file) leaves the list as the previous card set it.
+    if (source.firmwareVersion < 3)
+        combo(m_window, "VersionCombo").setCurrentIndex(source.firmwareVersion);
+    m_rules.VersionComboChange();
+}
+
+void CardEditorBinding::collect(Card& card) const
+{
+    collectTexts(m_window, objectTexts, card);
+    collectTexts(m_window, pinTexts, card);
+    collectTexts(m_window, channelTexts, card);
+    collectTexts(m_window, simTexts, card);
+    collectTexts(m_window, updateTexts, card);
+    collectTexts(m_window, reserveTexts, card);
+    collectTexts(m_window, smsTexts, card);
+
+    card.deviceCode = static_cast<std::uint32_t>(wholeNumberOr(edit(m_window, "CodeUoo").text(), 1));
+    card.entryDelay = static_cast<std::uint8_t>(wholeNumberOr(edit(m_window, "timePassEdit").text(), 60) & 0xFF);
+    card.optionFlags = collectFlags(m_window, optionChecks) | collectFlag(m_window, partSupportCheck);
+    card.reserveFlags = collectFlags(m_window, reserveChecks);
+    card.smsFlags = collectFlags(m_window, smsChecks);
+
+    card.loopType = {itemOf(combo(m_window, "Cord1")), itemOf(combo(m_window, "Cord2"))};
+    card.loopPartition = {itemOf(combo(m_window, "Cord1Part")), itemOf(combo(m_window, "Cord2Part"))};
+    card.outputProfile = {itemOf(combo(m_window, "RelayComboBox1")),
+                          itemOf(combo(m_window, "RelayComboBox2"))};
+    card.firmwareVersion = itemOf(combo(m_window, "VersionCombo"));
+
+    card.progId = programmingIdOf(edit(m_window, "ProgID1").text());
+}
+
+}  // namespace k5t

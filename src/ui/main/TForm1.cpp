@@ -1,0 +1,337 @@
+#include "TForm1.h"
+
+#include "ui_TForm1.h"
+
+#include "CardEditorBinding.h"
+#include "CardListModel.h"
+#include "CardListText.h"
+#include "EditorRules.h"
+#include "EditorSettings.h"
+#include "FindControl.h"
+#include "data/CardOptions.h"
+#include "ui/common/MessageService.h"
+
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QScreen>
+#include <QStyle>
+#include <QTimer>
+
+namespace k5t {
+
+namespace {
+
+constexpr int kClientWidth = 974;
+constexpr int kClientHeight = 580;
+constexpr int kRowHeight = 20;
+constexpr int kColumnWidths[kCardListColumnCount] = {64, 59, 101, 435, 144, 131};
+constexpr int kProgressTimerMs = 100;
+constexpr int kVisibleOutputPages = 2;  // "Out2" keeps its page but never shows its tab
+
+// The sheets of "Настройки сети" that edit mode opens and closes one by one.
+constexpr const char* kEditedNetworkSheets[] = {"MainGSM_Sheet", "Add_GSM_Sheet", "SMS_Sheet",
+                                                "UpdateSheet", "Res_Pcn_Sheet"};
+
+}  // namespace
+
+TForm1::TForm1(CardDatabase& database, MessageService& messages, Clock& clock, QWidget* parent)
+    : QWidget(parent),
+      m_ui(std::make_unique<Ui::TForm1>()),
+      m_database(database),
+      m_messages(messages),
+      m_clock(clock),
+      m_search(database)
+{
+    m_ui->setupUi(this);
+    m_rules = new EditorRules(*this);
+    m_binding = std::make_unique<CardEditorBinding>(*this, *m_rules);
+    setUpWindow();
+    setUpCardList();
+    setUpPages();
+    setUpPictures();
+    connectControls();
+    m_database.currentIndex = -1;
+    loadCards();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::setUpWindow()
+{
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowCloseButtonHint);
+    setFixedSize(kClientWidth, kClientHeight);
+    setWindowTitle(windowTitle().replace(QLatin1String("VERSION"),
+                                         QString::fromLatin1(kProgramVersion)));
+    if (const QScreen* display = screen())
+        move(display->availableGeometry().center() - rect().center());
+
+    m_timer1 = new QTimer(this);
+    m_timer1->setObjectName(QStringLiteral("Timer1"));
+    m_timer1->setInterval(kProgressTimerMs);
+}
+
+void TForm1::setUpCardList()
+{
+    m_listModel = new CardListModel(m_database, this);
+    QTableView& grid = *m_ui->SetsGrid;
+    grid.setModel(m_listModel);
+    grid.setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid.setSelectionMode(QAbstractItemView::SingleSelection);
+    grid.setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    grid.setWordWrap(false);
+    grid.verticalHeader()->hide();
+    grid.verticalHeader()->setMinimumSectionSize(kRowHeight);
+    grid.verticalHeader()->setDefaultSectionSize(kRowHeight);
+    grid.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grid.horizontalHeader()->setFixedHeight(kRowHeight);
+    grid.horizontalHeader()->setHighlightSections(false);
+    for (int column = 0; column < kCardListColumnCount; ++column)
+        grid.setColumnWidth(column, kColumnWidths[column]);
+}
+
+void TForm1::setUpPages()
+{
+    m_ui->GroupBox5->setVisible(true);
+    m_ui->GroupBox7->setVisible(true);
+    m_ui->GroupBox1->setEnabled(false);
+    QTabWidget& network = *m_ui->PageControl1;
+    for (const char* sheet : kEditedNetworkSheets)
+        findControl<QWidget>(network, sheet).setEnabled(false);
+    // The balance page was dropped from the device: its tab never shows.
+    network.setTabVisible(network.indexOf(m_ui->Bal_Sheet), false);
+    QTabWidget& outputs = *m_ui->PageControl2;
+    for (int page = 0; page < outputs.count(); ++page) {
+        outputs.setTabVisible(page, page < kVisibleOutputPages);
+        outputs.widget(page)->setEnabled(false);
+    }
+}
+
+void TForm1::setUpPictures()
+{
+    const QStyle& look = *style();
+    m_ui->Image1->setPixmap(look.standardIcon(QStyle::SP_ComputerIcon).pixmap(28, 28));
+    m_ui->SpeedButton3->setIcon(look.standardIcon(QStyle::SP_ArrowForward));
+    m_ui->SpeedButton3->setAutoRaise(true);
+    m_ui->BitBtn1->setIcon(look.standardIcon(QStyle::SP_FileDialogDetailedView));
+    m_ui->BitBtn2->setIcon(look.standardIcon(QStyle::SP_DialogSaveButton));
+    m_ui->BitBtn3->setIcon(look.standardIcon(QStyle::SP_TrashIcon));
+    m_ui->ExitBtn->setIcon(look.standardIcon(QStyle::SP_DialogCloseButton));
+}
+
+void TForm1::connectControls()
+{
+    connect(m_ui->SetsGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &TForm1::SetsGridClick);
+    connect(m_ui->BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
+    connect(m_ui->BitBtn2, &QPushButton::clicked, this, &TForm1::BitBtn2Click);
+    connect(m_ui->BitBtn3, &QPushButton::clicked, this, &TForm1::BitBtn3Click);
+    connect(m_ui->SearchEdit, &QLineEdit::textChanged, this, &TForm1::SearchEditChange);
+    connect(m_ui->SearchEdit, &QLineEdit::returnPressed, this, &TForm1::findNext);
+    m_ui->SearchEdit->installEventFilter(this);
+    connect(m_ui->SpeedButton3, &QToolButton::clicked, this, &TForm1::SpeedButton3Click);
+    connect(m_ui->ctrlWinBtn, &QPushButton::clicked, this, &TForm1::ctrlWinBtnClick);
+    connect(m_ui->keysWinBtn, &QPushButton::clicked, this, &TForm1::keysWinBtnClick);
+    connect(m_ui->ExitBtn, &QPushButton::clicked, this, &TForm1::ExitBtnClick);
+}
+
+void TForm1::loadCards()
+{
+    (void)m_database.load();  // a file that could not be read is reported by start-up
+    m_listModel->refreshAll();
+    m_search.invalidateAll();
+    selectListRow(1);
+    SetsGridClick();
+}
+
+void TForm1::reportUnreadableDatabase()
+{
+    if (const auto& unreadable = m_database.unreadableFile())
+        m_messages.inform(QStringLiteral("Внимание"), unreadableFileMessage(*unreadable),
+                          MessageIcon::Warning);
+}
+
+void TForm1::setKeysWindowOpener(WindowOpener opener)
+{
+    m_keysWindowOpener = std::move(opener);
+}
+
+void TForm1::setControlWindowOpener(WindowOpener opener)
+{
+    m_controlWindowOpener = std::move(opener);
+}
+
+void TForm1::selectListRow(int row)
+{
+    const QModelIndex index = m_listModel->index(row - 1, 0);
+    m_ui->SetsGrid->selectionModel()->setCurrentIndex(
+        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_ui->SetsGrid->scrollTo(index);
+}
+
+void TForm1::SetsGridClick()
+{
+    const QModelIndex current = m_ui->SetsGrid->currentIndex();
+    if (!current.isValid())
+        return;
+    const int row = current.row() + 1;
+    m_searchPosition = row;
+    if (row - 1 != m_database.currentIndex) {
+        m_database.currentIndex = row - 1;
+        showCard(m_database.currentIndex);
+    }
+}
+
+bool TForm1::currentCardHasPartitions() const
+{
+    const int slot = m_database.currentIndex;
+    if (slot < 0 || slot >= kSlotCount)
+        return false;
+    const Card& card = m_database.cards[static_cast<std::size_t>(slot)];
+    return isCardUsed(card) && (card.optionFlags & OptionFlag::PartitionSupport) != 0;
+}
+
+void TForm1::setEditMode(bool on)
+{
+    m_ui->GroupBox1->setEnabled(on);
+    for (const char* sheet : kEditedNetworkSheets)
+        findControl<QWidget>(*m_ui->PageControl1, sheet).setEnabled(on);
+    for (int page = 0; page < m_ui->PageControl2->count(); ++page)
+        m_ui->PageControl2->widget(page)->setEnabled(on);
+    m_ui->BitBtn2->setEnabled(on);
+    m_ui->BitBtn3->setEnabled(on);
+    for (QWidget* viewing : std::initializer_list<QWidget*>{
+             m_ui->ProgBtn, m_ui->SpeedButton1, m_ui->SetsGrid, m_ui->SearchEdit,
+             m_ui->SpeedButton3, m_ui->ctrlWinBtn})
+        viewing->setEnabled(!on);
+    m_ui->keysWinBtn->setEnabled(!on && currentCardHasPartitions());
+    m_ui->BitBtn1->setText(on ? QStringLiteral("Отменить редактирование")
+                              : QStringLiteral("Включить редактирование"));
+}
+
+void TForm1::BitBtn1Click()
+{
+    if (!m_editMode) {
+        m_editMode = true;
+        setEditMode(true);
+        return;
+    }
+    if (!m_messages.confirm(QStringLiteral("Внимание"),
+                            QStringLiteral("Все изменения будут утеряны. Отменить редактирование?")))
+        return;
+    m_editMode = false;
+    showCard(m_database.currentIndex);
+    setEditMode(false);
+}
+
+void TForm1::BitBtn2Click()
+{
+    if (!validateCard())
+        return;
+    storeCard(m_database.currentIndex);
+    m_editMode = false;
+    setEditMode(false);
+    m_databaseChanged = true;
+    (void)m_database.save(m_messages);  // a failed write has told the user already
+}
+
+void TForm1::BitBtn3Click()
+{
+    if (!m_messages.confirm(QStringLiteral("Внимание"),
+                            QStringLiteral("Вы точно хотите удалить запись безвозвратно?")))
+        return;
+    m_database.cards[static_cast<std::size_t>(m_database.currentIndex)] = Card{};
+    showCard(m_database.currentIndex);
+    m_editMode = false;
+    setEditMode(false);
+    (void)m_database.save(m_messages);
+}
+
+void TForm1::SearchEditClick()
+{
+    m_ui->SearchEdit->selectAll();
+}
+
+void TForm1::SearchEditChange()
+{
+    m_searchPosition = 0;
+    findNext();
+}
+
+void TForm1::SearchEditExit()
+{
+    if (m_ui->SearchEdit->text().isEmpty())
+        m_ui->SearchEdit->setText(QStringLiteral("(Поиск...)"));
+}
+
+void TForm1::SpeedButton3Click()
+{
+    findNext();
+}
+
+void TForm1::findNext()
+{
+    const auto hit = m_search.findNext(m_ui->SearchEdit->text(), m_searchPosition);
+    if (!hit)
+        return;
+    m_searchPosition = *hit;
+    selectListRow(*hit);
+    SetsGridClick();
+}
+
+void TForm1::ctrlWinBtnClick()
+{
+    if (m_controlWindowOpener)
+        m_controlWindowOpener();
+}
+
+void TForm1::keysWinBtnClick()
+{
+    if (m_keysWindowOpener)
+        m_keysWindowOpener();
+}
+
+void TForm1::ExitBtnClick()
+{
+    close();
+}
+
+bool TForm1::FormCloseQuery()
+{
+    if (!m_editMode)
+        return true;
+    return m_messages.confirm(QStringLiteral("Внимание"),
+                              QStringLiteral("Включен режим редактирования. Хотите выйти из "
+                                             "программы без сохранения текущей записи?"));
+}
+
+void TForm1::FormClose()
+{
+    if (m_databaseChanged)
+        (void)m_database.save(m_messages);
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    FormClose();
+    event->accept();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_ui->SearchEdit) {
+        if (event->type() == QEvent::MouseButtonRelease)
+            QTimer::singleShot(0, this, &TForm1::SearchEditClick);
+        else if (event->type() == QEvent::FocusOut)
+            SearchEditExit();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace k5t

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "CardSearch.h"
+#include "data/CardDatabase.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QTimer;
+
+namespace Ui {
+class TForm1;
+}
+
+namespace k5t {
+
+class CardEditorBinding;
+class CardListModel;
+class Clock;
+class EditorRules;
+class MessageService;
+struct CardCheckInput;
+
+// The main window: the list of all card slots, the editor of the selected card, and the buttons
+// that edit, save, delete and search cards and open the other windows. Viewing or editing; the
+// editor is read-only while viewing.
+class TForm1 final : public QWidget {
+    Q_OBJECT
+public:
+    using WindowOpener = std::function<void()>;
+
+    // Loads `database`, fills the list and shows slot 0.
+    TForm1(CardDatabase& database, MessageService& messages, Clock& clock,
+           QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Enables the controls for editing or viewing; callers set the mode themselves first.
+    void setEditMode(bool on);
+    void findNext();
+    // Puts slot `slot`, or the new-card template when it is empty, into the editor.
+    void showCard(int slot);
+    // Rebuilds slot `slot` from the editor, keeping its programming stamps and its keys.
+    void storeCard(int slot);
+    // Rewrites the current row, the programming identifiers and the key button's enabling.
+    void refreshCurrentRow();
+    // Runs the card checks on the editor; on failure the message has been shown.
+    [[nodiscard]] bool validateCard();
+    // Tells the user that the database file could not be read, if it could not.
+    void reportUnreadableDatabase();
+
+    // The key table and the control window are other windows: start-up hands in how to open them.
+    void setKeysWindowOpener(WindowOpener opener);
+    void setControlWindowOpener(WindowOpener opener);
+
+    [[nodiscard]] bool editMode() const { return m_editMode; }
+    [[nodiscard]] bool databaseChanged() const { return m_databaseChanged; }
+    [[nodiscard]] int searchPosition() const { return m_searchPosition; }
+    [[nodiscard]] CardDatabase& database() { return m_database; }
+    [[nodiscard]] EditorRules& rules() { return *m_rules; }
+    [[nodiscard]] QTimer& progressTimer() { return *m_timer1; }
+
+    void SetsGridClick();
+    void BitBtn1Click();
+    void BitBtn2Click();
+    void BitBtn3Click();
+    void SearchEditClick();
+    void SearchEditChange();
+    void SearchEditExit();
+    void SpeedButton3Click();
+    void ctrlWinBtnClick();
+    void keysWinBtnClick();
+    void ExitBtnClick();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void setUpWindow();
+    void setUpCardList();
+    void setUpPages();
+    void setUpPictures();
+    void connectControls();
+    void loadCards();
+    void selectListRow(int row);
+    [[nodiscard]] bool FormCloseQuery();
+    void FormClose();
+    [[nodiscard]] bool currentCardHasPartitions() const;
+    [[nodiscard]] CardCheckInput checkInput() const;
+
+    std::unique_ptr<Ui::TForm1> m_ui;
+    CardDatabase& m_database;
+    MessageService& m_messages;
+    Clock& m_clock;
+    CardListModel* m_listModel = nullptr;
+    CardSearch m_search;
+    EditorRules* m_rules = nullptr;
+    std::unique_ptr<CardEditorBinding> m_binding;
+    QTimer* m_timer1 = nullptr;
+    WindowOpener m_keysWindowOpener;
+    WindowOpener m_controlWindowOpener;
+
+    bool m_editMode = false;
+    bool m_databaseChanged = false;
+    int m_searchPosition = 1;
+};
+
+}  // namespace k5t
