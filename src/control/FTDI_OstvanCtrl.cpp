@@ -1,0 +1,29 @@
+#include "FTDI_OstvanCtrl.h"
+
+namespace k5t {
+
+namespace {
+constexpr int kIdleStepMs = 10;
+}
+
+FTDI_OstvanCtrl::FTDI_OstvanCtrl(D2xx& driver, Clock& clock)
+    : ControlLink(driver, clock), m_thread(&FTDI_OstvanCtrl::threadBody, this)
+{
+}
+
+FTDI_OstvanCtrl::~FTDI_OstvanCtrl()
+{
+    StopLink();
+    m_terminated.store(true);
+    m_thread.join();
+}
+
+void FTDI_OstvanCtrl::threadBody()
+{
+    while (!m_terminated.load()) {
+        runLinkLoop();
+        clock().sleepMs(kIdleStepMs);
+    }
+}
+
+}  // namespace k5t
