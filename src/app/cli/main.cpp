@@ -2,6 +2,7 @@
 #include "CliOutput.h"
 #include "DatabaseCommands.h"
 #include "ImageCommands.h"
+#include "KeyCommands.h"
 
 #include <QCoreApplication>
 
@@ -21,6 +22,8 @@ const std::map<QString, Command>& commands()
         {QStringLiteral("show"), showCommand},
         {QStringLiteral("image"), imageCommand},
         {QStringLiteral("decode"), decodeCommand},
+        {QStringLiteral("keys"), keysCommand},
+        {QStringLiteral("read-key"), readKeyCommand},
     };
     return table;
 }
@@ -32,7 +35,9 @@ QString commandSummary()
         "  list                       карточки базы, по строке на карточку\n"
         "  show СТРОКА                карточка в виде JSON\n"
         "  image СТРОКА --out ФАЙЛ    образ конфигурации карточки для УОО\n"
-        "  decode ФАЙЛ [--out ЗАПИСЬ] проверка и разбор образа, считанного из УОО");
+        "  decode ФАЙЛ [--out ЗАПИСЬ] проверка и разбор образа, считанного из УОО\n"
+        "  keys СТРОКА                ключи раздела 1 карточки\n"
+        "  read-key [--w1-root КАТ]   код ключа со считывателя 1-Wire");
 }
 
 void setUpParser(QCommandLineParser& parser)
@@ -47,7 +52,10 @@ void setUpParser(QCommandLineParser& parser)
                       QStringLiteral("ФАЙЛ")});
     parser.addOption({QStringLiteral("out"), QStringLiteral("Файл для записи результата."),
                       QStringLiteral("ФАЙЛ")});
-    parser.addPositionalArgument(QStringLiteral("команда"), QStringLiteral("list, show, image, decode"));
+    parser.addOption({QStringLiteral("w1-root"),
+                      QStringLiteral("Каталог устройств 1-Wire (по умолчанию /sys/bus/w1/devices)."),
+                      QStringLiteral("КАТ")});
+    parser.addPositionalArgument(QStringLiteral("команда"), QStringLiteral("list, show, image, decode, keys, read-key"));
 }
 
 int usageFailure(const QCommandLineParser& parser, const QString& message)
