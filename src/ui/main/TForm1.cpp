@@ -62,6 +62,11 @@ void TForm1::setUpWindow()
                    | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);
     setFixedSize(kClientWidth, kClientHeight);
+    // The window was laid out for a narrow face; a condensed one keeps its captions whole where
+    // the system's default face is wide.
+    QFont narrow = font();
+    narrow.setStretch(QFont::SemiCondensed);
+    setFont(narrow);
     setWindowTitle(windowTitle().replace(QLatin1String("VERSION"),
                                          QString::fromLatin1(kProgramVersion)));
     if (const QScreen* display = screen())
