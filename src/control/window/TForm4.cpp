@@ -1,0 +1,224 @@
+#include "TForm4.h"
+
+#include "control/ControlDisplay.h"
+#include "control/ControlProtocol.h"
+#include "control/FTDI_OstvanCtrl.h"
+#include "ui_TForm4.h"
+
+#include <QShowEvent>
+#include <QTimer>
+
+namespace k5t {
+
+namespace {
+
+constexpr int kResultTickMs = 10;
+constexpr int kStateRequestMs = 1000;
+constexpr int kFlashStepMs = 1000;
+constexpr int kFlashSteps = 5;  // three lit seconds, then dark
+constexpr int kLoopRows = 5;
+constexpr int kLoopRowHeight = 17;
+constexpr int kLoopColumnWidth = 170;
+
+QTimer* makeTimer(QObject* parent, const char* name, int intervalMs)
+{
+    auto* timer = new QTimer(parent);
+    timer->setObjectName(QLatin1String(name));
+    timer->setInterval(intervalMs);
+    return timer;
+}
+
+}  // namespace
+
+TForm4::TForm4(D2xx& driver, Clock& clock, QWidget* parent)
+    : TForm4(std::make_unique<FTDI_OstvanCtrl>(driver, clock), clock, parent)
+{
+}
+
+TForm4::TForm4(std::unique_ptr<ControlLink> worker, Clock& clock, QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TForm4>()), m_worker(std::move(worker)),
+      m_clock(clock)
+{
+    ui->setupUi(this);
+    setUpLoopGrid();
+    setUpTimers();
+    connectHandlers();
+}
+
+// The worker goes with the window: its destructor stops the link and joins the thread.
+TForm4::~TForm4() = default;
+
+void TForm4::setUpLoopGrid()
+{
+    QTableWidget& grid = *ui->cordsGrid;
+    for (int row = 0; row < kLoopRows; ++row) {
+        auto* cell = new QTableWidgetItem;
+        grid.setItem(row, 0, cell);
+        grid.setRowHeight(row, kLoopRowHeight);
+    }
+    // Row 0 is the grid's fixed title row: never selected, never written.
+    QTableWidgetItem* fixed = grid.item(0, 0);
+    fixed->setFlags(Qt::NoItemFlags);
+    fixed->setBackground(palette().button());
+    grid.setColumnWidth(0, kLoopColumnWidth);
+    const int frame = 2 * grid.frameWidth();
+    grid.setFixedSize(kLoopColumnWidth + frame, kLoopRows * kLoopRowHeight + frame);
+}
+
+void TForm4::setUpTimers()
+{
+    Timer1 = makeTimer(this, "Timer1", kResultTickMs);
+    Timer2 = makeTimer(this, "Timer2", kStateRequestMs);
+    keyTMTimer = makeTimer(this, "keyTMTimer", kFlashStepMs);
+    Timer1->start();
+    Timer2->start();
+}
+
+void TForm4::connectHandlers()
+{
+    connect(this, &QDialog::finished, this, &TForm4::FormClose);
+    connect(ui->Button1, &QPushButton::clicked, this, &TForm4::Button1Click);
+    connect(ui->relay1Btn, &QPushButton::clicked, this, &TForm4::relay1BtnClick);
+    connect(ui->zoomerBtn, &QPushButton::clicked, this, &TForm4::zoomerBtnClick);
+    connect(ui->guardLedBtn, &QPushButton::clicked, this, &TForm4::guardLedBtnClick);
+    connect(ui->redLedbtn, &QPushButton::clicked, this, &TForm4::redLedbtnClick);
+    connect(ui->greenLedBtn, &QPushButton::clicked, this, &TForm4::greenLedBtnClick);
+    connect(ui->sim1Btn, &QPushButton::clicked, this, &TForm4::sim1BtnClick);
+    connect(ui->sim2Btn, &QPushButton::clicked, this, &TForm4::sim2BtnClick);
+    connect(Timer1, &QTimer::timeout, this, &TForm4::Timer1Timer);
+    connect(Timer2, &QTimer::timeout, this, &TForm4::Timer2Timer);
+    connect(keyTMTimer, &QTimer::timeout, this, &TForm4::keyTMTimerTimer);
+}
+
+void TForm4::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TForm4::FormShow()
+{
+    ui->ismLog->clear();
+    if (!m_worker->IsLinkRunning())
+        m_worker->StartLink();
+}
+
+void TForm4::FormClose()
+{
+    m_worker->StopLink();
+}
+
+void TForm4::Button1Click()
+{
+    ui->ismLog->clear();
+}
+
+// The click has already flipped the button: on means it is now down.
+void TForm4::outputButtonClick(int bit, const QPushButton& button)
+{
+    m_worker->SetOutput(bit, button.isChecked());
+}
+
+void TForm4::relay1BtnClick()
+{
+    outputButtonClick(kRelay1Bit, *ui->relay1Btn);
+}
+
+void TForm4::zoomerBtnClick()
+{
+    outputButtonClick(kBuzzerBit, *ui->zoomerBtn);
+}
+
+void TForm4::guardLedBtnClick()
+{
+    outputButtonClick(kGuardLedBit, *ui->guardLedBtn);
+}
+
+void TForm4::redLedbtnClick()
+{
+    outputButtonClick(kReaderRedLedBit, *ui->redLedbtn);
+}
+
+void TForm4::greenLedBtnClick()
+{
+    outputButtonClick(kReaderGreenLedBit, *ui->greenLedBtn);
+}
+
+void TForm4::sim1BtnClick()
+{
+    m_worker->SetSimSelect(false);
+    m_worker->RequestState();
+}
+
+void TForm4::sim2BtnClick()
+{
+    m_worker->SetSimSelect(true);
+    m_worker->RequestState();
+}
+
+// Results are taken only while the window is shown; the timer itself runs all program long.
+void TForm4::Timer1Timer()
+{
+    if (!isVisible())
+        return;
+    showUpdate(takeControlResult(*m_worker, m_clock.now().time()));
+}
+
+void TForm4::showUpdate(const ControlUpdate& update)
+{
+    if (!update.logLine.isEmpty())
+        ui->ismLog->appendPlainText(update.logLine);
+    if (update.loopLines) {
+        ui->cordsGrid->item(1, 0)->setText((*update.loopLines)[0]);
+        ui->cordsGrid->item(2, 0)->setText((*update.loopLines)[1]);
+    }
+    if (update.outputButtons)
+        showOutputButtons(*update.outputButtons);
+    if (update.simNumber)
+        ui->simNumEdit->setText(QString::number(*update.simNumber));
+    if (update.keyText) {
+        m_flashCount = 0;
+        keyTMTimer->start();
+        ui->keyTMEdit->setText(*update.keyText);
+    }
+}
+
+// Setting the down state sends nothing: only a click does.
+void TForm4::showOutputButtons(std::uint8_t outputs)
+{
+    const auto isOn = [outputs](int bit) { return ((outputs >> bit) & 1) != 0; };
+    ui->relay1Btn->setChecked(isOn(kRelay1Bit));
+    ui->zoomerBtn->setChecked(isOn(kBuzzerBit));
+    ui->guardLedBtn->setChecked(isOn(kGuardLedBit));
+    ui->redLedbtn->setChecked(isOn(kReaderRedLedBit));
+    ui->greenLedBtn->setChecked(isOn(kReaderGreenLedBit));
+}
+
+void TForm4::Timer2Timer()
+{
+    if (m_worker->PendingCount() == 0 && m_worker->IsLinkRunning())
+        m_worker->RequestState();
+}
+
+void TForm4::keyTMTimerTimer()
+{
+    ++m_flashCount;
+    showKeyFlash(m_flashCount % 2 == 1);
+    if (m_flashCount > kFlashSteps) {
+        keyTMTimer->stop();
+        showKeyFlash(false);
+    }
+}
+
+void TForm4::showKeyFlash(bool lit)
+{
+    QPalette labelPalette = ui->keyTMLabel->palette();
+    labelPalette.setColor(QPalette::WindowText, lit ? QColor(Qt::red) : QColor(Qt::black));
+    ui->keyTMLabel->setPalette(labelPalette);
+    QPalette editPalette = ui->keyTMEdit->palette();
+    editPalette.setColor(QPalette::Base, lit ? QColor(Qt::yellow) : QColor(Qt::white));
+    ui->keyTMEdit->setPalette(editPalette);
+}
+
+}  // namespace k5t
