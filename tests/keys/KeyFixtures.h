@@ -1,0 +1,55 @@
+#pragma once
+
+#include "data/Card.h"
+#include "data/KeyCode.h"
+
+#include <QByteArray>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QStringList>
+
+namespace k5t::test {
+
+inline KeyEntry installedKey(std::uint8_t subscriber, KeyCode code, double entered = 45000.5)
+{
+    KeyEntry entry;
+    entry.state = 1;
+    entry.subscriber = subscriber;
+    entry.code = code;
+    entry.entered = entered;
+    return entry;
+}
+
+inline QByteArray entryBytes(const KeyEntry& entry)
+{
+    return QByteArray(reinterpret_cast<const char*>(&entry), sizeof(KeyEntry));
+}
+
+// Code groups as typed, code[5] first: "0a1b2c3d4e5f".
+inline QByteArray codeHex(const KeyCode& code)
+{
+    QByteArray bytes;
+    for (std::size_t i = code.size(); i-- > 0;)
+        bytes.append(static_cast<char>(code[i]));
+    return bytes.toHex();
+}
+
+template <typename T>
+T& control(QWidget& window, const char* name)
+{
+    T* found = window.findChild<T*>(QString::fromLatin1(name));
+    Q_ASSERT_X(found, "control", name);
+    return *found;
+}
+
+inline QStringList comboItems(const QComboBox& combo)
+{
+    QStringList items;
+    for (int i = 0; i < combo.count(); ++i)
+        items.append(combo.itemText(i));
+    return items;
+}
+
+}  // namespace k5t::test
