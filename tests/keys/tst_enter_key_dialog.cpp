@@ -1,5 +1,6 @@
 #include "DrivingDialogRunner.h"
 #include "KeyFixtures.h"
+#include "KeyWindowHelpers.h"
 #include "ScriptedMessageService.h"
 
 #include "data/DayDate.h"
