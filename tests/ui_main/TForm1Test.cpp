@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QPushButton>
+#include <QSet>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -62,6 +63,9 @@ class TForm1Test : public QObject {
     Q_OBJECT
 private slots:
     void cardListHasItsShape();
+    void everyEditAndListHasALabel();
+    void hiddenControlsStayHidden();
+    void mouseSelectionShowsTheCard();
     void startShowsSlotZero();
     void emptySlotShowsTheBareTemplate();
     void newCardInheritsFromTheLastStoredCard();
@@ -114,6 +118,59 @@ void TForm1Test::cardListHasItsShape()
     QCOMPARE(f.window->size(), QSize(974, 580));
     QCOMPARE(f.window->windowTitle(), QStringLiteral("Утилита программирования УОО K5T - Версия 1.04"));
     QCOMPARE(f.control<QLabel>("CodeUooLabel").buddy(), &f.control<QLineEdit>("CodeUoo"));
+}
+
+void TForm1Test::everyEditAndListHasALabel()
+{
+    MainWindowFixture f;
+    QSet<QWidget*> labelled;
+    for (QLabel* label : f.window->findChildren<QLabel*>())
+        labelled.insert(label->buddy());
+    QList<QWidget*> fields;
+    for (QLineEdit* edit : f.window->findChildren<QLineEdit*>()) {
+        if (qobject_cast<QComboBox*>(edit->parent()) == nullptr)  // a list's own inner edit
+            fields.append(edit);
+    }
+    for (QComboBox* list : f.window->findChildren<QComboBox*>())
+        fields.append(list);
+    QCOMPARE(fields.size(), 57);
+    for (QWidget* field : fields)
+        QVERIFY2(labelled.contains(field), qPrintable(field->objectName()));
+}
+
+void TForm1Test::hiddenControlsStayHidden()
+{
+    MainWindowFixture f({{0, usedCard(1, "A", "a")}});
+    f.window->show();
+    f.window->BitBtn1Click();
+    for (int version : {0, 1, 2}) {
+        f.apply({QStringLiteral("VersionCombo=%1").arg(version)});
+        for (const char* name : {"UseSim1", "UseSim2", "Cord3", "Cord8", "EthGroup", "balEnable",
+                                 "RelayComboBox3", "Progress"})
+            QVERIFY2(!f.control<QWidget>(name).isVisible(), name);
+        auto& network = f.control<QTabWidget>("PageControl1");
+        QVERIFY(!network.isTabVisible(network.indexOf(&f.control<QWidget>("Bal_Sheet"))));
+        QVERIFY(!f.control<QTabWidget>("PageControl2").isTabVisible(2));
+    }
+    QCOMPARE(f.control<QLineEdit>("CodeUoo").maxLength(), 9);
+    QCOMPARE(f.control<QLineEdit>("NCardEdit").maxLength(), 10);
+    QCOMPARE(f.control<QLineEdit>("ipUpdateEdit").maxLength(), 18);
+    QCOMPARE(f.control<QLineEdit>("Edit1").maxLength(), 99);
+    QCOMPARE(f.control<QComboBox>("Cord2").itemText(5), QStringLiteral("Проходной охранный шлейф"));
+    QCOMPARE(f.control<QCheckBox>("partSupportCheck").toolTip(),
+             QStringLiteral("Внимание! При включенной поддержке разделов УО работает по протоколу КО. При этом код УО должен быть в диапазоне 32000-64000, и быть кратным 32."));
+}
+
+void TForm1Test::mouseSelectionShowsTheCard()
+{
+    MainWindowFixture f({{0, usedCard(1, "A", "a")}, {2, usedCard(3, "C", "c")}});
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    auto& grid = f.control<QTableView>("SetsGrid");
+    const QRect cellRect = grid.visualRect(grid.model()->index(2, 3));
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cellRect.center());
+    QCOMPARE(f.database->currentIndex, 2);
+    QCOMPARE(f.text("NCardEdit"), QStringLiteral("C"));
 }
 
 void TForm1Test::startShowsSlotZero()

@@ -1,12 +1,13 @@
 #include "GuiStartup.h"
 
-#include "ui/main/TForm1.h"
-
 namespace k5t {
 
 GuiWindows createWindows(GuiServices& services)
 {
     GuiWindows windows;
+    // The main window comes first: it loads the database the other windows work on. The other
+    // windows follow it here, one line each, in this order: ftdiDialog, Form2, Form4,
+    // enterKeyDialog, manualKeyDlg, keysForm.
     windows.form1 = std::make_unique<TForm1>(services.database, services.messages, services.clock);
     return windows;
 }

@@ -1,7 +1,6 @@
 #include "GuiStartup.h"
 
 #include <QApplication>
-#include <QMessageBox>
 
 #include <exception>
 
@@ -9,6 +8,7 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("k5t"));
+    k5t::QtMessageService errorBox;
     try {
         k5t::GuiServices services;
         services.options = k5t::parseStartupOptions(app);
@@ -16,7 +16,8 @@ int main(int argc, char* argv[])
         k5t::showMainWindow(windows);
         return QApplication::exec();
     } catch (const std::exception& error) {
-        QMessageBox::critical(nullptr, QStringLiteral("Ошибка"), QString::fromLocal8Bit(error.what()));
+        errorBox.inform(QStringLiteral("Ошибка"), QString::fromLocal8Bit(error.what()),
+                        k5t::MessageIcon::Error);
         return 1;
     }
 }
