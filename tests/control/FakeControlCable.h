@@ -158,8 +158,12 @@ private:
 // An answer packet with its checksum: 0xAD, the code, the data, FrameChecksum.
 inline Bytes answerPacket(std::uint8_t code, const Bytes& data)
 {
-    Bytes packet{0xAD, code};
-    packet.insert(packet.end(), data.begin(), data.end());
+    Bytes packet;
+    packet.reserve(data.size() + 3);
+    packet.push_back(0xAD);
+    packet.push_back(code);
+    for (const std::uint8_t byte : data)
+        packet.push_back(byte);
     unsigned sum = 0;
     for (const std::uint8_t byte : packet)
         sum -= byte;

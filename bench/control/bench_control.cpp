@@ -1,0 +1,163 @@
+// Figures for the control link, printed rather than asserted:
+//  1. CPU time of the running control link over a stretch of wall time, against an emulated
+//     device that answers state requests, with the window's once-a-second state request;
+//  2. the same for the exchange loop that yields instead of waiting (a replica kept here only to
+//     put a number beside the first);
+//  3. the time from a state answer's arrival at the cable to the control window's update.
+#include "control/AnswerReception.h"
+#include "control/FTDI_OstvanCtrl.h"
+#include "control/window/TForm4.h"
+#include "emulator/ControlDevice.h"
+#include "emulator/EmulatedD2xx.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <thread>
+#include <vector>
+
+using namespace k5t;
+
+namespace {
+
+double processCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+void report(const char* what, double cpuSeconds, double wallSeconds)
+{
+    std::printf("%-58s cpu %.3f s over %.1f s wall = %.2f %% of one core\n", what, cpuSeconds,
+                wallSeconds, 100.0 * cpuSeconds / wallSeconds);
+}
+
+// The window's side without a window: a result every 10 ms, the state once a second.
+void runWindowTimers(ControlLink& link, int seconds)
+{
+    QEventLoop loop;
+    QTimer results;
+    QTimer state;
+    t_ftdi_data element;
+    QString text;
+    QObject::connect(&results, &QTimer::timeout, [&] { (void)link.TakeResult(&element, &text); });
+    QObject::connect(&state, &QTimer::timeout, [&] {
+        if (link.PendingCount() == 0)
+            link.RequestState();
+    });
+    results.start(10);
+    state.start(1000);
+    QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void measureWorker(int seconds)
+{
+    RealClock clock;
+    ControlDevice device(clock);
+    EmulatedD2xx cable(clock);
+    cable.attach("FTCTRL01", device);
+    FTDI_OstvanCtrl worker(cable, clock);
+    worker.StartLink();
+    QElapsedTimer wall;
+    wall.start();
+    const double before = processCpuSeconds();
+    runWindowTimers(worker, seconds);
+    const double cpu = processCpuSeconds() - before;
+    report("control link open, state once a second (bounded wait)", cpu, wall.elapsed() / 1000.0);
+    worker.StopLink();
+    std::printf("  state requests answered by the device: %d\n", device.requestCount(1));
+}
+
+// The exchange loop with nothing to send, as it would run with a bare yield between passes.
+void measureBareYield(int seconds)
+{
+    RealClock clock;
+    ControlDevice device(clock);
+    EmulatedD2xx cable(clock);
+    cable.attach("FTCTRL01", device);
+    FtHandle handle = FtHandle::None;
+    (void)cable.FT_OpenEx("FTCTRL01", FtOpenBySerialNumber, handle);
+    (void)cable.FT_SetTimeouts(handle, 50, 4);
+    std::atomic<bool> running{true};
+    std::thread loop([&] {
+        std::vector<std::uint8_t> buffer(4096);
+        while (running.load()) {
+            std::this_thread::yield();
+            (void)clock.tickMs();
+            (void)receiveAnswer(cable, handle, running, buffer);
+        }
+    });
+    const double before = processCpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    running.store(false);
+    loop.join();
+    report("same, exchange loop yielding only (for the record)", processCpuSeconds() - before,
+           wall.elapsed() / 1000.0);
+}
+
+void measureAnswerToWindow(int rounds)
+{
+    RealClock clock;
+    ControlDevice device(clock);
+    device.setAnswerDelayMs(0);
+    EmulatedD2xx cable(clock);
+    cable.attach("FTCTRL01", device);
+    TForm4 form(cable, clock);
+    auto* grid = form.findChild<QTableWidget*>(QStringLiteral("cordsGrid"));
+    std::int64_t updatedAtMs = -1;
+    QObject::connect(grid, &QTableWidget::itemChanged, [&](QTableWidgetItem* item) {
+        if (item->row() == 1 && updatedAtMs < 0)
+            updatedAtMs = clock.tickMs();
+    });
+    form.show();
+
+    constexpr std::int64_t kStateAnswerWireMs = 5;  // 9 bytes at 19200 baud, rounded up
+    std::vector<std::int64_t> delays;
+    for (int round = 0; round < rounds; ++round) {
+        device.setLoopOhms(1, static_cast<std::uint16_t>(1000 + round));
+        updatedAtMs = -1;
+        const std::size_t asked = device.requestLog().size();
+        form.Timer2Timer();
+        QElapsedTimer waited;
+        waited.start();
+        while (updatedAtMs < 0 && waited.elapsed() < 2000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        const std::vector<ControlRequest> log = device.requestLog();
+        if (updatedAtMs < 0 || log.size() <= asked)
+            continue;
+        delays.push_back(updatedAtMs - (log.back().atMs + kStateAnswerWireMs));
+    }
+    form.close();
+    if (delays.empty()) {
+        std::printf("state answer to window update: no update seen\n");
+        return;
+    }
+    std::sort(delays.begin(), delays.end());
+    std::printf("state answer arrival to window update over %zu answers: median %lld ms, "
+                "max %lld ms, min %lld ms\n",
+                delays.size(), static_cast<long long>(delays[delays.size() / 2]),
+                static_cast<long long>(delays.back()), static_cast<long long>(delays.front()));
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen"
+                                                                      : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+    measureWorker(seconds);
+    measureBareYield(seconds);
+    measureAnswerToWindow(30);
+    return 0;
+}
