@@ -9,6 +9,12 @@ GuiWindows createWindows(GuiServices& services)
     // windows follow it here, one line each, in this order: ftdiDialog, Form2, Form4,
     // enterKeyDialog, manualKeyDlg, keysForm.
     windows.form1 = std::make_unique<TForm1>(services.database, services.messages, services.clock);
+    windows.keys = createKeyWindows(services.database, services.messages, services.dialogs,
+                                    services.clock, services.options.demo, windows.form1.get());
+    windows.form1->setKeysWindowOpener(
+        [keysForm = windows.keys.keysForm.get(), &dialogs = services.dialogs] {
+            dialogs.run(*keysForm);
+        });
     return windows;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "ui/common/DialogRunner.h"
 #include "ui/common/MessageService.h"
+#include "ui/keys/KeyWindows.h"
 #include "ui/main/TForm1.h"
 
 #include <memory>
@@ -24,6 +25,7 @@ struct GuiServices {
 // Every window of the program, created once at start-up and kept until exit.
 struct GuiWindows {
     std::unique_ptr<TForm1> form1;
+    KeyWindows keys;  // enterKeyDialog, manualKeyDlg, keysForm and their reader
 };
 
 // Creates the windows in their start-up order; the main window has loaded the database.
