@@ -42,7 +42,8 @@ QString requestText(const ProgrammingRequest& request)
 }  // namespace
 
 PtyDeviceServer::PtyDeviceServer(const EmulatorOptions& options)
-    : m_device(m_clock), m_saveWrittenTo(options.saveWrittenTo)
+    : m_device(m_clock), m_control(m_clock), m_cable(m_control, m_device),
+      m_saveWrittenTo(options.saveWrittenTo)
 {
     m_device.setFault(options.fault);
     m_device.setWriteAnswer(options.writeAnswer);
@@ -50,6 +51,10 @@ PtyDeviceServer::PtyDeviceServer(const EmulatorOptions& options)
     m_device.setStoredImage(options.servedImage);
     if (!options.quiet)
         m_device.setRequestObserver([this](const ProgrammingRequest& r) { logRequest(r); });
+    if (!options.quiet)
+        m_control.setRequestObserver([](const ControlRequest& r) {
+            printLine(QStringLiteral("<- команда %1").arg(r.code));
+        });
     m_answerTimer.setSingleShot(true);
     m_answerTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_answerTimer, &QTimer::timeout, this, &PtyDeviceServer::sendDueAnswers);
@@ -73,7 +78,7 @@ void PtyDeviceServer::logRequest(const ProgrammingRequest& request) const
 void PtyDeviceServer::hostWrote()
 {
     const QByteArray bytes = m_pty.readAvailable();
-    m_device.receive(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+    m_cable.receive(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                                static_cast<std::size_t>(bytes.size())));
     saveNewlyWrittenImage();
     if (m_device.isGone()) {
@@ -87,10 +92,10 @@ void PtyDeviceServer::sendDueAnswers()
 {
     if (!m_pty.isOpen())
         return;
-    const QByteArray due = m_device.takeReady(m_device.bytesReady());
+    const QByteArray due = m_cable.takeReady(m_cable.bytesReady());
     if (!due.isEmpty() && !m_pty.writeAll(due))
         printLine(QStringLiteral("Не удалось передать ответ."));
-    if (const auto next = m_device.nextAnswerAtMs())
+    if (const auto next = m_cable.nextAnswerAtMs())
         m_answerTimer.start(static_cast<int>(std::max<std::int64_t>(0, *next - m_clock.tickMs())));
 }
 

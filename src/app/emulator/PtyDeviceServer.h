@@ -2,6 +2,7 @@
 
 #include "EmulatorOptions.h"
 #include "PseudoTerminal.h"
+#include "emulator/ControlAndProgrammingDevice.h"
 #include "emulator/ProgrammingDevice.h"
 #include "platform/Clock.h"
 
@@ -32,6 +33,8 @@ private:
 
     RealClock m_clock;
     ProgrammingDevice m_device;
+    ControlDevice m_control;              // the same device's control protocol, on the same port
+    ControlAndProgrammingDevice m_cable;  // what the port talks to: both protocols
     PseudoTerminal m_pty;
     std::unique_ptr<QSocketNotifier> m_readable;
     QTimer m_answerTimer;
