@@ -40,6 +40,7 @@ TForm4::TForm4(std::unique_ptr<ControlLink> worker, Clock& clock, QWidget* paren
       m_clock(clock)
 {
     ui->setupUi(this);
+    keepDisplayReadable();
     setUpLoopGrid();
     setUpTimers();
     connectHandlers();
@@ -47,6 +48,17 @@ TForm4::TForm4(std::unique_ptr<ControlLink> worker, Clock& clock, QWidget* paren
 
 // The worker goes with the window: its destructor stops the link and joins the thread.
 TForm4::~TForm4() = default;
+
+// The panel is disabled so that it takes no input, yet what it shows must stay readable.
+void TForm4::keepDisplayReadable()
+{
+    for (QLineEdit* edit : {ui->simNumEdit, ui->keyTMEdit}) {
+        QPalette colours = edit->palette();
+        colours.setColor(QPalette::Disabled, QPalette::Text,
+                         colours.color(QPalette::Active, QPalette::Text));
+        edit->setPalette(colours);
+    }
+}
 
 void TForm4::setUpLoopGrid()
 {

@@ -58,6 +58,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void keepDisplayReadable();
     void setUpLoopGrid();
     void setUpTimers();
     void connectHandlers();
