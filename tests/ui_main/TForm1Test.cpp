@@ -79,6 +79,7 @@ private slots:
     void codeOfAnotherCardIsTaken();
     void loopRules_data();
     void loopRules();
+    void listsSetByCodeRunNoRule();
     void versionDecidesPartitionsAndReserveSheet();
     void storedPartitionCardKeepsItsPartitions();
     void smsAndReserveEnabling();
@@ -474,6 +475,17 @@ void TForm1Test::loopRules()
     QCOMPARE(actual, expected);
     const bool partitions = f.control<QCheckBox>("partSupportCheck").isChecked();
     QCOMPARE(f.control<QComboBox>("Cord1Part").isEnabled(), partitions);
+}
+
+void TForm1Test::listsSetByCodeRunNoRule()
+{
+    MainWindowFixture f;
+    f.window->BitBtn1Click();
+    f.apply({"Cord1=4", "Cord2=5"});
+    f.control<QComboBox>("Cord1").setCurrentIndex(1);  // a rule or the binding, not the user
+    QCOMPARE(f.control<QComboBox>("Cord2").currentIndex(), 5);
+    f.control<QComboBox>("VersionCombo").setCurrentIndex(1);
+    QVERIFY(!f.control<QWidget>("partSupportCheck").isVisibleTo(f.window.get()));
 }
 
 void TForm1Test::versionDecidesPartitionsAndReserveSheet()

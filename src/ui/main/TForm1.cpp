@@ -54,7 +54,15 @@ TForm1::TForm1(CardDatabase& database, MessageService& messages, Clock& clock, Q
     loadCards();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    // The child widgets outlive this body, and a page control emits its page changes while it
+    // takes its pages down: none of those last signals may reach the rules or this window.
+    delete m_rules;
+    m_rules = nullptr;
+    for (QObject* child : findChildren<QObject*>())
+        child->disconnect(this);
+}
 
 void TForm1::setUpWindow()
 {

@@ -7,6 +7,7 @@
 #include "CardEditorBinding.h"
 #include "CardListModel.h"
 #include "CardValidation.h"
+#include "FindControl.h"
 #include "NewCardTemplate.h"
 #include "data/CardOptions.h"
 #include "data/DayDate.h"
@@ -80,10 +81,10 @@ void TForm1::refreshCurrentRow()
 CardCheckInput TForm1::checkInput() const
 {
     const auto edit = [this](const char* name) -> const QLineEdit& {
-        return *findChild<QLineEdit*>(QString::fromLatin1(name));
+        return findControl<QLineEdit>(*this, name);
     };
     const auto ticked = [this](const char* name) {
-        return findChild<QCheckBox*>(QString::fromLatin1(name))->isChecked();
+        return findControl<QCheckBox>(*this, name).isChecked();
     };
     CardCheckInput input;
     input.cardNumber = fieldOf(*m_ui->NCardEdit);
