@@ -61,7 +61,7 @@ void TkeysForm::setUpKeysTab()
     int width = 2 * grid.frameWidth();
     for (int column = 0; column < grid.columnCount(); ++column) {
         grid.setColumnWidth(column, kColumnWidths[column]);
-        width += kColumnWidths[column] + 1;
+        width += kColumnWidths[column];
     }
     for (int row = 0; row < kGridRows; ++row) {
         grid.setRowHeight(row, kRowHeight);
@@ -74,7 +74,8 @@ void TkeysForm::setUpKeysTab()
             grid.setItem(row, column, item);
         }
     }
-    grid.setFixedSize(width, 2 * grid.frameWidth() + kGridRows * (kRowHeight + 1));
+    // Grid lines are drawn inside the cells: the grid is exactly its cells and its frame.
+    grid.setFixedSize(width, 2 * grid.frameWidth() + kGridRows * kRowHeight);
     grid.setCurrentCell(kFixedRows, 1);
     // The highlight never rests on the fixed title row.
     connect(&grid, &QTableWidget::currentCellChanged, this,
