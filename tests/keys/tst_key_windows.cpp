@@ -1,0 +1,56 @@
+#include "DrivingDialogRunner.h"
+#include "KeyWindowHelpers.h"
+#include "ScriptedMessageService.h"
+
+#include "data/CardDatabase.h"
+#include "emulator/OneWireEmulator.h"
+#include "platform/Clock.h"
+#include "platform/OneWireKernel.h"
+#include "ui/keys/KeyWindows.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace k5t;
+using namespace k5t::test;
+
+class TestKeyWindows : public QObject {
+    Q_OBJECT
+
+private slots:
+    void programUsesTheKernelReaderWithoutADemoKey()
+    {
+        CardDatabase database(QStringLiteral("unused.K5T"));
+        ScriptedMessageService messages;
+        DrivingDialogRunner runner;
+        RealClock clock;
+        const KeyWindows windows = createKeyWindows(database, messages, runner, clock, false, nullptr);
+        QVERIFY(dynamic_cast<KernelOneWire*>(windows.reader.get()));
+        QVERIFY(control<QPushButton>(*windows.enterKeyDialog, "demoTouchBtn").isHidden());
+        QVERIFY(windows.manualKeyDlg && windows.keysForm);
+    }
+
+    // In the demo the user holds the demo key to the emulated reader with a button, and the
+    // dialog confirms it as it would a real one.
+    void demoKeyIsReadLikeARealOne()
+    {
+        CardDatabase database(QStringLiteral("unused.K5T"));
+        ScriptedMessageService messages;
+        DrivingDialogRunner runner;
+        RealClock clock;
+        const KeyWindows windows = createKeyWindows(database, messages, runner, clock, true, nullptr);
+        QVERIFY(dynamic_cast<EmulatedOneWire*>(windows.reader.get()));
+        runner.scripts.push_back([](QDialog& dialog) {
+            auto& touch = control<QPushButton>(dialog, "demoTouchBtn");
+            QVERIFY(touch.isVisible());
+            QTest::mouseClick(&touch, Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(control<QPushButton>(dialog, "okButton").isEnabled(), 20'000);
+            QTest::mouseClick(&control<QPushButton>(dialog, "okButton"), Qt::LeftButton);
+        });
+        QCOMPARE(windows.enterKeyDialog->ShowModalFor(PartitionKeys{}), int(QDialog::Accepted));
+        QCOMPARE(windows.enterKeyDialog->resultEntry().code, keyCodeFromOneWireId(demoKeyIdentifier()));
+    }
+};
+
+QTEST_MAIN(TestKeyWindows)
+#include "tst_key_windows.moc"
