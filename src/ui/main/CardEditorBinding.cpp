@@ -4,6 +4,7 @@
 #include "FindControl.h"
 #include "WholeNumber.h"
 #include "data/CardOptions.h"
+#include "data/FirmwareGeneration.h"
 #include "data/Text1251.h"
 
 #include <QCheckBox>
@@ -122,30 +123,30 @@ QLineEdit& edit(const QWidget& window, const char* name)
 }
 
 template <std::size_t N>
-void showTexts(const QWidget& window, const TextBinding (&table)[N], Card& card)
+void fillEdits(const QWidget& window, const TextBinding (&table)[N], Card& card)
 {
     for (const TextBinding& binding : table)
         edit(window, binding.control).setText(fieldText(binding.field(card)));
 }
 
 template <std::size_t N>
-void collectTexts(const QWidget& window, const TextBinding (&table)[N], Card& card)
+void collectEdits(const QWidget& window, const TextBinding (&table)[N], Card& card)
 {
     for (const TextBinding& binding : table)
         setFieldText(binding.field(card), edit(window, binding.control).text());
 }
 
 template <class Flags>
-void showFlag(const QWidget& window, const FlagBinding<Flags>& binding, Flags flags)
+void tick(const QWidget& window, const FlagBinding<Flags>& binding, Flags flags)
 {
     findControl<QCheckBox>(window, binding.control).setChecked((flags & binding.mask) != 0);
 }
 
 template <class Flags, std::size_t N>
-void showFlags(const QWidget& window, const FlagBinding<Flags> (&table)[N], Flags flags)
+void tickAll(const QWidget& window, const FlagBinding<Flags> (&table)[N], Flags flags)
 {
     for (const FlagBinding<Flags>& binding : table)
-        showFlag(window, binding, flags);
+        tick(window, binding, flags);
 }
 
 template <class Flags>
@@ -193,7 +194,7 @@ CardEditorBinding::CardEditorBinding(QWidget& window, EditorRules& rules)
 void CardEditorBinding::show(Card source, bool isTemplate)
 {
     showTexts(source, isTemplate);
-    showFlags(m_window, optionChecks, source.optionFlags);
+    tickAll(m_window, optionChecks, source.optionFlags);
     showLoops(source);
     showChannels(source, isTemplate);
     showReserveConsole(source);
@@ -207,11 +208,11 @@ void CardEditorBinding::show(Card source, bool isTemplate)
 
 void CardEditorBinding::showTexts(Card& source, bool isTemplate)
 {
-    k5t::showTexts(m_window, objectTexts, source);
+    fillEdits(m_window, objectTexts, source);
     edit(m_window, "CodeUoo").setText(isTemplate ? QString() : QString::number(source.deviceCode));
 }
 
-void CardEditorBinding::showLoops(Card& source)
+void CardEditorBinding::showLoops(const Card& source)
 {
     combo(m_window, "Cord1").setCurrentIndex(source.loopType[0]);
     combo(m_window, "Cord1Part").setCurrentIndex(source.loopPartition[0]);
@@ -225,11 +226,11 @@ void CardEditorBinding::showChannels(Card& source, bool isTemplate)
         for (const TextBinding& binding : pinTexts)
             edit(m_window, binding.control).clear();
     } else {
-        k5t::showTexts(m_window, pinTexts, source);
+        fillEdits(m_window, pinTexts, source);
     }
-    k5t::showTexts(m_window, channelTexts, source);
-    k5t::showTexts(m_window, simTexts, source);
-    k5t::showTexts(m_window, updateTexts, source);
+    fillEdits(m_window, channelTexts, source);
+    fillEdits(m_window, simTexts, source);
+    fillEdits(m_window, updateTexts, source);
     for (const TextBinding& binding : updateTexts) {
         if (edit(m_window, binding.control).text().isEmpty()) {
             m_rules.defaultUpdSettingsClick();
@@ -240,10 +241,10 @@ void CardEditorBinding::showChannels(Card& source, bool isTemplate)
 
 void CardEditorBinding::showReserveConsole(Card& source)
 {
-    showFlag(m_window, reserveChecks[0], source.reserveFlags);
-    k5t::showTexts(m_window, reserveTexts, source);
+    tick(m_window, reserveChecks[0], source.reserveFlags);
+    fillEdits(m_window, reserveTexts, source);
     for (std::size_t i = 1; i < std::size(reserveChecks); ++i)
-        showFlag(m_window, reserveChecks[i], source.reserveFlags);
+        tick(m_window, reserveChecks[i], source.reserveFlags);
     m_rules.resPcnCheckClick();
 }
 
@@ -256,7 +257,7 @@ void CardEditorBinding::showSimSwitches()
     m_rules.UseSim2Click();
 }
 
-void CardEditorBinding::showProfiles(Card& source)
+void CardEditorBinding::showProfiles(const Card& source)
 {
     const auto& pages = findControl<QTabWidget>(m_window, "PageControl2");
     for (int page = 0; page < kOutputProfilePages && page < pages.count(); ++page) {
@@ -267,7 +268,7 @@ void CardEditorBinding::showProfiles(Card& source)
         m_rules.showActivePageProfile();
 }
 
-void CardEditorBinding::showEntryDelay(Card& source)
+void CardEditorBinding::showEntryDelay(const Card& source)
 {
     edit(m_window, "timePassEdit").setText(QString::number(source.entryDelay));
     m_rules.Cord1Change();
@@ -275,35 +276,35 @@ void CardEditorBinding::showEntryDelay(Card& source)
 
 void CardEditorBinding::showSms(Card& source)
 {
-    showFlags(m_window, smsChecks, source.smsFlags);
-    k5t::showTexts(m_window, smsTexts, source);
+    tickAll(m_window, smsChecks, source.smsFlags);
+    fillEdits(m_window, smsTexts, source);
     m_rules.sendSMS1CheckClick();
     m_rules.allowUpdateCheckClick();
 }
 
-void CardEditorBinding::showPartitionSupport(Card& source)
+void CardEditorBinding::showPartitionSupport(const Card& source)
 {
-    showFlag(m_window, partSupportCheck, source.optionFlags);
+    tick(m_window, partSupportCheck, source.optionFlags);
     m_rules.partSupportCheckClick();
 }
 
-void CardEditorBinding::showFirmwareVersion(Card& source)
+void CardEditorBinding::showFirmwareVersion(const Card& source)
 {
     // A version outside the list (a damaged file) leaves the list as the previous card set it.
-    if (source.firmwareVersion < 3)
+    if (source.firmwareVersion < kFirmwareGenerationCount)
         combo(m_window, "VersionCombo").setCurrentIndex(source.firmwareVersion);
     m_rules.VersionComboChange();
 }
 
 void CardEditorBinding::collect(Card& card) const
 {
-    collectTexts(m_window, objectTexts, card);
-    collectTexts(m_window, pinTexts, card);
-    collectTexts(m_window, channelTexts, card);
-    collectTexts(m_window, simTexts, card);
-    collectTexts(m_window, updateTexts, card);
-    collectTexts(m_window, reserveTexts, card);
-    collectTexts(m_window, smsTexts, card);
+    collectEdits(m_window, objectTexts, card);
+    collectEdits(m_window, pinTexts, card);
+    collectEdits(m_window, channelTexts, card);
+    collectEdits(m_window, simTexts, card);
+    collectEdits(m_window, updateTexts, card);
+    collectEdits(m_window, reserveTexts, card);
+    collectEdits(m_window, smsTexts, card);
 
     card.deviceCode = static_cast<std::uint32_t>(wholeNumberOr(edit(m_window, "CodeUoo").text(), 1));
     card.entryDelay = static_cast<std::uint8_t>(wholeNumberOr(edit(m_window, "timePassEdit").text(), 60) & 0xFF);

@@ -23,15 +23,15 @@ public:
 
 private:
     void showTexts(Card& source, bool isTemplate);
-    void showLoops(Card& source);
+    void showLoops(const Card& source);
     void showChannels(Card& source, bool isTemplate);
     void showReserveConsole(Card& source);
     void showSimSwitches();
-    void showProfiles(Card& source);
-    void showEntryDelay(Card& source);
+    void showProfiles(const Card& source);
+    void showEntryDelay(const Card& source);
     void showSms(Card& source);
-    void showPartitionSupport(Card& source);
-    void showFirmwareVersion(Card& source);
+    void showPartitionSupport(const Card& source);
+    void showFirmwareVersion(const Card& source);
 
     QWidget& m_window;
     EditorRules& m_rules;
