@@ -16,6 +16,8 @@ constexpr std::int64_t kShortestQuietNs = 1'000'000;
 // A driver's receive buffer is finite; a device that floods the line loses bytes beyond it.
 constexpr qsizetype kReceiveBufferSize = 64 * 1024;
 constexpr int kDefaultWriteTimeoutMs = 1000;
+constexpr int kQuietPollMs = 1;
+constexpr qint64 kLongestBurstWaitMs = 50;
 
 }  // namespace
 
@@ -65,7 +67,11 @@ void SerialCable::setTimeouts(std::uint32_t readTimeoutMs, std::uint32_t writeTi
 
 bool SerialCable::portFailed() const
 {
-    return !m_port.isOpen() || m_port.error() == QSerialPort::ResourceError;
+    // A port that has gone away shows as a resource error, or on a pseudo-terminal whose other
+    // side closed as a read or write error; none of them passes.
+    const QSerialPort::SerialPortError error = m_port.error();
+    return !m_port.isOpen() || error == QSerialPort::ResourceError
+           || error == QSerialPort::ReadError || error == QSerialPort::WriteError;
 }
 
 bool SerialCable::pullArrivedBytes(int waitMs)
@@ -89,12 +95,21 @@ bool SerialCable::lineIsQuiet() const
     return !m_sinceLastByte.isValid() || m_sinceLastByte.nsecsElapsed() >= quietNs;
 }
 
+// Without an event loop the bytes are only noticed at the poll, however long they have lain in the
+// kernel, so the poll itself waits a few character times to learn whether the device is still
+// sending. A device that never pauses is cut off after a while, as the chip's buffer would be.
 std::optional<std::uint32_t> SerialCable::bytesWaiting()
 {
     if (!pullArrivedBytes(0))
         return std::nullopt;
-    if (m_received.isEmpty() || !lineIsQuiet())
+    if (m_received.isEmpty())
         return 0;
+    QElapsedTimer waited;
+    waited.start();
+    while (!lineIsQuiet() && waited.elapsed() < kLongestBurstWaitMs) {
+        if (!pullArrivedBytes(kQuietPollMs))
+            return std::nullopt;
+    }
     return static_cast<std::uint32_t>(m_received.size());
 }
 

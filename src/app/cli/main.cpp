@@ -1,6 +1,7 @@
 #include "CliCommand.h"
 #include "CliOutput.h"
 #include "DatabaseCommands.h"
+#include "DeviceCommands.h"
 #include "ImageCommands.h"
 #include "KeyCommands.h"
 
@@ -22,6 +23,9 @@ const std::map<QString, Command>& commands()
         {QStringLiteral("show"), showCommand},
         {QStringLiteral("image"), imageCommand},
         {QStringLiteral("decode"), decodeCommand},
+        {QStringLiteral("cables"), cablesCommand},
+        {QStringLiteral("program"), programCommand},
+        {QStringLiteral("read"), readCommand},
         {QStringLiteral("keys"), keysCommand},
         {QStringLiteral("read-key"), readKeyCommand},
     };
@@ -37,7 +41,12 @@ QString commandSummary()
         "  image СТРОКА --out ФАЙЛ    образ конфигурации карточки для УОО\n"
         "  decode ФАЙЛ [--out ЗАПИСЬ] проверка и разбор образа, считанного из УОО\n"
         "  keys СТРОКА                ключи раздела 1 карточки\n"
-        "  read-key [--w1-root КАТ]   код ключа со считывателя 1-Wire");
+        "  read-key [--w1-root КАТ]   код ключа со считывателя 1-Wire\n"
+        "  cables                     подключённые кабели FTDI\n"
+        "  program СТРОКА [--port ПОРТ | --cable СЕРИЙНЫЙ_НОМЕР]\n"
+        "                             запись карточки в УОО\n"
+        "  read [--port ПОРТ | --cable СЕРИЙНЫЙ_НОМЕР] [--out ЗАПИСЬ] [--json]\n"
+        "                             считывание конфигурации и версии УОО");
 }
 
 void setUpParser(QCommandLineParser& parser)
@@ -55,7 +64,13 @@ void setUpParser(QCommandLineParser& parser)
     parser.addOption({QStringLiteral("w1-root"),
                       QStringLiteral("Каталог устройств 1-Wire (по умолчанию /sys/bus/w1/devices)."),
                       QStringLiteral("КАТ")});
-    parser.addPositionalArgument(QStringLiteral("команда"), QStringLiteral("list, show, image, decode, keys, read-key"));
+    parser.addOption({QStringLiteral("port"),
+                      QStringLiteral("Последовательный порт вместо поиска кабелей FTDI."),
+                      QStringLiteral("ПОРТ")});
+    parser.addOption({QStringLiteral("cable"), QStringLiteral("Серийный номер кабеля FTDI."),
+                      QStringLiteral("СЕРИЙНЫЙ_НОМЕР")});
+    parser.addOption({QStringLiteral("json"), QStringLiteral("Вывод в виде JSON.")});
+    parser.addPositionalArgument(QStringLiteral("команда"), QStringLiteral("list, show, image, decode, keys, read-key, cables, program, read"));
 }
 
 int usageFailure(const QCommandLineParser& parser, const QString& message)

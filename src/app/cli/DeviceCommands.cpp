@@ -1,0 +1,123 @@
+#include "DeviceCommands.h"
+
+#include "CableChoice.h"
+#include "CliOutput.h"
+#include "ReadBackJson.h"
+#include "StopOnInterrupt.h"
+#include "link/JobTexts.h"
+#include "link/ProgrammingJob.h"
+#include "link/ReadingJob.h"
+#include "platform/FtdiPortListing.h"
+
+#include <QJsonDocument>
+#include <QSaveFile>
+
+namespace k5t::cli {
+
+namespace {
+
+// What a shell reports for a program ended by Ctrl+C.
+constexpr int ExitInterrupted = 130;
+
+template <typename Job>
+JobOutcome runStoppable(Job& job)
+{
+    const StopOnInterrupt stopOnInterrupt([](void* target) { static_cast<Job*>(target)->stop(); },
+                                          &job);
+    return job.run();
+}
+
+bool writeRecord(const QString& path, const ReadBackRecord& record)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)
+        || file.write(reinterpret_cast<const char*>(record.data()),
+                      static_cast<qint64>(record.size()))
+               != static_cast<qint64>(record.size())
+        || !file.commit()) {
+        printError(QStringLiteral("Не удалось записать файл %1: %2").arg(path, file.errorString()));
+        return false;
+    }
+    return true;
+}
+
+void printReadBack(const ReadingJob& job, bool asJson)
+{
+    printLine(QStringLiteral("version ") + job.versionText());
+    const QJsonObject configuration =
+        readBackToJson(job.readBackRecord(), job.firmwareGeneration());
+    if (asJson)
+        printLine(QString::fromUtf8(QJsonDocument(configuration).toJson(QJsonDocument::Indented))
+                      .trimmed());
+    else
+        printLine(readBackLines(configuration).join(QLatin1Char('\n')));
+}
+
+}  // namespace
+
+int cablesCommand(CliContext& context)
+{
+    if (!context.arguments.isEmpty())
+        throw UsageError{QStringLiteral("cables не принимает аргументов.")};
+    const std::vector<FtdiPort> ports = listFtdiPorts();
+    if (ports.empty()) {
+        printError(JobText::NoCable);
+        return ExitFailure;
+    }
+    for (const FtdiPort& port : ports)
+        printLine(QStringList{QString::fromLatin1(port.serialNumber), port.description, port.portPath}
+                      .join(QLatin1Char('\t')));
+    return ExitOk;
+}
+
+int programCommand(CliContext& context)
+{
+    if (context.arguments.size() != 1)
+        throw UsageError{QStringLiteral(
+            "Укажите номер строки: program СТРОКА [--port ПОРТ | --cable СЕРИЙНЫЙ_НОМЕР].")};
+    Card* card = context.cardInRow(context.arguments.at(0));
+    if (!card)
+        return ExitFailure;
+    const CableChoice cable = chooseCable(context);
+    RealClock clock;
+    ProgrammingJob job(*cable.driver, clock, *card, cable.cableSerial);
+    const JobOutcome outcome = runStoppable(job);
+    if (outcome.jobFailed) {
+        printError(JobText::programmingFailure(outcome.failureReason));
+        return ExitFailure;
+    }
+    if (outcome.wasStopped()) {
+        printError(JobText::ProgrammingStopped);
+        return ExitInterrupted;
+    }
+    stampProgrammedCard(*card, job.imageCrc(), clock.now());
+    printLine(JobText::ProgrammingSucceeded);
+    StderrMessageSink messages;
+    return context.database().save(messages) ? ExitOk : ExitFailure;
+}
+
+int readCommand(CliContext& context)
+{
+    if (!context.arguments.isEmpty())
+        throw UsageError{QStringLiteral(
+            "read [--port ПОРТ | --cable СЕРИЙНЫЙ_НОМЕР] [--out ЗАПИСЬ] [--json]")};
+    const CableChoice cable = chooseCable(context);
+    RealClock clock;
+    ReadingJob job(*cable.driver, clock, cable.cableSerial);
+    const JobOutcome outcome = runStoppable(job);
+    if (outcome.jobFailed) {
+        printError(JobText::readingFailure(outcome.failureReason));
+        return ExitFailure;
+    }
+    if (outcome.wasStopped()) {
+        printError(JobText::ReadingStopped);
+        return ExitInterrupted;
+    }
+    printReadBack(job, context.parser.isSet(QStringLiteral("json")));
+    const QString outPath = context.parser.value(QStringLiteral("out"));
+    if (!outPath.isEmpty() && !writeRecord(outPath, job.readBackRecord()))
+        return ExitFailure;
+    return ExitOk;
+}
+
+}  // namespace k5t::cli
