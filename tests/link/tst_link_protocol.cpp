@@ -1,0 +1,335 @@
+#include "LinkFixture.h"
+#include "link/FTDI_Controller.h"
+#include "link/FTDI_ReadCtrl.h"
+
+#include <QTest>
+
+using namespace k5t;
+using namespace k5t::test;
+
+Q_DECLARE_METATYPE(k5t::ProgrammingFault)
+Q_DECLARE_METATYPE(k5t::ProgrammingDevice::WriteAnswer)
+Q_DECLARE_METATYPE(std::vector<int>)
+
+namespace {
+
+// Runs the write sequence of `image` against the fixture's device.
+ExchangeResult writeImage(FTDI_Controller& link, const QByteArray& image)
+{
+    if (link.OpenCable(bytesOf(image)) != OPEN_OK)
+        return EXCHANGE_LINK_ERROR;
+    return link.Start();
+}
+
+ExchangeResult readImage(FTDI_ReadCtrl& link)
+{
+    if (link.OpenCable() != OPEN_OK)
+        return EXCHANGE_LINK_ERROR;
+    return link.Start();
+}
+
+// Stops `link` when the device has been asked `kind` for the `count`th time.
+void stopAt(LinkFixture& fixture, FTDI_Controller& link, HostMessageKind kind, int count)
+{
+    fixture.device.setRequestObserver([&link, kind, count, seen = 0](const ProgrammingRequest& r) mutable {
+        if (r.kind == kind && ++seen == count)
+            link.Stop();
+    });
+}
+
+}  // namespace
+
+class LinkProtocolTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void writeCutsTheImageIntoFrames_data();
+    void writeCutsTheImageIntoFrames();
+    void afterPlainReadyNoFrameGoesOutBeforeTheFirstNext();
+    void writeFaults_data();
+    void writeFaults();
+    void silentDeviceDuringWriteIsGivenUpAfter400Polls();
+
+    void readBringsBackImageAndVersion_data();
+    void readBringsBackImageAndVersion();
+    void readFaults_data();
+    void readFaults();
+    void readStopsAtTheSizeLimitWithoutStoringTheLastFrame();
+
+    void unansweredKnocksGoOnEvery200MsUntilStopped_data();
+    void unansweredKnocksGoOnEvery200MsUntilStopped();
+    void stopBeforeStartSendsNothing();
+    void stopDuringTheWriteSendsNoFurtherFrame();
+    void shortWriteIsALinkError();
+    void startWithoutOpenCableIsALinkError();
+};
+
+void LinkProtocolTest::writeCutsTheImageIntoFrames_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<ProgrammingDevice::WriteAnswer>("answer");
+    QTest::addColumn<std::vector<int>>("frames");
+
+    const std::vector<int> frames301{32, 32, 32, 32, 32, 32, 32, 32, 32, 13, 0};
+    QTest::newRow("301 after READYNEXT")
+        << 301 << ProgrammingDevice::WriteAnswer::ReadyNext << frames301;
+    QTest::newRow("301 after READY") << 301 << ProgrammingDevice::WriteAnswer::Ready << frames301;
+    QTest::newRow("387 after READYNEXT")
+        << 387 << ProgrammingDevice::WriteAnswer::ReadyNext
+        << std::vector<int>{32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 3, 0};
+    QTest::newRow("multiple of 32: end frame follows the last full one")
+        << 320 << ProgrammingDevice::WriteAnswer::ReadyNext
+        << std::vector<int>{32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 0};
+}
+
+void LinkProtocolTest::writeCutsTheImageIntoFrames()
+{
+    QFETCH(int, length);
+    QFETCH(ProgrammingDevice::WriteAnswer, answer);
+    QFETCH(std::vector<int>, frames);
+    LinkFixture fixture;
+    fixture.device.setWriteAnswer(answer);
+    FTDI_Controller link(fixture.driver, fixture.clock);
+    const QByteArray image = patternBytes(length);
+
+    QCOMPARE(writeImage(link, image), EXCHANGE_OK);
+    QCOMPARE(frameLengths(fixture.device), frames);
+    QCOMPARE(fixture.device.writtenImage(), image);
+    QCOMPARE(fixture.device.requestCount(HostMessageKind::Knock), 1);
+    QCOMPARE(fixture.device.requestCount(HostMessageKind::Write), 1);
+}
+
+void LinkProtocolTest::afterPlainReadyNoFrameGoesOutBeforeTheFirstNext()
+{
+    LinkFixture fixture;
+    fixture.device.setWriteAnswer(ProgrammingDevice::WriteAnswer::Ready);
+    // Without the device's "NEXT" the host waits out its silence limit without sending a frame.
+    fixture.device.setFault(ProgrammingFault::SilentDuringWrite);
+    FTDI_Controller link(fixture.driver, fixture.clock);
+    const QByteArray image = patternBytes(301);
+    QCOMPARE(writeImage(link, image), EXCHANGE_DEVICE_ERROR);
+
+    // The device asks 20 ms after its "READY"; the first frame carries position 0.
+    const auto writeAt = requestTimes(fixture.device, HostMessageKind::Write).front();
+    const auto firstFrameAt = requestTimes(fixture.device, HostMessageKind::Frame).front();
+    QVERIFY(firstFrameAt >= writeAt + 20);
+    QCOMPARE(frameLengths(fixture.device).size(), std::size_t{3});
+}
+
+void LinkProtocolTest::writeFaults_data()
+{
+    QTest::addColumn<ProgrammingFault>("fault");
+    QTest::addColumn<ExchangeResult>("result");
+    QTest::addColumn<int>("framesSent");
+
+    QTest::newRow("ERROR to the knock") << ProgrammingFault::ErrorOnKnock << EXCHANGE_DEVICE_ERROR << 0;
+    QTest::newRow("ERROR to WRITE") << ProgrammingFault::ErrorOnWrite << EXCHANGE_DEVICE_ERROR << 0;
+    QTest::newRow("ERROR to a frame")
+        << ProgrammingFault::ErrorDuringWrite << EXCHANGE_DEVICE_ERROR << 3;
+    QTest::newRow("port vanishes") << ProgrammingFault::PortVanishesDuringWrite
+                                   << EXCHANGE_LINK_ERROR << 3;
+    QTest::newRow("faults of the read leave a write alone")
+        << ProgrammingFault::BadFrameChecksum << EXCHANGE_OK << 14;
+}
+
+void LinkProtocolTest::writeFaults()
+{
+    QFETCH(ProgrammingFault, fault);
+    QFETCH(ExchangeResult, result);
+    QFETCH(int, framesSent);
+    LinkFixture fixture;
+    fixture.device.setFault(fault);
+    FTDI_Controller link(fixture.driver, fixture.clock);
+
+    QCOMPARE(writeImage(link, patternBytes(387)), result);
+    QCOMPARE(static_cast<int>(frameLengths(fixture.device).size()), framesSent);
+    QCOMPARE(fixture.device.completedWrites(), result == EXCHANGE_OK ? 1 : 0);
+}
+
+void LinkProtocolTest::silentDeviceDuringWriteIsGivenUpAfter400Polls()
+{
+    LinkFixture fixture;
+    fixture.device.setFault(ProgrammingFault::SilentDuringWrite);
+    FTDI_Controller link(fixture.driver, fixture.clock);
+
+    QCOMPARE(writeImage(link, patternBytes(387)), EXCHANGE_DEVICE_ERROR);
+    // 401 polls 10 ms apart after the last frame, in virtual time; nothing is sent after it.
+    const auto lastFrameAt = requestTimes(fixture.device, HostMessageKind::Frame).back();
+    QCOMPARE(fixture.clock.tickMs() - lastFrameAt, std::int64_t{4010});
+    QCOMPARE(fixture.device.requestLog().back().kind, HostMessageKind::Frame);
+}
+
+void LinkProtocolTest::readBringsBackImageAndVersion_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::newRow("generation 0 length") << 301;
+    QTest::newRow("generation 2 length") << 387;
+    QTest::newRow("multiple of 32") << 320;
+}
+
+void LinkProtocolTest::readBringsBackImageAndVersion()
+{
+    QFETCH(int, length);
+    LinkFixture fixture;
+    const QByteArray stored = patternBytes(length);
+    fixture.device.setStoredImage(stored);
+    fixture.device.setFirmwareVersion({20, 14, 255});
+    FTDI_ReadCtrl link(fixture.driver, fixture.clock);
+    QCOMPARE(link.versionTextRead(), QStringLiteral("Н/Д"));
+
+    QCOMPARE(readImage(link), EXCHANGE_OK);
+    QCOMPARE(toByteArray(link.image()), stored);
+    QCOMPARE(link.versionTextRead(), QStringLiteral("20.14.255"));
+    QCOMPARE(fixture.device.requestCount(HostMessageKind::Device), 1);
+    QCOMPARE(fixture.device.requestLog().back().kind, HostMessageKind::Ok);
+}
+
+void LinkProtocolTest::readFaults_data()
+{
+    QTest::addColumn<ProgrammingFault>("fault");
+    QTest::addColumn<ExchangeResult>("result");
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<int>("versionQueries");
+    QTest::addColumn<bool>("hostSaysError");
+
+    const QString unknown = QStringLiteral("Н/Д");
+    const QString known = QStringLiteral("1.4.0");
+    QTest::newRow("version checksum wrong: 4 tries, read goes on")
+        << ProgrammingFault::BadVersionChecksum << EXCHANGE_OK << unknown << 4 << false;
+    QTest::newRow("version answer of another kind")
+        << ProgrammingFault::BadVersionKind << EXCHANGE_OK << unknown << 4 << false;
+    QTest::newRow("ERROR to DEVICE only uses up tries")
+        << ProgrammingFault::ErrorOnVersion << EXCHANGE_OK << unknown << 4 << false;
+    QTest::newRow("no version answer") << ProgrammingFault::SilentOnVersion << EXCHANGE_OK
+                                       << unknown << 4 << false;
+    QTest::newRow("ERROR to READ") << ProgrammingFault::ErrorOnRead << EXCHANGE_DEVICE_ERROR
+                                   << known << 1 << false;
+    QTest::newRow("frame checksum wrong") << ProgrammingFault::BadFrameChecksum
+                                          << EXCHANGE_DEVICE_ERROR << known << 1 << true;
+    QTest::newRow("frame split across two polls")
+        << ProgrammingFault::SplitFrame << EXCHANGE_DEVICE_ERROR << known << 1 << true;
+    QTest::newRow("oversize frame ignored, then silence")
+        << ProgrammingFault::OversizeFrame << EXCHANGE_DEVICE_ERROR << known << 1 << true;
+    QTest::newRow("device falls silent") << ProgrammingFault::SilentDuringRead
+                                         << EXCHANGE_DEVICE_ERROR << known << 1 << true;
+    QTest::newRow("ERROR instead of a frame is ignored, then silence")
+        << ProgrammingFault::ErrorDuringRead << EXCHANGE_DEVICE_ERROR << known << 1 << true;
+    QTest::newRow("port vanishes") << ProgrammingFault::PortVanishesDuringRead
+                                   << EXCHANGE_LINK_ERROR << known << 1 << false;
+}
+
+void LinkProtocolTest::readFaults()
+{
+    QFETCH(ProgrammingFault, fault);
+    QFETCH(ExchangeResult, result);
+    QFETCH(QString, version);
+    QFETCH(int, versionQueries);
+    QFETCH(bool, hostSaysError);
+    LinkFixture fixture;
+    fixture.device.setStoredImage(patternBytes(387));
+    fixture.device.setFault(fault);
+    FTDI_ReadCtrl link(fixture.driver, fixture.clock);
+
+    QCOMPARE(readImage(link), result);
+    QCOMPARE(link.versionTextRead(), version);
+    QCOMPARE(fixture.device.requestCount(HostMessageKind::Device), versionQueries);
+    QCOMPARE(fixture.device.requestCount(HostMessageKind::Error), hostSaysError ? 1 : 0);
+    QCOMPARE(link.image().size(), result == EXCHANGE_OK ? std::size_t{387} : std::size_t{0});
+}
+
+void LinkProtocolTest::readStopsAtTheSizeLimitWithoutStoringTheLastFrame()
+{
+    LinkFixture fixture;
+    fixture.device.setStoredImage(patternBytes(387));
+    fixture.device.setFault(ProgrammingFault::EndlessImage);
+    FTDI_ReadCtrl link(fixture.driver, fixture.clock);
+
+    QCOMPARE(readImage(link), EXCHANGE_DEVICE_ERROR);
+    // 128 frames of 32 fill 4096 bytes exactly; the 129th would pass the limit and ends the read.
+    QCOMPARE(fixture.device.requestCount(HostMessageKind::Next), 129);
+    QCOMPARE(fixture.device.requestLog().back().kind, HostMessageKind::Error);
+    QCOMPARE(link.image().size(), std::size_t{0});
+}
+
+void LinkProtocolTest::unansweredKnocksGoOnEvery200MsUntilStopped_data()
+{
+    QTest::addColumn<ProgrammingFault>("fault");
+    QTest::addColumn<bool>("reading");
+    QTest::newRow("write, silent device") << ProgrammingFault::SilentOnKnock << false;
+    QTest::newRow("read, silent device") << ProgrammingFault::SilentOnKnock << true;
+    QTest::newRow("write, READY with a line end") << ProgrammingFault::ReadyWithLineEnd << false;
+}
+
+void LinkProtocolTest::unansweredKnocksGoOnEvery200MsUntilStopped()
+{
+    QFETCH(ProgrammingFault, fault);
+    QFETCH(bool, reading);
+    LinkFixture fixture;
+    fixture.device.setFault(fault);
+    std::unique_ptr<FTDI_Controller> link =
+        reading ? std::make_unique<FTDI_ReadCtrl>(fixture.driver, fixture.clock)
+                : std::make_unique<FTDI_Controller>(fixture.driver, fixture.clock);
+    stopAt(fixture, *link, HostMessageKind::Knock, 50);
+
+    QCOMPARE(link->OpenCable(bytesOf(patternBytes(387))), OPEN_OK);
+    QCOMPARE(link->Start(), EXCHANGE_STOPPED);
+    const auto knocks = requestTimes(fixture.device, HostMessageKind::Knock);
+    QCOMPARE(knocks.size(), std::size_t{50});
+    for (std::size_t i = 1; i < knocks.size(); ++i)
+        QCOMPARE(knocks[i] - knocks[i - 1], std::int64_t{200});
+    QCOMPARE(fixture.device.requestLog().size(), std::size_t{50});
+}
+
+void LinkProtocolTest::stopBeforeStartSendsNothing()
+{
+    LinkFixture fixture;
+    FTDI_ReadCtrl link(fixture.driver, fixture.clock);
+    QCOMPARE(link.OpenCable(), OPEN_OK);
+    link.Stop();
+    QCOMPARE(link.Start(), EXCHANGE_STOPPED);
+    QVERIFY(fixture.device.requestLog().empty());
+    QCOMPARE(fixture.driver.callCount(EmulatedD2xx::Call::Write), 0);
+}
+
+void LinkProtocolTest::stopDuringTheWriteSendsNoFurtherFrame()
+{
+    LinkFixture fixture;
+    FTDI_Controller link(fixture.driver, fixture.clock);
+    stopAt(fixture, link, HostMessageKind::Frame, 4);
+
+    QCOMPARE(writeImage(link, patternBytes(387)), EXCHANGE_STOPPED);
+    QCOMPARE(frameLengths(fixture.device).size(), std::size_t{4});
+    QCOMPARE(fixture.device.requestLog().back().kind, HostMessageKind::Frame);
+    QCOMPARE(fixture.device.completedWrites(), 0);
+}
+
+void LinkProtocolTest::shortWriteIsALinkError()
+{
+    LinkFixture fixture;
+    // The knock's count is not looked at; from "WRITE" on a short write ends the sequence.
+    fixture.device.setRequestObserver([&](const ProgrammingRequest& r) {
+        if (r.kind == HostMessageKind::Knock)
+            fixture.driver.limitWrites(3);
+    });
+    FTDI_Controller link(fixture.driver, fixture.clock);
+    QCOMPARE(writeImage(link, patternBytes(387)), EXCHANGE_LINK_ERROR);
+    QCOMPARE(fixture.driver.callCount(EmulatedD2xx::Call::Write), 2);
+}
+
+void LinkProtocolTest::startWithoutOpenCableIsALinkError()
+{
+    LinkFixture fixture;
+    fixture.driver.detachAll();
+    FTDI_Controller link(fixture.driver, fixture.clock);
+    QCOMPARE(link.OpenCable(bytesOf(patternBytes(387))), OPEN_NO_CABLE);
+    QCOMPARE(link.Start(), EXCHANGE_LINK_ERROR);
+
+    LinkFixture failing;
+    failing.driver.failCall(EmulatedD2xx::Call::GetStatus);
+    FTDI_Controller polling(failing.driver, failing.clock);
+    QCOMPARE(writeImage(polling, patternBytes(387)), EXCHANGE_LINK_ERROR);
+    QCOMPARE(failing.device.requestCount(HostMessageKind::Knock), 1);
+}
+
+QTEST_GUILESS_MAIN(LinkProtocolTest)
+#include "tst_link_protocol.moc"
