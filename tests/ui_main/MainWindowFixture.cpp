@@ -2,6 +2,7 @@
 
 #include "common/RecordingMessageSink.h"
 #include "data/CardDatabaseFile.h"
+#include "data/CardOptions.h"
 #include "data/DayDate.h"
 #include "data/Text1251.h"
 
@@ -102,6 +103,36 @@ Card usedCard(std::uint32_t code, const QString& cardNumber, const QString& obje
     setFieldText(card.objectName, object);
     card.firmwareVersion = 2;
     card.changedAt = daysFromDateTime(QDateTime(QDate(2024, 3, 1), QTime(12, 0)));
+    return card;
+}
+
+Card fullCard()
+{
+    Card card = usedCard(200, QStringLiteral("К-200"), QStringLiteral("Склад"));
+    setFieldText(card.serverAddress1, QStringLiteral("srv1.example"));
+    setFieldText(card.serverPort1, QStringLiteral("7001"));
+    setFieldText(card.apn1, QStringLiteral("apn.one"));
+    setFieldText(card.simPin1, QStringLiteral("1111"));
+    setFieldText(card.simPin2, QStringLiteral("2222"));
+    setFieldText(card.serverAddress2, QStringLiteral("srv2.example"));
+    setFieldText(card.serverPort2, QStringLiteral("7002"));
+    setFieldText(card.apn2, QStringLiteral("apn.two"));
+    setFieldText(card.reserveAddress2, QStringLiteral("192.168.0.2"));
+    setFieldText(card.smsNumber1, QStringLiteral("89001112233"));
+    setFieldText(card.smsObjectName, QStringLiteral("Склад"));
+    setFieldText(card.updateServerAddress, QStringLiteral("upd.example"));
+    setFieldText(card.updateServerPort, QStringLiteral("31000"));
+    setFieldText(card.paramsServerPort, QStringLiteral("31001"));
+    setFieldText(card.reserveAddress1, QStringLiteral("192.168.0.1"));
+    setFieldText(card.reservePort1, QStringLiteral("6000"));
+    setFieldText(card.reservePort2, QStringLiteral("6001"));
+    card.loopType = {4, 5};
+    card.loopPartition = {0, 0};
+    card.outputProfile = {8, 2};
+    card.entryDelay = 45;
+    card.smsFlags = SmsFlag::SendToNumber1 | SmsFlag::Fire;
+    card.optionFlags = OptionFlag::AutoUpdateAllowed;
+    card.reserveFlags = ReserveFlag::DuplicationOn;
     return card;
 }
 

@@ -47,6 +47,8 @@ public:
 
 // A used card with the identifying fields set.
 [[nodiscard]] Card usedCard(std::uint32_t code, const QString& cardNumber, const QString& object);
+// A used card with every setting the checks want, loops, outputs, SMS and reserve console set.
+[[nodiscard]] Card fullCard();
 
 template <class T>
 T& MainWindowFixture::control(const char* name) const

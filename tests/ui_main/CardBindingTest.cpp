@@ -1,0 +1,157 @@
+#include "MainWindowFixture.h"
+
+#include "data/CardOptions.h"
+#include "data/DayDate.h"
+#include "data/Text1251.h"
+#include "ui/main/EditorSettings.h"
+#include "ui/main/ProfileTexts.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <QPushButton>
+#include <QSet>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+
+using namespace k5t;
+using namespace k5t::test;
+
+class CardBindingTest : public QObject {
+    Q_OBJECT
+private slots:
+    void emptySlotShowsTheBareTemplate();
+    void newCardInheritsFromTheLastStoredCard();
+    void storeConversions_data();
+    void storeConversions();
+    void storeKeepsKeysAndProgrammingStamps();
+    void damagedVersionLeavesTheListAlone();
+};
+
+void CardBindingTest::emptySlotShowsTheBareTemplate()
+{
+    MainWindowFixture f;
+    QCOMPARE(f.database->currentIndex, 0);
+    for (const char* name : {"CodeUoo", "NCardEdit", "Edit1", "Pin1Edit", "Ip1GsmEdit", "APN2Edit",
+                             "smsNumber1Edit", "Ip1ResEdit"})
+        QVERIFY2(f.text(name).isEmpty(), name);
+    QCOMPARE(f.control<QComboBox>("VersionCombo").currentIndex(), 2);
+    for (const char* name : {"IndicZU", "powerCtrlOffCheck", "allowUpdateCheck", "partSupportCheck",
+                             "allowParamsUpdate", "sendSMS1Check", "resPcnCheck"})
+        QVERIFY2(!f.control<QCheckBox>(name).isChecked(), name);
+    QCOMPARE(f.text("ipUpdateEdit"), QString::fromLatin1(kDefaultUpdateServerHost));
+    QCOMPARE(f.text("portUpdateEdit"), QStringLiteral("25001"));
+    QCOMPARE(f.text("portParamsEdit"), QStringLiteral("25002"));
+    QCOMPARE(f.text("ProgID1"), QStringLiteral("0000"));
+    QCOMPARE(f.text("ProgID2"), QStringLiteral("0000"));
+    QVERIFY(!f.control<QPushButton>("keysWinBtn").isEnabled());
+    QCOMPARE(f.control<QLabel>("Label40").text(), outputProfileText(0));
+}
+
+void CardBindingTest::newCardInheritsFromTheLastStoredCard()
+{
+    MainWindowFixture f({{0, fullCard()}});
+    f.window->BitBtn1Click();
+    f.window->BitBtn2Click();  // stores slot 0 and derives the template from it
+    QVERIFY2(f.messages.shown.isEmpty(), qPrintable(f.messages.lastText()));
+    f.selectRow(2);
+    QCOMPARE(f.text("Ip1GsmEdit"), QStringLiteral("srv1.example"));
+    QCOMPARE(f.text("Port1GsmEdit"), QStringLiteral("7001"));
+    QCOMPARE(f.text("APN1Edit"), QStringLiteral("apn.one"));
+    QCOMPARE(f.text("ipUpdateEdit"), QStringLiteral("upd.example"));
+    QCOMPARE(f.text("Ip1ResEdit"), QStringLiteral("192.168.0.1"));
+    QCOMPARE(f.text("Port1ResEdit"), QStringLiteral("6000"));
+    QCOMPARE(f.text("Port2ResEdit"), QString());  // the second reserve port is not inherited
+    QCOMPARE(f.control<QComboBox>("Cord1").currentIndex(), 4);
+    QCOMPARE(f.control<QComboBox>("RelayComboBox1").currentIndex(), 8);
+    QCOMPARE(f.text("timePassEdit"), QStringLiteral("45"));
+    for (const char* name : {"CodeUoo", "Pin1Edit", "smsNumber1Edit", "smsObjNameEdit", "Edit1",
+                             "NCardEdit"})
+        QVERIFY2(f.text(name).isEmpty(), name);
+    QVERIFY(!f.control<QCheckBox>("sendSMS1Check").isChecked());
+    QVERIFY(!f.control<QCheckBox>("allowUpdateCheck").isChecked());  // option bits cleared
+    QVERIFY(!f.control<QCheckBox>("resPcnCheck").isChecked());
+    QCOMPARE(f.control<QComboBox>("VersionCombo").currentIndex(), 2);
+}
+
+void CardBindingTest::storeConversions_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("delay");
+    QTest::addColumn<QString>("cardNumber");
+    QTest::addColumn<uint>("storedCode");
+    QTest::addColumn<int>("storedDelay");
+    QTest::addColumn<QString>("storedCardNumber");
+    QTest::newRow("plain") << "31999" << "120" << "1234567890" << 31999u << 120 << "1234567890";
+    QTest::newRow("empty code reads 1") << "" << "0" << "A" << 1u << 0 << "A";
+    QTest::newRow("letters read 1 and 60") << "12a" << "abc" << "A" << 1u << 60 << "A";
+    QTest::newRow("delay keeps its low byte") << "5" << "300" << "A" << 5u << 44 << "A";
+}
+
+void CardBindingTest::storeConversions()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, delay);
+    QFETCH(QString, cardNumber);
+    MainWindowFixture f;
+    f.window->BitBtn1Click();
+    f.apply({"CodeUoo=" + code, "timePassEdit=" + delay, "NCardEdit=" + cardNumber});
+    f.window->storeCard(0);
+    const Card& card = f.database->cards[0];
+    QTEST(card.deviceCode, "storedCode");
+    QTEST(int{card.entryDelay}, "storedDelay");
+    QTEST(fieldText(card.cardNumber), "storedCardNumber");
+    QCOMPARE(card.cardNumber[10], '\0');
+    QCOMPARE(card.firmwareVersion, std::uint8_t{2});
+}
+
+void CardBindingTest::storeKeepsKeysAndProgrammingStamps()
+{
+    Card card = fullCard();
+    card.keys[0] = KeyEntry{1, 1, {1, 2, 3, 4, 5, 6}, 45000.5};
+    card.keys[5] = KeyEntry{1, 7, {9, 9, 9, 9, 9, 9}, 45001.5};
+    card.programmedAt = 45100.25;
+    card.progId = 0xBEEF;
+    card.prevProgId = 0x1234;
+    card.imageHeader[3] = 7;  // no control holds it: a store clears it
+    MainWindowFixture f({{0, card}});
+    for (int store = 0; store < 2; ++store) {
+        f.window->BitBtn1Click();
+        f.window->BitBtn2Click();
+        QVERIFY2(f.messages.shown.isEmpty(), qPrintable(f.messages.lastText()));
+    }
+    const Card& stored = f.database->cards[0];
+    QCOMPARE(stored.keys[0].code, card.keys[0].code);
+    QCOMPARE(stored.keys[5].subscriber, std::uint8_t{7});
+    QCOMPARE(stored.keys[5].entered, 45001.5);
+    QCOMPARE(stored.programmedAt, 45100.25);
+    QCOMPARE(stored.progId, std::uint16_t{0xBEEF});
+    QCOMPARE(stored.prevProgId, std::uint16_t{0x1234});
+    QCOMPARE(stored.imageHeader[3], std::uint8_t{0});
+    QVERIFY(!f.cell(1, 5).isEmpty());
+    QCOMPARE(f.text("ProgID1"), QStringLiteral("BEEF"));
+    // The template never carries keys.
+    QCOMPARE(f.database->newCardTemplate.keys[0].state, std::uint8_t{0});
+}
+
+void CardBindingTest::damagedVersionLeavesTheListAlone()
+{
+    Card damaged = usedCard(9, "D", "d");
+    damaged.firmwareVersion = 7;
+    Card older = usedCard(8, "O", "o");
+    older.firmwareVersion = 0;
+    MainWindowFixture f({{0, older}, {1, damaged}});
+    QCOMPARE(f.control<QComboBox>("VersionCombo").currentIndex(), 0);
+    f.selectRow(2);
+    QCOMPARE(f.text("CodeUoo"), QStringLiteral("9"));
+    QCOMPARE(f.control<QComboBox>("VersionCombo").currentIndex(), 0);
+}
+
+QTEST_MAIN(CardBindingTest)
+#include "CardBindingTest.moc"

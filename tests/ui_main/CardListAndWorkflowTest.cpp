@@ -1,0 +1,355 @@
+#include "MainWindowFixture.h"
+
+#include "data/CardOptions.h"
+#include "data/DayDate.h"
+#include "data/Text1251.h"
+#include "ui/main/EditorSettings.h"
+#include "ui/main/ProfileTexts.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <QPushButton>
+#include <QSet>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+
+using namespace k5t;
+using namespace k5t::test;
+
+class CardListAndWorkflowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void cardListHasItsShape();
+    void everyEditAndListHasALabel();
+    void mouseSelectionShowsTheCard();
+    void startShowsSlotZero();
+    void keyboardSelectionShowsTheCard();
+    void savingCreatesACardAndItsRow();
+    void searchStepsThroughHitsAndWraps();
+    void searchComparesSimFieldsAsTyped_data();
+    void searchComparesSimFieldsAsTyped();
+    void searchNeverStopsOnTheCurrentRow();
+    void deleteEmptiesTheSlot();
+    void cancellingEditAsksFirst();
+    void closingInEditModeAsks();
+    void closeWritesTheFileOnlyAfterASave();
+    void editModeEnabling();
+    void keysButtonOpensTheKeyWindow();
+    void unreadableDatabaseIsReported();
+};
+
+void CardListAndWorkflowTest::cardListHasItsShape()
+{
+    MainWindowFixture f;
+    auto& grid = f.control<QTableView>("SetsGrid");
+    QCOMPARE(grid.model()->rowCount(), 9000);
+    QCOMPARE(grid.model()->columnCount(), 6);
+    const QStringList titles{QString(), QStringLiteral("Код УО"), QStringLiteral("№ карточки"),
+                             QStringLiteral("Объект"), QStringLiteral("Дата изменений"),
+                             QStringLiteral("Дата программирования")};
+    const int widths[] = {64, 59, 101, 435, 144, 131};
+    for (int column = 0; column < 6; ++column) {
+        QCOMPARE(grid.model()->headerData(column, Qt::Horizontal).toString(), titles[column]);
+        QCOMPARE(grid.columnWidth(column), widths[column]);
+    }
+    QCOMPARE(grid.rowHeight(8999), 20);
+    QCOMPARE(f.cell(9000, 0), QStringLiteral("9000"));
+    QCOMPARE(grid.selectionBehavior(), QAbstractItemView::SelectRows);
+    QCOMPARE(f.window->size(), QSize(974, 580));
+    QCOMPARE(f.window->windowTitle(), QStringLiteral("Утилита программирования УОО K5T - Версия 1.04"));
+    QCOMPARE(f.control<QLabel>("CodeUooLabel").buddy(), &f.control<QLineEdit>("CodeUoo"));
+}
+
+void CardListAndWorkflowTest::everyEditAndListHasALabel()
+{
+    MainWindowFixture f;
+    QSet<QWidget*> labelled;
+    for (QLabel* label : f.window->findChildren<QLabel*>())
+        labelled.insert(label->buddy());
+    QList<QWidget*> fields;
+    for (QLineEdit* edit : f.window->findChildren<QLineEdit*>()) {
+        if (qobject_cast<QComboBox*>(edit->parent()) == nullptr)  // a list's own inner edit
+            fields.append(edit);
+    }
+    for (QComboBox* list : f.window->findChildren<QComboBox*>())
+        fields.append(list);
+    QCOMPARE(fields.size(), 57);
+    for (QWidget* field : fields)
+        QVERIFY2(labelled.contains(field), qPrintable(field->objectName()));
+}
+
+void CardListAndWorkflowTest::mouseSelectionShowsTheCard()
+{
+    MainWindowFixture f({{0, usedCard(1, "A", "a")}, {2, usedCard(3, "C", "c")}});
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    auto& grid = f.control<QTableView>("SetsGrid");
+    const QRect cellRect = grid.visualRect(grid.model()->index(2, 3));
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cellRect.center());
+    QCOMPARE(f.database->currentIndex, 2);
+    QCOMPARE(f.text("NCardEdit"), QStringLiteral("C"));
+}
+
+void CardListAndWorkflowTest::startShowsSlotZero()
+{
+    MainWindowFixture f({{0, fullCard()}});
+    QCOMPARE(f.database->currentIndex, 0);
+    QCOMPARE(f.text("CodeUoo"), QStringLiteral("200"));
+    QCOMPARE(f.text("Edit1"), QStringLiteral("Склад"));
+    QCOMPARE(f.cell(1, 1), QStringLiteral("200"));
+    QCOMPARE(f.cell(1, 2), QStringLiteral("К-200"));
+    QCOMPARE(f.cell(1, 5), QString());
+    QCOMPARE(f.control<QComboBox>("Cord1").currentIndex(), 4);
+    QCOMPARE(f.control<QComboBox>("Cord2").currentIndex(), 5);
+    QCOMPARE(f.text("timePassEdit"), QStringLiteral("45"));
+    QVERIFY(f.control<QCheckBox>("resPcnCheck").isChecked());
+    QVERIFY(!f.window->editMode());
+    QVERIFY(!f.control<QWidget>("GroupBox1").isEnabled());
+    QVERIFY(f.messages.shown.isEmpty());
+}
+
+void CardListAndWorkflowTest::keyboardSelectionShowsTheCard()
+{
+    MainWindowFixture f({{0, usedCard(1, "A", "a")}, {1, usedCard(2, "B", "b")}});
+    auto& grid = f.control<QTableView>("SetsGrid");
+    grid.setFocus();
+    QTest::keyClick(&grid, Qt::Key_Down);
+    QCOMPARE(f.database->currentIndex, 1);
+    QCOMPARE(f.text("CodeUoo"), QStringLiteral("2"));
+    QCOMPARE(f.window->searchPosition(), 2);
+    // Selecting the current row again reloads nothing: the unsaved text stays.
+    f.control<QLineEdit>("CodeUoo").setText(QStringLiteral("77"));
+    f.selectRow(2);
+    QCOMPARE(f.text("CodeUoo"), QStringLiteral("77"));
+}
+
+void CardListAndWorkflowTest::savingCreatesACardAndItsRow()
+{
+    MainWindowFixture f;
+    f.startValidNewCard(4);
+    f.window->BitBtn2Click();
+    QVERIFY2(f.messages.shown.isEmpty(), qPrintable(f.messages.lastText()));
+    const Card& card = f.database->cards[3];
+    QVERIFY(isCardUsed(card));
+    QCOMPARE(card.deviceCode, 104u);
+    QCOMPARE(card.changedAt, daysFromDateTime(f.clock.now()));
+    QCOMPARE(f.cell(4, 1), QStringLiteral("104"));
+    QCOMPARE(f.cell(4, 2), QStringLiteral("N4"));
+    QCOMPARE(f.cell(4, 3), QStringLiteral("Объект 4"));
+    QCOMPARE(f.cell(4, 4), dateTimeText(f.clock.now()));
+    QCOMPARE(f.cell(4, 5), QString());
+    QVERIFY(!f.window->editMode());
+    QVERIFY(f.window->databaseChanged());
+    QCOMPARE(QFileInfo(f.databasePath()).size(), kDatabaseFileSize);
+    QCOMPARE(f.control<QPushButton>("BitBtn1").text(), QStringLiteral("Включить редактирование"));
+}
+
+void CardListAndWorkflowTest::searchStepsThroughHitsAndWraps()
+{
+    MainWindowFixture f({{2, usedCard(3, "c3", "Склад СЕВЕР")}, {4, usedCard(5, "c5", "дом")},
+                         {6, usedCard(7, "c7", "склад юг")}});
+    auto& search = f.control<QLineEdit>("SearchEdit");
+    search.setText(QStringLiteral("СКЛАД"));  // typing restarts from the top
+    QCOMPARE(f.database->currentIndex, 2);
+    f.selectRow(5);
+    QTest::keyClick(&search, Qt::Key_Return);
+    QCOMPARE(f.database->currentIndex, 6);
+    QCOMPARE(f.window->searchPosition(), 7);
+    QTest::keyClick(&search, Qt::Key_Return);
+    QCOMPARE(f.database->currentIndex, 2);
+    f.control<QToolButton>("SpeedButton3").click();
+    QCOMPARE(f.database->currentIndex, 6);
+    search.setText(QString());  // an empty text finds nothing
+    QCOMPARE(f.database->currentIndex, 6);
+    search.setText(QStringLiteral("нет такого"));
+    QCOMPARE(f.database->currentIndex, 6);
+    QVERIFY(f.messages.shown.isEmpty());
+}
+
+void CardListAndWorkflowTest::searchComparesSimFieldsAsTyped_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("foundSlot");  // -1: stays where it was
+    QTest::newRow("phone number") << "89005556677" << 4;
+    QTest::newRow("sim id as typed") << "IdAbC" << 4;
+    QTest::newRow("sim id other case") << "idabc" << -1;
+    QTest::newRow("puk of sim 2") << "PuK2" << 4;
+    QTest::newRow("list text any case") << "ОБЪЕКТ" << 4;
+}
+
+void CardListAndWorkflowTest::searchComparesSimFieldsAsTyped()
+{
+    QFETCH(QString, text);
+    QFETCH(int, foundSlot);
+    Card card = usedCard(5, "c5", "объект");
+    setFieldText(card.simPhone1, QStringLiteral("89005556677"));
+    setFieldText(card.simId2, QStringLiteral("IdAbC"));
+    setFieldText(card.simPuk2, QStringLiteral("PuK2"));
+    MainWindowFixture f({{4, card}});
+    f.control<QLineEdit>("SearchEdit").setText(text);
+    QCOMPARE(f.database->currentIndex, foundSlot == -1 ? 0 : foundSlot);
+}
+
+void CardListAndWorkflowTest::searchNeverStopsOnTheCurrentRow()
+{
+    MainWindowFixture f({{0, usedCard(1, "one", "единственный")}, {3, usedCard(4, "four", "x")}});
+    auto& search = f.control<QLineEdit>("SearchEdit");
+    search.setText(QStringLiteral("единств"));
+    QCOMPARE(f.database->currentIndex, 0);
+    f.selectRow(4);
+    f.selectRow(1);
+    QTest::keyClick(&search, Qt::Key_Return);
+    QCOMPARE(f.database->currentIndex, 0);
+    QCOMPARE(f.window->searchPosition(), 1);
+    // Leaving the box empty puts the placeholder back, which is searched like any text.
+    search.setText(QString());
+    f.window->SearchEditExit();
+    QCOMPARE(search.text(), QStringLiteral("(Поиск...)"));
+}
+
+void CardListAndWorkflowTest::deleteEmptiesTheSlot()
+{
+    Card card = fullCard();
+    card.progId = 0x4242;
+    MainWindowFixture f({{0, card}});
+    f.removeDatabaseFile();
+    f.window->BitBtn1Click();
+    f.messages.answers = {MessageAnswer::No};
+    f.window->BitBtn3Click();
+    QVERIFY(isCardUsed(f.database->cards[0]));
+    QVERIFY(f.window->editMode());
+    QVERIFY(!f.databaseFileExists());
+    f.window->BitBtn3Click();  // answered Yes
+    QCOMPARE(f.messages.shown.last().text, QStringLiteral("Вы точно хотите удалить запись безвозвратно?"));
+    QCOMPARE(f.messages.shown.last().title, QStringLiteral("Внимание"));
+    const auto bytes = cardBytes(f.database->cards[0]);
+    QVERIFY(std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; }));
+    for (int column = 1; column <= 5; ++column)
+        QCOMPARE(f.cell(1, column), QString());
+    QCOMPARE(f.text("ProgID1"), QStringLiteral("0000"));
+    QVERIFY(f.text("CodeUoo").isEmpty());
+    QVERIFY(!f.window->editMode());
+    QVERIFY(f.databaseFileExists());
+    QVERIFY(!f.window->databaseChanged());
+}
+
+void CardListAndWorkflowTest::cancellingEditAsksFirst()
+{
+    MainWindowFixture f({{0, fullCard()}});
+    f.window->BitBtn1Click();
+    f.apply({"Edit1=изменено"});
+    f.messages.answers = {MessageAnswer::No};
+    f.window->BitBtn1Click();
+    QCOMPARE(f.messages.lastText(), QStringLiteral("Все изменения будут утеряны. Отменить редактирование?"));
+    QVERIFY(f.window->editMode());
+    QCOMPARE(f.text("Edit1"), QStringLiteral("изменено"));
+    QCOMPARE(f.control<QPushButton>("BitBtn1").text(), QStringLiteral("Отменить редактирование"));
+    f.window->BitBtn1Click();  // Yes
+    QVERIFY(!f.window->editMode());
+    QCOMPARE(f.text("Edit1"), QStringLiteral("Склад"));
+}
+
+void CardListAndWorkflowTest::closingInEditModeAsks()
+{
+    MainWindowFixture f;
+    f.window->show();
+    f.window->BitBtn1Click();
+    f.messages.answers = {MessageAnswer::No};
+    QVERIFY(!f.window->close());
+    QCOMPARE(f.messages.lastText(), QStringLiteral("Включен режим редактирования. Хотите выйти из программы без сохранения текущей записи?"));
+    QVERIFY(f.window->isVisible());
+    QVERIFY(f.window->editMode());
+    QVERIFY(f.window->close());  // Yes: closes without storing
+    QVERIFY(!isCardUsed(f.database->cards[0]));
+    QVERIFY(!f.databaseFileExists());
+}
+
+void CardListAndWorkflowTest::closeWritesTheFileOnlyAfterASave()
+{
+    {
+        MainWindowFixture f({{0, fullCard()}});
+        f.removeDatabaseFile();
+        f.window->show();
+        QVERIFY(f.window->close());
+        QVERIFY(!f.databaseFileExists());
+    }
+    MainWindowFixture f;
+    f.window->show();
+    f.startValidNewCard(1);
+    f.window->BitBtn2Click();
+    QVERIFY(f.databaseFileExists());
+    f.removeDatabaseFile();
+    QVERIFY(f.window->close());
+    QCOMPARE(QFileInfo(f.databasePath()).size(), kDatabaseFileSize);
+}
+
+void CardListAndWorkflowTest::editModeEnabling()
+{
+    MainWindowFixture f;
+    const QStringList viewing{"ProgBtn", "SpeedButton1", "SetsGrid", "SearchEdit", "SpeedButton3", "ctrlWinBtn"};
+    const QStringList editing{"GroupBox1", "BitBtn2", "BitBtn3", "MainGSM_Sheet", "Add_GSM_Sheet",
+                              "SMS_Sheet", "UpdateSheet", "Res_Pcn_Sheet", "Out1Page", "BuzzerPage"};
+    for (const bool on : {false, true, false}) {
+        if (on != f.window->editMode())
+            f.window->BitBtn1Click();
+        for (const QString& name : viewing)
+            QVERIFY2(f.window->findChild<QWidget*>(name)->isEnabled() == !on, qPrintable(name));
+        for (const QString& name : editing)
+            QVERIFY2(f.window->findChild<QWidget*>(name)->isEnabled() == on, qPrintable(name));
+    }
+    QVERIFY(!f.control<QWidget>("Progress").isVisibleTo(f.window.get()));
+    QCOMPARE(f.control<QPushButton>("ProgBtn").text(), QStringLiteral("Программировать"));
+    QCOMPARE(f.control<QPushButton>("SpeedButton1").text(), QStringLiteral("Считать"));
+    QVERIFY(!f.window->progressTimer().isActive());
+    QCOMPARE(f.window->progressTimer().interval(), 100);
+}
+
+void CardListAndWorkflowTest::keysButtonOpensTheKeyWindow()
+{
+    Card card = usedCard(32000, "P", "p");
+    card.firmwareVersion = 1;
+    card.optionFlags = OptionFlag::PartitionSupport;
+    MainWindowFixture f({{0, card}, {1, usedCard(2, "Q", "q")}});
+    int opened = 0;
+    f.window->setKeysWindowOpener([&] { ++opened; });
+    auto& keys = f.control<QPushButton>("keysWinBtn");
+    QVERIFY(keys.isEnabled());
+    keys.click();
+    QCOMPARE(opened, 1);
+    f.window->BitBtn1Click();
+    QVERIFY(!keys.isEnabled());
+    f.window->BitBtn1Click();
+    QVERIFY(keys.isEnabled());
+    f.selectRow(2);  // a card without partition support
+    QVERIFY(!keys.isEnabled());
+}
+
+void CardListAndWorkflowTest::unreadableDatabaseIsReported()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ProgInfo_20.K5T"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(500, 'x'));
+    }
+    CardDatabase database(path);
+    ScriptedMessageService messages;
+    VirtualClock clock;
+    TForm1 window(database, messages, clock);
+    QVERIFY(messages.shown.isEmpty());
+    window.reportUnreadableDatabase();
+    QCOMPARE(messages.shown.size(), 1);
+    QVERIFY(messages.lastText().contains(QFileInfo(path).fileName()));
+    QCOMPARE(messages.lastText(), unreadableFileMessage(*database.unreadableFile()));
+}
+
+QTEST_MAIN(CardListAndWorkflowTest)
+#include "CardListAndWorkflowTest.moc"
