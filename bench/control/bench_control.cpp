@@ -3,7 +3,9 @@
 //     device that answers state requests, with the window's once-a-second state request;
 //  2. the same for the exchange loop that yields instead of waiting (a replica kept here only to
 //     put a number beside the first);
-//  3. the time from a state answer's arrival at the cable to the control window's update.
+//  3. the time from a state answer's arrival at the cable to the control window's update;
+//  4. CPU time of the whole program, `k5t-cli control`, against `k5t-emulator` over a
+//     pseudo-terminal through the serial backend, when both programs have been built.
 #include "control/AnswerReception.h"
 #include "control/FTDI_OstvanCtrl.h"
 #include "control/window/TForm4.h"
@@ -11,9 +13,16 @@
 #include "emulator/EmulatedD2xx.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QProcess>
 #include <QElapsedTimer>
 #include <QTableWidget>
 #include <QTimer>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <spawn.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -148,6 +157,49 @@ void measureAnswerToWindow(int rounds)
                 static_cast<long long>(delays.back()), static_cast<long long>(delays.front()));
 }
 
+// The program's own CPU time, read from the kernel's account of the finished child.
+void measureCliOverPty(int seconds)
+{
+    const QString bin = QStringLiteral(K5T_BIN_DIR);
+    const QString emulatorPath = bin + QStringLiteral("/k5t-emulator");
+    const QByteArray cliPath = (bin + QStringLiteral("/k5t-cli")).toLocal8Bit();
+    if (!QFileInfo::exists(emulatorPath) || !QFileInfo::exists(QString::fromLocal8Bit(cliPath))) {
+        std::printf("k5t-cli control over a pseudo-terminal: programs not built, skipped\n");
+        return;
+    }
+    QProcess emulator;
+    emulator.start(emulatorPath, {QStringLiteral("--quiet")});
+    if (!emulator.waitForReadyRead(5000)) {
+        std::printf("k5t-emulator did not start\n");
+        return;
+    }
+    const QByteArray port = emulator.readLine().trimmed().mid(6);
+    const QByteArray secondsText = QByteArray::number(seconds);
+    const char* argv[] = {cliPath.constData(), "control", "--port", port.constData(),
+                          "--seconds", secondsText.constData(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    if (posix_spawn(&child, cliPath.constData(), &actions, nullptr, const_cast<char**>(argv),
+                    environ) != 0) {
+        std::printf("k5t-cli did not start\n");
+        return;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    QElapsedTimer wall;
+    wall.start();
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+                       + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    report("k5t-cli control vs k5t-emulator over a pty (whole program)", cpu,
+           wall.elapsed() / 1000.0);
+    emulator.terminate();
+    emulator.waitForFinished(3000);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -159,5 +211,6 @@ int main(int argc, char* argv[])
     measureWorker(seconds);
     measureBareYield(seconds);
     measureAnswerToWindow(30);
+    measureCliOverPty(seconds);
     return 0;
 }

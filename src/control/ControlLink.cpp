@@ -16,9 +16,12 @@ namespace {
 constexpr int kOpenRetrySteps = 30;
 constexpr int kOpenRetryStepMs = 100;
 constexpr int kErrorPauseMs = 100;
-// How long a pass with nothing to do waits for the device before looking again. Short beside the
-// 200 ms answer timeout and the window's 10 ms tick, long enough that an idle link costs nothing.
-constexpr std::uint32_t kInputPollMs = 5;
+// How long a pass with nothing to do waits before looking again. While an answer is awaited the
+// cable is looked at often, so the answer reaches the window within its own 10 ms tick; with
+// nothing awaited only a new command or a stray byte can come, and a command clicked in the
+// window may wait a moment no one notices. Both are far below the 200 ms answer timeout.
+constexpr std::uint32_t kAnswerPollMs = 5;
+constexpr std::uint32_t kIdlePollMs = 20;
 
 }  // namespace
 
@@ -278,11 +281,11 @@ void ControlLink::takeAnswer(std::size_t count)
 // the command in flight times out.
 void ControlLink::waitForInput(std::uint32_t timeoutMs)
 {
-    std::uint32_t waitMs = kInputPollMs;
+    std::uint32_t waitMs = kIdlePollMs;
     if (const std::uint32_t sent = m_sentAt.load(); sent != 0) {
         const std::uint32_t elapsed = tick() - sent;
         waitMs = elapsed > timeoutMs ? 1 : std::clamp<std::uint32_t>(timeoutMs - elapsed + 1, 1,
-                                                                      kInputPollMs);
+                                                                      kAnswerPollMs);
     }
     m_clock.sleepMs(static_cast<int>(waitMs));
 }

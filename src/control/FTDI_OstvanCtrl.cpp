@@ -7,15 +7,17 @@ constexpr int kIdleStepMs = 10;
 }
 
 FTDI_OstvanCtrl::FTDI_OstvanCtrl(D2xx& driver, Clock& clock)
-    : ControlLink(driver, clock), m_thread(&FTDI_OstvanCtrl::threadBody, this)
+    : ControlLink(driver, clock), m_thread(QThread::create([this] { threadBody(); }))
 {
+    m_thread->setObjectName(QStringLiteral("FTDI_OstvanCtrl"));
+    m_thread->start();
 }
 
 FTDI_OstvanCtrl::~FTDI_OstvanCtrl()
 {
     StopLink();
     m_terminated.store(true);
-    m_thread.join();
+    m_thread->wait();
 }
 
 void FTDI_OstvanCtrl::threadBody()

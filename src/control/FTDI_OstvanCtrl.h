@@ -2,14 +2,17 @@
 
 #include "ControlLink.h"
 
+#include <QThread>
+
 #include <atomic>
-#include <thread>
+#include <memory>
 
 namespace k5t {
 
 // The control worker: one thread for the whole run that runs the control link while the control
 // window is shown and idles in 10 ms steps otherwise. Destroying it stops the link and waits for
-// the thread, which closes the cable on its way out.
+// the thread, which closes the cable on its way out. A QThread rather than a bare thread, so the
+// serial backend's port has the event dispatcher it expects.
 class FTDI_OstvanCtrl final : public ControlLink {
 public:
     FTDI_OstvanCtrl(D2xx& driver, Clock& clock);
@@ -19,7 +22,7 @@ private:
     void threadBody();
 
     std::atomic<bool> m_terminated{false};
-    std::thread m_thread;  // last: it starts once everything it uses exists
+    std::unique_ptr<QThread> m_thread;
 };
 
 }  // namespace k5t
