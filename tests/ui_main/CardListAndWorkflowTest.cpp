@@ -36,6 +36,7 @@ private slots:
     void searchComparesSimFieldsAsTyped_data();
     void searchComparesSimFieldsAsTyped();
     void searchNeverStopsOnTheCurrentRow();
+    void clickingTheSearchBoxSelectsItsText();
     void deleteEmptiesTheSlot();
     void cancellingEditAsksFirst();
     void closingInEditModeAsks();
@@ -212,6 +213,17 @@ void CardListAndWorkflowTest::searchNeverStopsOnTheCurrentRow()
     search.setText(QString());
     f.window->SearchEditExit();
     QCOMPARE(search.text(), QStringLiteral("(Поиск...)"));
+}
+
+void CardListAndWorkflowTest::clickingTheSearchBoxSelectsItsText()
+{
+    MainWindowFixture f;
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    auto& search = f.control<QLineEdit>("SearchEdit");
+    QCOMPARE(search.text(), QStringLiteral("(Поиск)"));
+    QTest::mouseClick(&search, Qt::LeftButton);
+    QTRY_COMPARE(search.selectedText(), QStringLiteral("(Поиск)"));
 }
 
 void CardListAndWorkflowTest::deleteEmptiesTheSlot()
