@@ -1,0 +1,202 @@
+#include "link/CableOpening.h"
+#include "link/FTDI_Controller.h"
+#include "platform/LatencyTimer.h"
+#include "platform/SerialD2xx.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+using namespace k5t;
+
+namespace {
+
+// The far side of a pseudo-terminal, standing in for the device.
+class PtyMaster {
+public:
+    PtyMaster()
+    {
+        m_fd = posix_openpt(O_RDWR | O_NOCTTY);
+        if (m_fd >= 0 && grantpt(m_fd) == 0 && unlockpt(m_fd) == 0)
+            m_slavePath = QString::fromLocal8Bit(ptsname(m_fd));
+    }
+    ~PtyMaster() { closeMaster(); }
+    void closeMaster()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+    [[nodiscard]] const QString& slavePath() const { return m_slavePath; }
+    void write(const QByteArray& bytes) const
+    {
+        QVERIFY(::write(m_fd, bytes.constData(), static_cast<std::size_t>(bytes.size())) == bytes.size());
+    }
+    // What the host sent, waiting at most a second for `size` bytes.
+    [[nodiscard]] QByteArray read(qsizetype size) const
+    {
+        QByteArray bytes;
+        QElapsedTimer waited;
+        waited.start();
+        while (bytes.size() < size && waited.elapsed() < 1000) {
+            pollfd readable{m_fd, POLLIN, 0};
+            if (::poll(&readable, 1, 50) > 0) {
+                char chunk[64];
+                const ssize_t got = ::read(m_fd, chunk, sizeof chunk);
+                if (got > 0)
+                    bytes.append(chunk, got);
+            }
+        }
+        return bytes;
+    }
+
+private:
+    int m_fd = -1;
+    QString m_slavePath;
+};
+
+// Polls as the link does until bytes are offered, for at most a second.
+std::uint32_t pollUntilOffered(D2xx& driver, FtHandle handle, FtStatus& status)
+{
+    std::uint32_t waiting = 0;
+    std::uint32_t toSend = 0;
+    std::uint32_t events = 0;
+    for (int pass = 0; pass < 100 && waiting == 0; ++pass) {
+        status = driver.FT_GetStatus(handle, waiting, toSend, events);
+        if (status != FtOk)
+            break;
+        if (waiting == 0)
+            QThread::msleep(10);
+    }
+    return waiting;
+}
+
+}  // namespace
+
+class SerialCableTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void namedPortThatDoesNotExistListsNothing();
+    void namedPortThatIsNoSerialPortDoesNotOpen();
+    void longPortPathStillOpensThroughItsShortenedSerial();
+    void answersArriveWholeAndWritesGoOut();
+    void vanishedPortFailsTheCable();
+    void latencyTimerIsWrittenWhereTheDriverOffersIt();
+};
+
+void SerialCableTest::namedPortThatDoesNotExistListsNothing()
+{
+    SerialD2xx driver(QStringLiteral("/dev/no-such-port"));
+    std::uint32_t count = 7;
+    QCOMPARE(driver.FT_CreateDeviceInfoList(count), FtOk);
+    QCOMPARE(count, std::uint32_t{0});
+    DeviceList list;
+    FtHandle handle = FtHandle::None;
+    QCOMPARE(openFtdiCable(driver, list, {}, LastLineSetting::LatencyTimer, handle), OPEN_NO_CABLE);
+}
+
+void SerialCableTest::namedPortThatIsNoSerialPortDoesNotOpen()
+{
+    QTemporaryDir dir;
+    const QString plainFile = dir.filePath(QStringLiteral("port"));
+    QFile file(plainFile);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    SerialD2xx driver(plainFile);
+    DeviceList list;
+    FtHandle handle = FtHandle::None;
+    QCOMPARE(openFtdiCable(driver, list, {}, LastLineSetting::LatencyTimer, handle),
+             OPEN_DRIVER_ERROR);
+    QCOMPARE(handle, FtHandle::None);
+}
+
+void SerialCableTest::longPortPathStillOpensThroughItsShortenedSerial()
+{
+    PtyMaster device;
+    QVERIFY(!device.slavePath().isEmpty());
+    QTemporaryDir dir;
+    const QString longPath = dir.filePath(QStringLiteral("a-rather-long-port-name"));
+    QVERIFY(QFile::link(device.slavePath(), longPath));
+    SerialD2xx driver(longPath);
+    DeviceList list;
+    FtHandle handle = FtHandle::None;
+    QCOMPARE(openFtdiCable(driver, list, {}, LastLineSetting::LatencyTimer, handle), OPEN_OK);
+    QCOMPARE(serialNumberOf(list.front()), longPath.toLocal8Bit().left(15));
+    driver.FT_Close(handle);
+}
+
+void SerialCableTest::answersArriveWholeAndWritesGoOut()
+{
+    PtyMaster device;
+    SerialD2xx driver(device.slavePath());
+    DeviceList list;
+    FtHandle handle = FtHandle::None;
+    QCOMPARE(openFtdiCable(driver, list, {}, LastLineSetting::LatencyTimer, handle), OPEN_OK);
+
+    std::uint32_t written = 0;
+    QCOMPARE(driver.FT_Write(handle, "PROG_K5T", 8, written), FtOk);
+    QCOMPARE(written, std::uint32_t{8});
+    QCOMPARE(device.read(8), QByteArray("PROG_K5T"));
+
+    device.write("READYNEXT");
+    FtStatus status = FtOk;
+    QCOMPARE(pollUntilOffered(driver, handle, status), std::uint32_t{9});
+    char answer[16] = {};
+    std::uint32_t got = 0;
+    QCOMPARE(driver.FT_Read(handle, answer, 9, got), FtOk);
+    QCOMPARE(QByteArray(answer, static_cast<qsizetype>(got)), QByteArray("READYNEXT"));
+    QCOMPARE(driver.FT_Close(handle), FtOk);
+    QCOMPARE(driver.FT_Close(handle), FtInvalidHandle);
+}
+
+void SerialCableTest::vanishedPortFailsTheCable()
+{
+    PtyMaster device;
+    SerialD2xx driver(device.slavePath());
+    DeviceList list;
+    FtHandle handle = FtHandle::None;
+    QCOMPARE(openFtdiCable(driver, list, {}, LastLineSetting::LatencyTimer, handle), OPEN_OK);
+    device.closeMaster();
+    FtStatus status = FtOk;
+    (void)pollUntilOffered(driver, handle, status);
+    std::uint32_t written = 0;
+    const FtStatus writeStatus = driver.FT_Write(handle, "NEXT", 4, written);
+    QVERIFY(status != FtOk || writeStatus != FtOk);
+    driver.FT_Close(handle);
+}
+
+void SerialCableTest::latencyTimerIsWrittenWhereTheDriverOffersIt()
+{
+    QTemporaryDir dir;
+    const QString port = dir.filePath(QStringLiteral("ttyUSB7"));
+    QFile portFile(port);
+    QVERIFY(portFile.open(QIODevice::WriteOnly));
+    portFile.close();
+    const QString sysfs = dir.filePath(QStringLiteral("sys"));
+    QVERIFY(QDir().mkpath(sysfs + QStringLiteral("/bus/usb-serial/devices/ttyUSB7")));
+    QFile attribute(sysfs + QStringLiteral("/bus/usb-serial/devices/ttyUSB7/latency_timer"));
+    QVERIFY(attribute.open(QIODevice::WriteOnly));
+    attribute.write("16\n");
+    attribute.close();
+
+    QVERIFY(setUsbSerialLatencyTimer(port, 100, sysfs));
+    QVERIFY(attribute.open(QIODevice::ReadOnly));
+    QCOMPARE(attribute.readAll(), QByteArray("100\n"));
+    attribute.close();
+
+    // A port without the attribute (a pseudo-terminal, another driver) has nothing to set.
+    QVERIFY(setUsbSerialLatencyTimer(dir.filePath(QStringLiteral("sys")), 100, sysfs));
+    QVERIFY(setUsbSerialLatencyTimer(QStringLiteral("/dev/no-such-port"), 100, sysfs));
+}
+
+QTEST_GUILESS_MAIN(SerialCableTest)
+#include "tst_serial_cable.moc"
