@@ -71,22 +71,28 @@ int main(int argc, char* argv[])
     const QString bin = QStringLiteral(K5T_BIN_DIR);
     const QString mainProgram = bin + QStringLiteral("/k5t-bench-startup-main");
     const QString bareProgram = bin + QStringLiteral("/k5t-bench-startup-bare");
+    // What the window costs by itself, without cards: tells the database's share from the rest.
+    QTemporaryDir emptyDir;
     runOnce(mainProgram, dir.path());  // warm the file cache for both
     runOnce(bareProgram, dir.path());
-    std::vector<double> mainMs, bareMs;
-    std::vector<long> mainRss, bareRss;
+    std::vector<double> mainMs, bareMs, emptyMs;
+    std::vector<long> mainRss, bareRss, emptyRss;
     for (int round = 0; round < rounds; ++round) {
         const Run k5t = runOnce(mainProgram, dir.path());
         const Run bare = runOnce(bareProgram, dir.path());
+        const Run empty = runOnce(mainProgram, emptyDir.path());
         mainMs.push_back(k5t.ms);
         bareMs.push_back(bare.ms);
+        emptyMs.push_back(empty.ms);
         mainRss.push_back(k5t.maxRssKb);
         bareRss.push_back(bare.maxRssKb);
+        emptyRss.push_back(empty.maxRssKb);
     }
     const double timeRatio = median(mainMs) / median(bareMs);
     const double memoryRatio = static_cast<double>(median(mainRss)) / static_cast<double>(median(bareRss));
     std::printf("start-up to first frame, offscreen, %d rounds (median)\n", rounds);
     std::printf("  k5t, 9000 cards : %8.1f ms   peak RSS %7.1f MB\n", median(mainMs), median(mainRss) / 1024.0);
+    std::printf("  k5t, no database: %8.1f ms   peak RSS %7.1f MB\n", median(emptyMs), median(emptyRss) / 1024.0);
     std::printf("  bare QMainWindow: %8.1f ms   peak RSS %7.1f MB\n", median(bareMs), median(bareRss) / 1024.0);
     std::printf("  time ratio   %.2fx (target <= 1.5x)\n", timeRatio);
     std::printf("  memory ratio %.2fx (target <= 1.3x)\n", memoryRatio);
