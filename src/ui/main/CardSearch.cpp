@@ -3,12 +3,14 @@
 #include "CardListText.h"
 #include "data/Text1251.h"
 
+#include <algorithm>
+
 namespace k5t {
 
 namespace {
 
 // Texts come from fields cut at their first zero byte and from a one-line edit box, so no cell
-// holds this character and no hit can run across two cells.
+// holds this character and no hit can run across two cells or two rows.
 constexpr QChar kCellSeparator(u'\0');
 
 QString joinedListText(const Card& card)
@@ -40,14 +42,17 @@ CardSearch::CardSearch(const CardDatabase& database)
 
 void CardSearch::invalidate(int slot)
 {
-    if (slot >= 0 && slot < kSlotCount)
-        m_texts[static_cast<std::size_t>(slot)].valid = false;
+    if (slot < 0 || slot >= kSlotCount)
+        return;
+    m_texts[static_cast<std::size_t>(slot)].valid = false;
+    m_joinedValid = false;
 }
 
 void CardSearch::invalidateAll()
 {
     for (SlotTexts& texts : m_texts)
         texts.valid = false;
+    m_joinedValid = false;
 }
 
 const CardSearch::SlotTexts& CardSearch::textsOf(int slot)
@@ -62,33 +67,55 @@ const CardSearch::SlotTexts& CardSearch::textsOf(int slot)
     return texts;
 }
 
-std::optional<int> CardSearch::findInRows(int firstRow, int lastRow, const QString& needle,
-                                          bool inSimFields)
+void CardSearch::joinTexts()
 {
-    for (int row = firstRow; row <= lastRow; ++row) {
-        const SlotTexts& texts = textsOf(row - 1);
-        const QString& haystack = inSimFields ? texts.simText : texts.lowerListText;
-        if (haystack.contains(needle, Qt::CaseSensitive))
-            return row;
+    m_listTexts = {};
+    m_simTexts = {};
+    for (JoinedTexts* joined : {&m_listTexts, &m_simTexts})
+        joined->rowStarts.reserve(static_cast<std::size_t>(kSlotCount) + 1);
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        const SlotTexts& texts = textsOf(slot);
+        m_listTexts.rowStarts.push_back(m_listTexts.text.size());
+        m_listTexts.text += texts.lowerListText;
+        m_simTexts.rowStarts.push_back(m_simTexts.text.size());
+        m_simTexts.text += texts.simText + kCellSeparator;
     }
-    return std::nullopt;
+    m_listTexts.rowStarts.push_back(m_listTexts.text.size());
+    m_simTexts.rowStarts.push_back(m_simTexts.text.size());
+    m_joinedValid = true;
+}
+
+std::optional<int> CardSearch::findInRows(const JoinedTexts& joined, int firstRow, int lastRow,
+                                          const QString& needle)
+{
+    if (firstRow > lastRow)
+        return std::nullopt;
+    const qsizetype from = joined.rowStarts[static_cast<std::size_t>(firstRow - 1)];
+    const qsizetype to = joined.rowStarts[static_cast<std::size_t>(lastRow)];
+    const qsizetype hit = joined.text.indexOf(needle, from, Qt::CaseSensitive);
+    if (hit < 0 || hit >= to)
+        return std::nullopt;
+    const auto after = std::upper_bound(joined.rowStarts.begin(), joined.rowStarts.end(), hit);
+    return static_cast<int>(after - joined.rowStarts.begin());
 }
 
 std::optional<int> CardSearch::findNext(const QString& text, int position)
 {
     if (text.isEmpty() || text.contains(kCellSeparator))
         return std::nullopt;
+    if (!m_joinedValid)
+        joinTexts();
     const QString lowerText = text.toLower();
     const int p = std::max(position, 0);
-    if (auto hit = findInRows(p + 1, kSlotCount, lowerText, false))
+    if (auto hit = findInRows(m_listTexts, p + 1, kSlotCount, lowerText))
         return hit;
-    if (auto hit = findInRows(p + 1, kSlotCount, text, true))
+    if (auto hit = findInRows(m_simTexts, p + 1, kSlotCount, text))
         return hit;
     if (p <= 1)
         return std::nullopt;
-    if (auto hit = findInRows(1, p - 1, lowerText, false))
+    if (auto hit = findInRows(m_listTexts, 1, p - 1, lowerText))
         return hit;
-    return findInRows(1, p - 1, text, true);
+    return findInRows(m_simTexts, 1, p - 1, text);
 }
 
 }  // namespace k5t

@@ -30,12 +30,22 @@ private:
         bool valid = false;
     };
 
+    // All rows' texts of one kind in row order, so that a pass is one scan of one text.
+    struct JoinedTexts {
+        QString text;
+        std::vector<qsizetype> rowStarts;  // where row r + 1 begins; one more for the end
+    };
+
     const SlotTexts& textsOf(int slot);
-    [[nodiscard]] std::optional<int> findInRows(int firstRow, int lastRow, const QString& needle,
-                                                bool inSimFields);
+    void joinTexts();
+    [[nodiscard]] static std::optional<int> findInRows(const JoinedTexts& joined, int firstRow,
+                                                       int lastRow, const QString& needle);
 
     const CardDatabase& m_database;
     std::vector<SlotTexts> m_texts;
+    JoinedTexts m_listTexts;
+    JoinedTexts m_simTexts;
+    bool m_joinedValid = false;
 };
 
 }  // namespace k5t
