@@ -1,0 +1,63 @@
+#include "MainWindowFixture.h"
+
+#include "data/Text1251.h"
+#include "ui/main/CardSearch.h"
+
+#include <QTest>
+
+using namespace k5t;
+using namespace k5t::test;
+
+// The search alone, over a database in memory: where rows meet and where the list ends.
+class CardSearchTest : public QObject {
+    Q_OBJECT
+private slots:
+    void findsAtTheEdges_data();
+    void findsAtTheEdges();
+    void seesAChangedCardAfterInvalidate();
+};
+
+void CardSearchTest::findsAtTheEdges_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("expectedRow");  // 0: no hit
+    QTest::newRow("last row") << "последний" << 1 << 9000;
+    QTest::newRow("first row, wrapping from the last") << "первый" << 9000 << 1;
+    QTest::newRow("first row from position 0") << "первый" << 0 << 1;
+    QTest::newRow("not across two cells") << "1a" << 0 << 0;
+    QTest::newRow("not across two rows' SIM fields") << "XY" << 0 << 0;
+    QTest::newRow("SIM field of row 2") << "Y2" << 0 << 2;
+    QTest::newRow("only in the position row") << "только" << 5 << 0;
+}
+
+void CardSearchTest::findsAtTheEdges()
+{
+    QFETCH(QString, text);
+    QFETCH(int, position);
+    CardDatabase database(QStringLiteral("unused.K5T"));
+    database.cards[0] = usedCard(1, "A", "первый я");
+    setFieldText(database.cards[0].simId1, QStringLiteral("X"));
+    database.cards[1] = usedCard(2, "B", "аб");
+    setFieldText(database.cards[1].simPhone1, QStringLiteral("Y2"));
+    database.cards[4] = usedCard(5, "E", "только здесь");
+    database.cards[8999] = usedCard(9000, "Z", "ПОСЛЕДНИЙ");
+    CardSearch search(database);
+    const auto hit = search.findNext(text, position);
+    QTEST(hit.value_or(0), "expectedRow");
+}
+
+void CardSearchTest::seesAChangedCardAfterInvalidate()
+{
+    CardDatabase database(QStringLiteral("unused.K5T"));
+    database.cards[10] = usedCard(11, "K", "старое");
+    CardSearch search(database);
+    QCOMPARE(search.findNext(QStringLiteral("старое"), 0).value_or(0), 11);
+    setFieldText(database.cards[10].objectName, QStringLiteral("новое"));
+    search.invalidate(10);
+    QCOMPARE(search.findNext(QStringLiteral("старое"), 0).value_or(0), 0);
+    QCOMPARE(search.findNext(QStringLiteral("НОВОЕ"), 0).value_or(0), 11);
+}
+
+QTEST_MAIN(CardSearchTest)
+#include "CardSearchTest.moc"
