@@ -5,18 +5,21 @@
 #include <algorithm>
 #include <cstring>
 
+#ifdef Q_OS_UNIX
+#include <poll.h>
+#endif
+
 namespace k5t {
 
 namespace {
 
 // The line counts as quiet after this many character times without a byte (start, 8 data, stop).
-constexpr std::int64_t kQuietCharacters = 4;
+constexpr std::int64_t kQuietCharacters = 3;
 constexpr std::int64_t kBitsPerCharacter = 10;
-constexpr std::int64_t kShortestQuietNs = 1'000'000;
+constexpr std::int64_t kShortestQuietNs = 500'000;
 // A driver's receive buffer is finite; a device that floods the line loses bytes beyond it.
 constexpr qsizetype kReceiveBufferSize = 64 * 1024;
 constexpr int kDefaultWriteTimeoutMs = 1000;
-constexpr int kQuietPollMs = 1;
 constexpr qint64 kLongestBurstWaitMs = 50;
 
 }  // namespace
@@ -87,12 +90,30 @@ bool SerialCable::pullArrivedBytes(int waitMs)
     return true;
 }
 
+std::int64_t SerialCable::quietNs() const
+{
+    return std::max(kShortestQuietNs, kQuietCharacters * kBitsPerCharacter * 1'000'000'000
+                                          / static_cast<std::int64_t>(m_baudRate));
+}
+
 bool SerialCable::lineIsQuiet() const
 {
-    const std::int64_t quietNs = std::max(
-        kShortestQuietNs,
-        kQuietCharacters * kBitsPerCharacter * 1'000'000'000 / static_cast<std::int64_t>(m_baudRate));
-    return !m_sinceLastByte.isValid() || m_sinceLastByte.nsecsElapsed() >= quietNs;
+    return !m_sinceLastByte.isValid() || m_sinceLastByte.nsecsElapsed() >= quietNs();
+}
+
+// Waits until input arrives or `ns` pass. The quiet time is a millisecond or two, so it is waited
+// for to the microsecond where the system allows it; every poll of the link pays it.
+void SerialCable::waitForInput(std::int64_t ns)
+{
+    if (ns <= 0)
+        return;
+#ifdef Q_OS_UNIX
+    pollfd input{static_cast<int>(m_port.handle()), POLLIN, 0};
+    const timespec timeout{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+    ::ppoll(&input, 1, &timeout, nullptr);
+#else
+    m_port.waitForReadyRead(static_cast<int>((ns + 999'999) / 1'000'000));
+#endif
 }
 
 // Without an event loop the bytes are only noticed at the poll, however long they have lain in the
@@ -107,7 +128,8 @@ std::optional<std::uint32_t> SerialCable::bytesWaiting()
     QElapsedTimer waited;
     waited.start();
     while (!lineIsQuiet() && waited.elapsed() < kLongestBurstWaitMs) {
-        if (!pullArrivedBytes(kQuietPollMs))
+        waitForInput(quietNs() - m_sinceLastByte.nsecsElapsed());
+        if (!pullArrivedBytes(0))
             return std::nullopt;
     }
     return static_cast<std::uint32_t>(m_received.size());

@@ -31,6 +31,8 @@ public:
 private:
     [[nodiscard]] bool pullArrivedBytes(int waitMs);
     [[nodiscard]] bool lineIsQuiet() const;
+    [[nodiscard]] std::int64_t quietNs() const;
+    void waitForInput(std::int64_t ns);
     [[nodiscard]] bool portFailed() const;
 
     QSerialPort m_port;
