@@ -11,11 +11,15 @@ namespace {
 constexpr const char* kCodecName = "windows-1251";
 }
 
+// Opening the converter costs ten times what converting a field does, and the card list and
+// its search convert thousands of fields: each thread keeps one open.
 QString decode1251(QByteArrayView bytes)
 {
-    QStringDecoder decoder(kCodecName);
+    thread_local QStringDecoder decoder(kCodecName);
     Q_ASSERT(decoder.isValid());
-    return decoder.decode(bytes);
+    QString text = decoder.decode(bytes);
+    decoder.resetState();
+    return text;
 }
 
 QByteArray encode1251(const QString& text)
