@@ -1,4 +1,5 @@
 #include "LinkFixture.h"
+#include "link/CableChoice.h"
 #include "link/CableOpening.h"
 #include "link/FTDI_Controller.h"
 
@@ -10,6 +11,7 @@ using namespace k5t;
 using namespace k5t::test;
 
 Q_DECLARE_METATYPE(k5t::EmulatedD2xx::Call)
+Q_DECLARE_METATYPE(k5t::CableChoice::Step)
 
 class CableOpenTest : public QObject {
     Q_OBJECT
@@ -26,6 +28,8 @@ private slots:
     void manyCablesDoNotOverrunTheList();
     void imageIsStagedOnlyWhenItFits_data();
     void imageIsStagedOnlyWhenItFits();
+    void cableChoiceIsMadeOncePerRun_data();
+    void cableChoiceIsMadeOncePerRun();
 };
 
 void CableOpenTest::driverFailuresGiveTheirOpenResult_data()
@@ -192,6 +196,45 @@ void CableOpenTest::imageIsStagedOnlyWhenItFits()
     const QByteArray image = patternBytes(length);
     QCOMPARE(link.OpenCable(bytesOf(image)), OPEN_OK);
     QCOMPARE(toByteArray(link.image()), image.first(staged));
+}
+
+void CableOpenTest::cableChoiceIsMadeOncePerRun_data()
+{
+    QTest::addColumn<QByteArrayList>("attached");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<CableChoice::Step>("step");
+    QTest::addColumn<QStringList>("offered");
+    using Step = CableChoice::Step;
+    QTest::newRow("one cable: taken without asking")
+        << QByteArrayList{"FTAAAA"} << QString() << Step::UseSerial << QStringList{"FTAAAA"};
+    QTest::newRow("two cables: asked, in driver order")
+        << QByteArrayList{"FTBBBB", "FTAAAA"} << QString() << Step::AskUser
+        << QStringList{"FTBBBB", "FTAAAA"};
+    QTest::newRow("already chosen: kept though the cables changed")
+        << QByteArrayList{"FTBBBB", "FTCCCC"} << QStringLiteral("FTAAAA") << Step::KeepAsIs
+        << QStringList{};
+    QTest::newRow("no cable: nothing chosen, tried again next time")
+        << QByteArrayList{} << QString() << Step::KeepAsIs << QStringList{};
+}
+
+void CableOpenTest::cableChoiceIsMadeOncePerRun()
+{
+    QFETCH(QByteArrayList, attached);
+    QFETCH(QString, stored);
+    QFETCH(CableChoice::Step, step);
+    QFETCH(QStringList, offered);
+    VirtualClock clock;
+    EmulatedD2xx driver(clock);
+    std::vector<std::unique_ptr<ProgrammingDevice>> devices;
+    for (const QByteArray& serial : attached) {
+        devices.push_back(std::make_unique<ProgrammingDevice>(clock));
+        driver.attach(serial, *devices.back());
+    }
+    const CableChoice choice = chooseCableStep(driver, stored);
+    QCOMPARE(choice.step, step);
+    QCOMPARE(step == CableChoice::Step::UseSerial ? QStringList{choice.serial} : choice.serials,
+             offered);
+    QCOMPARE(driver.openCount(), 0);
 }
 
 QTEST_GUILESS_MAIN(CableOpenTest)

@@ -1,4 +1,4 @@
-#include "CableChoice.h"
+#include "ChosenCable.h"
 
 #include "CliOutput.h"
 #include "platform/FtdiPortListing.h"
@@ -13,7 +13,7 @@ const QString kCable = QStringLiteral("cable");
 
 }  // namespace
 
-CableChoice chooseCable(const CliContext& context)
+ChosenCable chooseCable(const CliContext& context)
 {
     const bool portGiven = context.parser.isSet(kPort);
     const bool cableGiven = context.parser.isSet(kCable);

@@ -13,11 +13,11 @@ namespace k5t::cli {
 // The cable a device command uses: the port named by --port, the cable named by --cable, or the
 // one FTDI cable attached. With several attached and none named, their serials are printed and the
 // user is asked for --cable (a UsageError).
-struct CableChoice {
+struct ChosenCable {
     std::unique_ptr<D2xx> driver;
     QString cableSerial;  // empty: the first listed device, as the link opens it
 };
 
-[[nodiscard]] CableChoice chooseCable(const CliContext& context);
+[[nodiscard]] ChosenCable chooseCable(const CliContext& context);
 
 }  // namespace k5t::cli

@@ -1,6 +1,6 @@
 #include "DeviceCommands.h"
 
-#include "CableChoice.h"
+#include "ChosenCable.h"
 #include "CliOutput.h"
 #include "ReadBackJson.h"
 #include "StopOnInterrupt.h"
@@ -78,7 +78,7 @@ int programCommand(CliContext& context)
     Card* card = context.cardInRow(context.arguments.at(0));
     if (!card)
         return ExitFailure;
-    const CableChoice cable = chooseCable(context);
+    const ChosenCable cable = chooseCable(context);
     RealClock clock;
     ProgrammingJob job(*cable.driver, clock, *card, cable.cableSerial);
     const JobOutcome outcome = runStoppable(job);
@@ -101,7 +101,7 @@ int readCommand(CliContext& context)
     if (!context.arguments.isEmpty())
         throw UsageError{QStringLiteral(
             "read [--port ПОРТ | --cable СЕРИЙНЫЙ_НОМЕР] [--out ЗАПИСЬ] [--json]")};
-    const CableChoice cable = chooseCable(context);
+    const ChosenCable cable = chooseCable(context);
     RealClock clock;
     ReadingJob job(*cable.driver, clock, cable.cableSerial);
     const JobOutcome outcome = runStoppable(job);
