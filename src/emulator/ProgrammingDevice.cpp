@@ -247,7 +247,13 @@ void ProgrammingDevice::sendNextReadFrame()
     const bool faultyFrame = m_framesInTransfer - 1 == kFaultyFrameIndex;
     const bool endless = faultIs(ProgrammingFault::EndlessImage) && !m_storedImage.isEmpty();
     if (m_readPosition >= m_storedImage.size() && !endless) {
-        send(frameOf({}));
+        QByteArray end = frameOf({});
+        // Once per read the end frame comes with a stray byte in the same burst.
+        if (faultIs(ProgrammingFault::EndFrameWithTrailingByte) && !m_trailingByteSent) {
+            end.append('\0');
+            m_trailingByteSent = true;
+        }
+        send(end);
         return;
     }
     QByteArray data;

@@ -76,6 +76,7 @@ private:
     int m_framesInTransfer = 0;
     qsizetype m_readPosition = 0;
     int m_completedWrites = 0;
+    bool m_trailingByteSent = false;
     std::int64_t m_lastInputMs = 0;
     bool m_gone = false;
 };

@@ -32,6 +32,7 @@ constexpr std::array kFaultNames{
     Named{ProgrammingFault::SplitFrame, "split-frame"},
     Named{ProgrammingFault::EndlessImage, "endless-image"},
     Named{ProgrammingFault::PortVanishesDuringRead, "vanish-during-read"},
+    Named{ProgrammingFault::EndFrameWithTrailingByte, "end-frame-with-extra-byte"},
 };
 
 }  // namespace

@@ -32,6 +32,7 @@ enum class ProgrammingFault {
     SplitFrame,
     EndlessImage,
     PortVanishesDuringRead,
+    EndFrameWithTrailingByte,
 };
 
 // Names as the emulator's command line takes them ("error-on-write").

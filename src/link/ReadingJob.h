@@ -7,7 +7,8 @@
 namespace k5t {
 
 // Reads a device back: opens the cable, runs the read sequence, checks the image's CRC and
-// decodes it into the newest layout. run() may be on any thread, stop() on another.
+// decodes it into the newest layout. run() may be on any thread and stop() on another; the job is
+// destroyed on the thread that ran it, since the serial cable it opened belongs to that thread.
 class ReadingJob {
 public:
     ReadingJob(D2xx& driver, Clock& clock, QString cableSerial);

@@ -55,6 +55,7 @@ private slots:
     void readFaults_data();
     void readFaults();
     void readStopsAtTheSizeLimitWithoutStoringTheLastFrame();
+    void endFrameWithOtherBytesCountsAsAnEmptyFrame();
 
     void unansweredKnocksGoOnEvery200MsUntilStopped_data();
     void unansweredKnocksGoOnEvery200MsUntilStopped();
@@ -249,6 +250,20 @@ void LinkProtocolTest::readStopsAtTheSizeLimitWithoutStoringTheLastFrame()
     QCOMPARE(fixture.device.requestCount(HostMessageKind::Next), 129);
     QCOMPARE(fixture.device.requestLog().back().kind, HostMessageKind::Error);
     QCOMPARE(link.image().size(), std::size_t{0});
+}
+
+void LinkProtocolTest::endFrameWithOtherBytesCountsAsAnEmptyFrame()
+{
+    LinkFixture fixture;
+    const QByteArray stored = patternBytes(387);
+    fixture.device.setStoredImage(stored);
+    fixture.device.setFault(ProgrammingFault::EndFrameWithTrailingByte);
+    FTDI_ReadCtrl link(fixture.driver, fixture.clock);
+
+    QCOMPARE(readImage(link), EXCHANGE_OK);
+    QCOMPARE(toByteArray(link.image()), stored);
+    // One "NEXT" to start, one per data frame, one more for the end frame that came with a stray byte.
+    QCOMPARE(fixture.device.requestCount(HostMessageKind::Next), 1 + 13 + 1);
 }
 
 void LinkProtocolTest::unansweredKnocksGoOnEvery200MsUntilStopped_data()
