@@ -9,12 +9,16 @@ GuiWindows createWindows(GuiServices& services)
     // windows follow it here, one line each, in this order: ftdiDialog, Form2, Form4,
     // enterKeyDialog, manualKeyDlg, keysForm.
     windows.form1 = std::make_unique<TForm1>(services.database, services.messages, services.clock);
+    windows.control = createControlWindow(services.options.portPath, services.options.demo,
+                                          services.clock, windows.form1.get());
     windows.keys = createKeyWindows(services.database, services.messages, services.dialogs,
                                     services.clock, services.options.demo, windows.form1.get());
     windows.form1->setKeysWindowOpener(
         [keysForm = windows.keys.keysForm.get(), &dialogs = services.dialogs] {
             dialogs.run(*keysForm);
         });
+    windows.form1->setControlWindowOpener(
+        [form4 = windows.control.form4.get(), &dialogs = services.dialogs] { dialogs.run(*form4); });
     return windows;
 }
 

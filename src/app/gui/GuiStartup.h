@@ -1,6 +1,7 @@
 #pragma once
 
 #include "StartupOptions.h"
+#include "control/window/ControlWindowSetup.h"
 #include "data/CardDatabase.h"
 #include "platform/Clock.h"
 #include "ui/common/DialogRunner.h"
@@ -25,6 +26,7 @@ struct GuiServices {
 // Every window of the program, created once at start-up and kept until exit.
 struct GuiWindows {
     std::unique_ptr<TForm1> form1;
+    ControlWindowSetup control;  // Form4 and the cable its worker talks through
     KeyWindows keys;  // enterKeyDialog, manualKeyDlg, keysForm and their reader
 };
 
