@@ -1,5 +1,6 @@
 #include "CliCommand.h"
 #include "CliOutput.h"
+#include "ControlCommand.h"
 #include "DatabaseCommands.h"
 #include "DeviceCommands.h"
 #include "ImageCommands.h"
@@ -28,6 +29,7 @@ const std::map<QString, Command>& commands()
         {QStringLiteral("read"), readCommand},
         {QStringLiteral("keys"), keysCommand},
         {QStringLiteral("read-key"), readKeyCommand},
+        {QStringLiteral("control"), controlCommand},
     };
     return table;
 }
@@ -46,7 +48,9 @@ QString commandSummary()
         "  program СТРОКА [--port ПОРТ | --cable СЕРИЙНЫЙ_НОМЕР]\n"
         "                             запись карточки в УОО\n"
         "  read [--port ПОРТ | --cable СЕРИЙНЫЙ_НОМЕР] [--out ЗАПИСЬ] [--json]\n"
-        "                             считывание конфигурации и версии УОО");
+        "                             считывание конфигурации и версии УОО\n"
+        "  control [--port ПОРТ] [--seconds N] [--set-outputs HEX] [--sim 1|2]\n"
+        "                             контроль аппаратуры работающего УОО");
 }
 
 void setUpParser(QCommandLineParser& parser)
@@ -70,7 +74,8 @@ void setUpParser(QCommandLineParser& parser)
     parser.addOption({QStringLiteral("cable"), QStringLiteral("Серийный номер кабеля FTDI."),
                       QStringLiteral("СЕРИЙНЫЙ_НОМЕР")});
     parser.addOption({QStringLiteral("json"), QStringLiteral("Вывод в виде JSON.")});
-    parser.addPositionalArgument(QStringLiteral("команда"), QStringLiteral("list, show, image, decode, keys, read-key, cables, program, read"));
+    addControlOptions(parser);
+    parser.addPositionalArgument(QStringLiteral("команда"), QStringLiteral("list, show, image, decode, keys, read-key, cables, program, read, control"));
 }
 
 int usageFailure(const QCommandLineParser& parser, const QString& message)
