@@ -203,7 +203,7 @@ void ControlLink::exchangePass()
     if (sent == 0 || tick() - sent > flight.timeoutMs) {
         if (sent != 0 && !retryOrGiveUp(flight))
             return;
-        if (!sendNextCommand())
+        if (!sendNextCommand(flight))
             return;
     }
 
@@ -235,7 +235,7 @@ bool ControlLink::retryOrGiveUp(const Flight& flight)
     return false;
 }
 
-bool ControlLink::sendNextCommand()
+bool ControlLink::sendNextCommand(Flight& flight)
 {
     std::vector<std::uint8_t> packet;
     std::uint64_t resetCount = 0;
@@ -249,6 +249,7 @@ bool ControlLink::sendNextCommand()
             --m_inFlight.attempts;
         packet = buildCommandPacket(m_inFlight);
         resetCount = m_resetCount;
+        flight.timeoutMs = m_inFlight.timeout_ms;
     }
     std::uint32_t written = 0;  // a short write shows up as a missing answer
     const FtStatus status = m_driver.FT_Write(

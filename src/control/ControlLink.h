@@ -66,7 +66,7 @@ private:
     void openingAttempt();
     void exchangePass();
     [[nodiscard]] bool retryOrGiveUp(const Flight& flight);
-    [[nodiscard]] bool sendNextCommand();
+    [[nodiscard]] bool sendNextCommand(Flight& flight);
     void takeAnswer(std::size_t count);
     void waitForInput(std::uint32_t timeoutMs);
     void closeCable();
