@@ -73,10 +73,11 @@ Figures median(std::vector<Figures> runs)
 void print(const char* what, const std::vector<Figures>& runs)
 {
     const Figures m = median(runs);
-    std::printf("%-6s median of %d: wall %7.1f ms | floor %7.1f ms (sleeps %6.1f + wire %6.1f) "
-                "| wall/floor %.3f | wall/sleeps %.3f | CPU %5.1f ms = %.2f %% of wall\n",
-                what, static_cast<int>(runs.size()), m.wallMs, m.floorMs(), m.sleptMs, m.wireMs,
-                m.wallMs / m.floorMs(), m.wallMs / m.sleptMs, m.cpuMs, 100.0 * m.cpuMs / m.wallMs);
+    std::printf(
+        "%-6s median of %d: wall %7.1f ms | floor %7.1f ms (sleeps %6.1f + wire %6.1f) "
+        "| wall/floor %.3f | wall/sleeps %.3f | CPU %5.1f ms = %.2f %% of wall\n",
+        what, static_cast<int>(runs.size()), m.wallMs, m.floorMs(), m.sleptMs, m.wireMs,
+        m.wallMs / m.floorMs(), m.wallMs / m.sleptMs, m.cpuMs, 100.0 * m.cpuMs / m.wallMs);
 }
 
 }  // namespace
@@ -105,9 +106,10 @@ int main(int argc, char* argv[])
             return 1;
         }
     }
-    std::printf("387-byte image, k5t-emulator on %s (a pseudo-terminal carries no baud rate: "
-                "the wire time is in the floor but is not spent)\n",
-                port.toUtf8().constData());
+    std::printf(
+        "387-byte image, k5t-emulator on %s (a pseudo-terminal carries no baud rate: "
+        "the wire time is in the floor but is not spent)\n",
+        port.toUtf8().constData());
     print("write", writes);
     print("read", reads);
     emulator.terminate();

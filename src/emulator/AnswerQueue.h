@@ -16,7 +16,8 @@ public:
     void clear();
 
     [[nodiscard]] std::size_t readyCount(std::int64_t nowMs) const;
-    // Takes up to maxBytes of the bursts ready by nowMs, oldest first; a burst may be taken in part.
+    // Takes up to maxBytes of the bursts ready by nowMs, oldest first; a burst may be taken in
+    // part.
     [[nodiscard]] QByteArray take(std::size_t maxBytes, std::int64_t nowMs);
     [[nodiscard]] std::optional<std::int64_t> nextReadyAfter(std::int64_t nowMs) const;
 

@@ -18,7 +18,9 @@ void copyText(char (&field)[N], const QByteArray& text)
 
 }  // namespace
 
-EmulatedD2xx::EmulatedD2xx(Clock& clock) : m_clock(clock), m_callCounts(kCallKinds, 0) {}
+EmulatedD2xx::EmulatedD2xx(Clock& clock) : m_clock(clock), m_callCounts(kCallKinds, 0)
+{
+}
 
 void EmulatedD2xx::attach(QByteArray serialNumber, EmulatedDevice& device, QByteArray description)
 {
@@ -32,8 +34,8 @@ void EmulatedD2xx::detachAll()
 
 int EmulatedD2xx::openHandleCount() const
 {
-    return static_cast<int>(
-        std::count_if(m_handles.begin(), m_handles.end(), [](const OpenCable& c) { return c.open; }));
+    return static_cast<int>(std::count_if(m_handles.begin(), m_handles.end(),
+                                          [](const OpenCable& c) { return c.open; }));
 }
 
 int EmulatedD2xx::callCount(Call call) const
@@ -149,8 +151,8 @@ FtStatus EmulatedD2xx::FT_SetTimeouts(FtHandle handle, std::uint32_t readTimeout
     return FtOk;
 }
 
-FtStatus EmulatedD2xx::FT_GetStatus(FtHandle handle, std::uint32_t& rxBytes,
-                                    std::uint32_t& txBytes, std::uint32_t& eventStatus)
+FtStatus EmulatedD2xx::FT_GetStatus(FtHandle handle, std::uint32_t& rxBytes, std::uint32_t& txBytes,
+                                    std::uint32_t& eventStatus)
 {
     EmulatedDevice* device = workingDevice(handle);
     if (fails(Call::GetStatus) || !device)
@@ -169,8 +171,8 @@ void EmulatedD2xx::waitForBytes(const EmulatedDevice& device, std::uint32_t want
     const std::int64_t deadline = m_clock.tickMs() + timeoutMs;
     while (device.bytesReady() < wanted && m_clock.tickMs() < deadline) {
         const std::int64_t next = device.nextAnswerAtMs().value_or(deadline);
-        m_clock.sleepMs(static_cast<int>(std::clamp<std::int64_t>(
-            std::min(next, deadline) - m_clock.tickMs(), 1, timeoutMs)));
+        m_clock.sleepMs(static_cast<int>(
+            std::clamp<std::int64_t>(std::min(next, deadline) - m_clock.tickMs(), 1, timeoutMs)));
     }
 }
 

@@ -78,8 +78,7 @@ public:
                                         std::uint32_t& eventStatus) override;
     [[nodiscard]] FtStatus FT_Read(FtHandle handle, void* buffer, std::uint32_t bytesToRead,
                                    std::uint32_t& bytesReturned) override;
-    [[nodiscard]] FtStatus FT_Write(FtHandle handle, const void* buffer,
-                                    std::uint32_t bytesToWrite,
+    [[nodiscard]] FtStatus FT_Write(FtHandle handle, const void* buffer, std::uint32_t bytesToWrite,
                                     std::uint32_t& bytesWritten) override;
     FtStatus FT_Close(FtHandle handle) override;
 

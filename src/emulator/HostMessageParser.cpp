@@ -28,8 +28,8 @@ std::vector<HostMessage> HostMessageParser::feed(std::span<const std::uint8_t> b
     std::vector<HostMessage> messages;
     while (!m_pending.isEmpty()) {
         HostMessage message;
-        const Match match = m_pending.front() == kFrameStart ? matchFrame(message)
-                                                              : matchKeyword(message);
+        const Match match =
+            m_pending.front() == kFrameStart ? matchFrame(message) : matchKeyword(message);
         if (match == Match::NeedMore)
             break;
         if (match == Match::None) {

@@ -41,7 +41,9 @@ bool frameChecksumMatches(const QByteArray& frame)
 
 }  // namespace
 
-ProgrammingDevice::ProgrammingDevice(Clock& clock) : m_clock(clock) {}
+ProgrammingDevice::ProgrammingDevice(Clock& clock) : m_clock(clock)
+{
+}
 
 void ProgrammingDevice::setRequestObserver(std::function<void(const ProgrammingRequest&)> observer)
 {
@@ -169,9 +171,8 @@ void ProgrammingDevice::handleWriteFrame(const QByteArray& frame)
     }
     if (faultyFrame && faultIs(ProgrammingFault::SilentDuringWrite))
         return;
-    if ((faultyFrame && faultIs(ProgrammingFault::ErrorDuringWrite))
-        || !frameChecksumMatches(frame) || length > kLargestHostFrame
-        || m_receiving.size() + length > kLargestImage) {
+    if ((faultyFrame && faultIs(ProgrammingFault::ErrorDuringWrite)) || !frameChecksumMatches(frame)
+        || length > kLargestHostFrame || m_receiving.size() + length > kLargestImage) {
         m_mode = Mode::Ready;
         send("ERROR");
         return;
@@ -207,8 +208,8 @@ void ProgrammingDevice::handleVersionQuery()
     for (const std::uint8_t number : m_version)
         answer.append(static_cast<char>(number));
     const std::uint8_t checksum = checksumOf(answer);
-    answer.append(static_cast<char>(faultIs(ProgrammingFault::BadVersionChecksum) ? checksum + 1
-                                                                                  : checksum));
+    answer.append(
+        static_cast<char>(faultIs(ProgrammingFault::BadVersionChecksum) ? checksum + 1 : checksum));
     send(answer);
 }
 

@@ -16,7 +16,8 @@ CableChoice chooseCableStep(D2xx& driver, const QString& cableSerial)
     if (driver.FT_GetDeviceInfoList(list, listed) != FtOk || listed == 0)
         return {};
     if (listed == 1)
-        return {CableChoice::Step::UseSerial, QString::fromLatin1(serialNumberOf(list.front())), {}};
+        return {
+            CableChoice::Step::UseSerial, QString::fromLatin1(serialNumberOf(list.front())), {}};
     CableChoice choice{CableChoice::Step::AskUser, {}, {}};
     for (std::uint32_t i = 0; i < listed; ++i)
         choice.serials.append(QString::fromLatin1(serialNumberOf(list[i])));

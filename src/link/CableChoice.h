@@ -8,12 +8,13 @@
 namespace k5t {
 
 // What choosing the cable before a job comes to. The window acts on it: it stores the serial, or
-// shows its cable dialog with the serials listed (the first one selected) and stores the one picked.
+// shows its cable dialog with the serials listed (the first one selected) and stores the one
+// picked.
 struct CableChoice {
     enum class Step { KeepAsIs, UseSerial, AskUser };
     Step step = Step::KeepAsIs;
-    QString serial;          // UseSerial: the only cable attached
-    QStringList serials;     // AskUser: every attached cable in driver order
+    QString serial;       // UseSerial: the only cable attached
+    QStringList serials;  // AskUser: every attached cable in driver order
 };
 
 // The choice is made once per run: a serial already chosen is kept whatever is attached now, and

@@ -48,8 +48,8 @@ FTDI_Controller::PhaseResult FTDI_ReadCtrl::queryVersion()
         if (poll(count) != FtOk)
             return EXCHANGE_LINK_ERROR;
         if (versionAnswerIsValid(count)) {
-            versionText = QString::asprintf("%d.%d.%d", answerBuffer[2], answerBuffer[3],
-                                            answerBuffer[4]);
+            versionText =
+                QString::asprintf("%d.%d.%d", answerBuffer[2], answerBuffer[3], answerBuffer[4]);
             return std::nullopt;
         }
     }

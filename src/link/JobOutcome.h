@@ -10,7 +10,10 @@ struct JobOutcome {
     bool jobFailed = false;
     QString failureReason;
 
-    [[nodiscard]] static JobOutcome failed(QString reason) { return {false, true, std::move(reason)}; }
+    [[nodiscard]] static JobOutcome failed(QString reason)
+    {
+        return {false, true, std::move(reason)};
+    }
     [[nodiscard]] bool wasStopped() const { return !jobSucceeded && !jobFailed; }
 };
 

@@ -19,7 +19,8 @@ JobOutcome ProgrammingJob::run()
     // Seeded afresh for every job: two images of one card built in one second still differ.
     QRandomGenerator random(static_cast<quint32>(now.toMSecsSinceEpoch()));
     ImageBuffer image{};
-    m_imageLength = encodeDeviceImage(m_card, image, m_imageCrc, m_card.firmwareVersion, now, random);
+    m_imageLength =
+        encodeDeviceImage(m_card, image, m_imageCrc, m_card.firmwareVersion, now, random);
     if (m_imageLength == 0)
         return JobOutcome::failed(JobText::UnknownFirmware);
 

@@ -11,7 +11,8 @@ namespace k5t {
 // Writes one card into a device: builds its image, opens the cable, runs the write sequence and
 // says how it went. It works on a copy of the card taken when it is made, so the card can be
 // stamped by whoever hands the outcome back. run() may be on any thread and stop() on another; the
-// job is destroyed on the thread that ran it, since the serial cable it opened belongs to that thread.
+// job is destroyed on the thread that ran it, since the serial cable it opened belongs to that
+// thread.
 class ProgrammingJob {
 public:
     ProgrammingJob(D2xx& driver, Clock& clock, const Card& card, QString cableSerial);

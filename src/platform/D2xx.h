@@ -76,8 +76,7 @@ public:
                                                 std::uint32_t& eventStatus) = 0;
     // Delivers at most bytesToRead bytes. With a read timeout set it waits up to that long for them
     // and returns what has arrived; without one it returns what is waiting.
-    [[nodiscard]] virtual FtStatus FT_Read(FtHandle handle, void* buffer,
-                                           std::uint32_t bytesToRead,
+    [[nodiscard]] virtual FtStatus FT_Read(FtHandle handle, void* buffer, std::uint32_t bytesToRead,
                                            std::uint32_t& bytesReturned) = 0;
     [[nodiscard]] virtual FtStatus FT_Write(FtHandle handle, const void* buffer,
                                             std::uint32_t bytesToWrite,

@@ -11,7 +11,8 @@ std::vector<FtdiPort> listFtdiPorts()
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
         if (!info.hasVendorIdentifier() || info.vendorIdentifier() != kFtdiVendorId)
             continue;
-        ports.push_back({info.serialNumber().toLatin1(), info.description(), info.systemLocation()});
+        ports.push_back(
+            {info.serialNumber().toLatin1(), info.description(), info.systemLocation()});
     }
     return ports;
 }

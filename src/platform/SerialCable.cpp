@@ -45,8 +45,7 @@ bool SerialCable::setDataCharacteristics(std::uint8_t wordLength, std::uint8_t s
     constexpr QSerialPort::Parity kParities[] = {QSerialPort::NoParity, QSerialPort::OddParity,
                                                  QSerialPort::EvenParity, QSerialPort::MarkParity,
                                                  QSerialPort::SpaceParity};
-    const QSerialPort::StopBits stop =
-        stopBits == 0 ? QSerialPort::OneStop : QSerialPort::TwoStop;
+    const QSerialPort::StopBits stop = stopBits == 0 ? QSerialPort::OneStop : QSerialPort::TwoStop;
     return m_port.setDataBits(static_cast<QSerialPort::DataBits>(wordLength))
            && m_port.setStopBits(stop) && m_port.setParity(kParities[parity]);
 }
@@ -84,7 +83,8 @@ bool SerialCable::pullArrivedBytes(int waitMs)
         return false;
     const QByteArray arrived = m_port.readAll();
     if (!arrived.isEmpty()) {
-        m_received += arrived.first(std::min(arrived.size(), kReceiveBufferSize - m_received.size()));
+        m_received +=
+            arrived.first(std::min(arrived.size(), kReceiveBufferSize - m_received.size()));
         m_sinceLastByte.start();
     }
     return true;
@@ -109,7 +109,8 @@ void SerialCable::waitForInput(std::int64_t ns)
         return;
 #ifdef Q_OS_UNIX
     pollfd input{static_cast<int>(m_port.handle()), POLLIN, 0};
-    const timespec timeout{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+    const timespec timeout{static_cast<time_t>(ns / 1'000'000'000),
+                           static_cast<long>(ns % 1'000'000'000)};
     ::ppoll(&input, 1, &timeout, nullptr);
 #else
     m_port.waitForReadyRead(static_cast<int>((ns + 999'999) / 1'000'000));
@@ -148,8 +149,8 @@ std::optional<std::uint32_t> SerialCable::read(std::uint8_t* buffer, std::uint32
                 return std::nullopt;
         }
     }
-    const auto delivered = static_cast<std::uint32_t>(
-        std::min<qsizetype>(wanted, m_received.size()));
+    const auto delivered =
+        static_cast<std::uint32_t>(std::min<qsizetype>(wanted, m_received.size()));
     std::memcpy(buffer, m_received.constData(), delivered);
     m_received.remove(0, delivered);
     return delivered;
@@ -162,8 +163,8 @@ std::optional<std::uint32_t> SerialCable::write(const std::uint8_t* bytes, std::
     const qint64 queued = m_port.write(reinterpret_cast<const char*>(bytes), size);
     if (queued < 0)
         return std::nullopt;
-    const int timeoutMs = m_writeTimeoutMs > 0 ? static_cast<int>(m_writeTimeoutMs)
-                                               : kDefaultWriteTimeoutMs;
+    const int timeoutMs =
+        m_writeTimeoutMs > 0 ? static_cast<int>(m_writeTimeoutMs) : kDefaultWriteTimeoutMs;
     QElapsedTimer waited;
     waited.start();
     while (m_port.bytesToWrite() > 0 && waited.elapsed() < timeoutMs) {

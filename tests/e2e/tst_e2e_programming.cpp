@@ -31,7 +31,8 @@ QByteArray fileBytes(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// k5t-emulator serving a device on a pseudo-terminal, stopped with SIGTERM as a user's Ctrl+C would.
+// k5t-emulator serving a device on a pseudo-terminal, stopped with SIGTERM as a user's Ctrl+C
+// would.
 class Emulator {
 public:
     explicit Emulator(const QStringList& arguments)
@@ -126,8 +127,8 @@ void E2eProgrammingTest::programThenReadBack()
     Emulator emulator({QStringLiteral("--save"), written, QStringLiteral("--quiet")});
     QVERIFY(!emulator.port().isEmpty());
 
-    const Run program = cli({QStringLiteral("program"), QString::number(kRow), QStringLiteral("--port"),
-                             emulator.port()});
+    const Run program = cli({QStringLiteral("program"), QString::number(kRow),
+                             QStringLiteral("--port"), emulator.port()});
     QCOMPARE(program.exitCode, 0);
     QVERIFY2(program.out.startsWith(QStringLiteral("Программирование произведено успешно!")),
              qPrintable(program.out + program.err));
@@ -159,9 +160,11 @@ void E2eProgrammingTest::failedProgrammingLeavesTheDatabaseUntouched_data()
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("reason");
     QTest::newRow("device refuses a frame")
-        << QStringLiteral("error-during-write") << QStringLiteral("УОО вернул ошибку при программировании");
+        << QStringLiteral("error-during-write")
+        << QStringLiteral("УОО вернул ошибку при программировании");
     QTest::newRow("port vanishes mid-transfer")
-        << QStringLiteral("vanish-during-write") << QStringLiteral("Ошибка при обращении к устройству FTDI.");
+        << QStringLiteral("vanish-during-write")
+        << QStringLiteral("Ошибка при обращении к устройству FTDI.");
 }
 
 void E2eProgrammingTest::failedProgrammingLeavesTheDatabaseUntouched()
@@ -172,8 +175,8 @@ void E2eProgrammingTest::failedProgrammingLeavesTheDatabaseUntouched()
     QVERIFY(!emulator.port().isEmpty());
     const QByteArray before = fileBytes(m_db);
 
-    const Run program = cli({QStringLiteral("program"), QString::number(kRow), QStringLiteral("--port"),
-                             emulator.port()});
+    const Run program = cli({QStringLiteral("program"), QString::number(kRow),
+                             QStringLiteral("--port"), emulator.port()});
     QCOMPARE(program.exitCode, 1);
     QCOMPARE(program.err.trimmed(),
              (QStringLiteral("Программирование НЕ проведено!\n\nПричина:\n") + reason));

@@ -58,7 +58,10 @@ void ProgrammingDeviceTest::parserCutsTheHostStream_data()
         << QList<QByteArray>{QByteArray(":\x02", 2), QByteArray("ab\x00", 3)}
         << std::vector<K>{K::Frame};
     QTest::newRow("end frame then keyword")
-        << QList<QByteArray>{QByteArray(":\x00\xC6" "ERROR", 8)} << std::vector<K>{K::Frame, K::Error};
+        << QList<QByteArray>{QByteArray(":\x00\xC6"
+                                        "ERROR",
+                                        8)}
+        << std::vector<K>{K::Frame, K::Error};
 }
 
 void ProgrammingDeviceTest::parserCutsTheHostStream()

@@ -114,8 +114,8 @@ void CableOpenTest::chosenSerialOrFirstListed_data()
     QTest::addColumn<OpenResult>("result");
     QTest::newRow("none chosen: first listed") << QString() << QByteArray("FTAAAA") << OPEN_OK;
     QTest::newRow("second chosen") << QStringLiteral("FTBBBB") << QByteArray("FTBBBB") << OPEN_OK;
-    QTest::newRow("chosen cable unplugged") << QStringLiteral("FTGONE") << QByteArray()
-                                            << OPEN_DRIVER_ERROR;
+    QTest::newRow("chosen cable unplugged")
+        << QStringLiteral("FTGONE") << QByteArray() << OPEN_DRIVER_ERROR;
 }
 
 void CableOpenTest::chosenSerialOrFirstListed()

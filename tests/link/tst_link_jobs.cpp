@@ -84,7 +84,8 @@ void LinkJobsTest::programmingOutcome_data()
     QTest::addColumn<QString>("reason");  // empty: not failed
 
     QTest::newRow("written") << Setup::Working << true << QString();
-    QTest::newRow("no cable") << Setup::NoCable << false << QStringLiteral("Кабель FTDI не найден.");
+    QTest::newRow("no cable") << Setup::NoCable << false
+                              << QStringLiteral("Кабель FTDI не найден.");
     QTest::newRow("driver list fails") << Setup::ListFails << false << JobText::DriverNotResponding;
     QTest::newRow("open fails") << Setup::OpenFails << false << JobText::DriverNotResponding;
     QTest::newRow("device says ERROR")
@@ -123,15 +124,16 @@ void LinkJobsTest::successfulProgrammingStampsTheCard()
     const Card before = card;
     ProgrammingJob job(fixture.driver, fixture.clock, card, QStringLiteral("FT123456"));
     QVERIFY(job.run().jobSucceeded);
-    QVERIFY(cardBytes(card).size() == cardBytes(before).size()
-            && std::equal(cardBytes(card).begin(), cardBytes(card).end(), cardBytes(before).begin()));
+    QVERIFY(
+        cardBytes(card).size() == cardBytes(before).size()
+        && std::equal(cardBytes(card).begin(), cardBytes(card).end(), cardBytes(before).begin()));
 
     // The programming identifier is the CRC the device stores at the end of the image.
     const QByteArray written = fixture.device.writtenImage();
     QCOMPARE(written.size(), 387);
     QCOMPARE(job.imageLength(), std::size_t{387});
-    const auto storedCrc = static_cast<std::uint16_t>(static_cast<std::uint8_t>(written[385])
-                                                      | static_cast<std::uint8_t>(written[386]) << 8);
+    const auto storedCrc = static_cast<std::uint16_t>(
+        static_cast<std::uint8_t>(written[385]) | static_cast<std::uint8_t>(written[386]) << 8);
     QCOMPARE(job.imageCrc(), storedCrc);
     QCOMPARE(crc16(bytesOf(written)), std::uint16_t{0});
 
@@ -169,7 +171,8 @@ void LinkJobsTest::readingOutcome_data()
 
     QTest::newRow("read") << Setup::Working << good << true << QString();
     QTest::newRow("no cable") << Setup::NoCable << good << false << JobText::NoCable;
-    QTest::newRow("open fails") << Setup::OpenFails << good << false << JobText::DriverNotResponding;
+    QTest::newRow("open fails") << Setup::OpenFails << good << false
+                                << JobText::DriverNotResponding;
     QTest::newRow("device says ERROR") << Setup::DeviceError << good << false
                                        << QStringLiteral("УОО вернул ошибку при считывании");
     QTest::newRow("cable fails mid-way") << Setup::PollFails << good << false << JobText::LinkError;
@@ -224,10 +227,12 @@ void LinkJobsTest::readingDecodesAnOlderGeneration()
 
 void LinkJobsTest::failureMessagesFrameTheReason()
 {
-    QCOMPARE(JobText::programmingFailure(JobText::NoCable),
-             QStringLiteral("Программирование НЕ проведено!\n\nПричина:\nКабель FTDI не найден.\n\n"));
+    QCOMPARE(
+        JobText::programmingFailure(JobText::NoCable),
+        QStringLiteral("Программирование НЕ проведено!\n\nПричина:\nКабель FTDI не найден.\n\n"));
     QCOMPARE(JobText::readingFailure(JobText::BadData),
-             QStringLiteral("СЧИТЫВАНИЕ НЕ ПРОИЗВЕДЕНО\n\nПричина:\nПолучены неверные данные от УОО.\n\n"));
+             QStringLiteral(
+                 "СЧИТЫВАНИЕ НЕ ПРОИЗВЕДЕНО\n\nПричина:\nПолучены неверные данные от УОО.\n\n"));
 }
 
 QTEST_GUILESS_MAIN(LinkJobsTest)

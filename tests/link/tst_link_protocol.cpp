@@ -31,10 +31,11 @@ ExchangeResult readImage(FTDI_ReadCtrl& link)
 // Stops `link` when the device has been asked `kind` for the `count`th time.
 void stopAt(LinkFixture& fixture, FTDI_Controller& link, HostMessageKind kind, int count)
 {
-    fixture.device.setRequestObserver([&link, kind, count, seen = 0](const ProgrammingRequest& r) mutable {
-        if (r.kind == kind && ++seen == count)
-            link.Stop();
-    });
+    fixture.device.setRequestObserver(
+        [&link, kind, count, seen = 0](const ProgrammingRequest& r) mutable {
+            if (r.kind == kind && ++seen == count)
+                link.Stop();
+        });
 }
 
 }  // namespace
@@ -123,12 +124,13 @@ void LinkProtocolTest::writeFaults_data()
     QTest::addColumn<ExchangeResult>("result");
     QTest::addColumn<int>("framesSent");
 
-    QTest::newRow("ERROR to the knock") << ProgrammingFault::ErrorOnKnock << EXCHANGE_DEVICE_ERROR << 0;
+    QTest::newRow("ERROR to the knock")
+        << ProgrammingFault::ErrorOnKnock << EXCHANGE_DEVICE_ERROR << 0;
     QTest::newRow("ERROR to WRITE") << ProgrammingFault::ErrorOnWrite << EXCHANGE_DEVICE_ERROR << 0;
     QTest::newRow("ERROR to a frame")
         << ProgrammingFault::ErrorDuringWrite << EXCHANGE_DEVICE_ERROR << 3;
-    QTest::newRow("port vanishes") << ProgrammingFault::PortVanishesDuringWrite
-                                   << EXCHANGE_LINK_ERROR << 3;
+    QTest::newRow("port vanishes")
+        << ProgrammingFault::PortVanishesDuringWrite << EXCHANGE_LINK_ERROR << 3;
     QTest::newRow("faults of the read leave a write alone")
         << ProgrammingFault::BadFrameChecksum << EXCHANGE_OK << 14;
 }
@@ -201,22 +203,22 @@ void LinkProtocolTest::readFaults_data()
         << ProgrammingFault::BadVersionKind << EXCHANGE_OK << unknown << 4 << false;
     QTest::newRow("ERROR to DEVICE only uses up tries")
         << ProgrammingFault::ErrorOnVersion << EXCHANGE_OK << unknown << 4 << false;
-    QTest::newRow("no version answer") << ProgrammingFault::SilentOnVersion << EXCHANGE_OK
-                                       << unknown << 4 << false;
-    QTest::newRow("ERROR to READ") << ProgrammingFault::ErrorOnRead << EXCHANGE_DEVICE_ERROR
-                                   << known << 1 << false;
-    QTest::newRow("frame checksum wrong") << ProgrammingFault::BadFrameChecksum
-                                          << EXCHANGE_DEVICE_ERROR << known << 1 << true;
+    QTest::newRow("no version answer")
+        << ProgrammingFault::SilentOnVersion << EXCHANGE_OK << unknown << 4 << false;
+    QTest::newRow("ERROR to READ")
+        << ProgrammingFault::ErrorOnRead << EXCHANGE_DEVICE_ERROR << known << 1 << false;
+    QTest::newRow("frame checksum wrong")
+        << ProgrammingFault::BadFrameChecksum << EXCHANGE_DEVICE_ERROR << known << 1 << true;
     QTest::newRow("frame split across two polls")
         << ProgrammingFault::SplitFrame << EXCHANGE_DEVICE_ERROR << known << 1 << true;
     QTest::newRow("oversize frame ignored, then silence")
         << ProgrammingFault::OversizeFrame << EXCHANGE_DEVICE_ERROR << known << 1 << true;
-    QTest::newRow("device falls silent") << ProgrammingFault::SilentDuringRead
-                                         << EXCHANGE_DEVICE_ERROR << known << 1 << true;
+    QTest::newRow("device falls silent")
+        << ProgrammingFault::SilentDuringRead << EXCHANGE_DEVICE_ERROR << known << 1 << true;
     QTest::newRow("ERROR instead of a frame is ignored, then silence")
         << ProgrammingFault::ErrorDuringRead << EXCHANGE_DEVICE_ERROR << known << 1 << true;
-    QTest::newRow("port vanishes") << ProgrammingFault::PortVanishesDuringRead
-                                   << EXCHANGE_LINK_ERROR << known << 1 << false;
+    QTest::newRow("port vanishes")
+        << ProgrammingFault::PortVanishesDuringRead << EXCHANGE_LINK_ERROR << known << 1 << false;
 }
 
 void LinkProtocolTest::readFaults()
@@ -262,7 +264,8 @@ void LinkProtocolTest::endFrameWithOtherBytesCountsAsAnEmptyFrame()
 
     QCOMPARE(readImage(link), EXCHANGE_OK);
     QCOMPARE(toByteArray(link.image()), stored);
-    // One "NEXT" to start, one per data frame, one more for the end frame that came with a stray byte.
+    // One "NEXT" to start, one per data frame, one more for the end frame that came with a stray
+    // byte.
     QCOMPARE(fixture.device.requestCount(HostMessageKind::Next), 1 + 13 + 1);
 }
 

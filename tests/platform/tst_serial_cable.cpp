@@ -38,7 +38,8 @@ public:
     [[nodiscard]] const QString& slavePath() const { return m_slavePath; }
     void write(const QByteArray& bytes) const
     {
-        QVERIFY(::write(m_fd, bytes.constData(), static_cast<std::size_t>(bytes.size())) == bytes.size());
+        QVERIFY(::write(m_fd, bytes.constData(), static_cast<std::size_t>(bytes.size()))
+                == bytes.size());
     }
     // What the host sent, waiting at most a second for `size` bytes.
     [[nodiscard]] QByteArray read(qsizetype size) const

@@ -28,11 +28,13 @@ ChosenCable chooseCable(const CliContext& context)
     if (ports.size() > 1) {
         printError(QStringLiteral("Обнаружено более 1го FTDI кабеля:"));
         for (const FtdiPort& port : ports)
-            printError(QStringLiteral("  %1\t%2").arg(QString::fromLatin1(port.serialNumber), port.portPath));
+            printError(QStringLiteral("  %1\t%2")
+                           .arg(QString::fromLatin1(port.serialNumber), port.portPath));
         throw UsageError{QStringLiteral("Укажите кабель: --cable СЕРИЙНЫЙ_НОМЕР.")};
     }
     // With none attached the job's open says so in its own words.
-    const QString serial = ports.empty() ? QString() : QString::fromLatin1(ports.front().serialNumber);
+    const QString serial =
+        ports.empty() ? QString() : QString::fromLatin1(ports.front().serialNumber);
     return {std::make_unique<SerialD2xx>(), serial};
 }
 

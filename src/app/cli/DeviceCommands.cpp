@@ -65,8 +65,9 @@ int cablesCommand(CliContext& context)
         return ExitFailure;
     }
     for (const FtdiPort& port : ports)
-        printLine(QStringList{QString::fromLatin1(port.serialNumber), port.description, port.portPath}
-                      .join(QLatin1Char('\t')));
+        printLine(
+            QStringList{QString::fromLatin1(port.serialNumber), port.description, port.portPath}
+                .join(QLatin1Char('\t')));
     return ExitOk;
 }
 
@@ -99,8 +100,8 @@ int programCommand(CliContext& context)
 int readCommand(CliContext& context)
 {
     if (!context.arguments.isEmpty())
-        throw UsageError{QStringLiteral(
-            "read [--port ПОРТ | --cable СЕРИЙНЫЙ_НОМЕР] [--out ЗАПИСЬ] [--json]")};
+        throw UsageError{
+            QStringLiteral("read [--port ПОРТ | --cable СЕРИЙНЫЙ_НОМЕР] [--out ЗАПИСЬ] [--json]")};
     const ChosenCable cable = chooseCable(context);
     RealClock clock;
     ReadingJob job(*cable.driver, clock, cable.cableSerial);

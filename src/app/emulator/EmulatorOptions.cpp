@@ -55,17 +55,20 @@ std::optional<QByteArray> readImage(const QString& path, QString& error)
 
 void addEmulatorOptions(QCommandLineParser& parser)
 {
-    parser.addOption({kGeneration,
-                      QStringLiteral("Поколение прошивки хранимого образа: 0, 1 или 2 (по умолчанию 2)."),
-                      QStringLiteral("N"), QStringLiteral("2")});
-    parser.addOption({kVersion, QStringLiteral("Версия прошивки в ответе на DEVICE (по умолчанию 1.4.0)."),
+    parser.addOption(
+        {kGeneration,
+         QStringLiteral("Поколение прошивки хранимого образа: 0, 1 или 2 (по умолчанию 2)."),
+         QStringLiteral("N"), QStringLiteral("2")});
+    parser.addOption({kVersion,
+                      QStringLiteral("Версия прошивки в ответе на DEVICE (по умолчанию 1.4.0)."),
                       QStringLiteral("A.B.C"), QStringLiteral("1.4.0")});
     parser.addOption({kImage, QStringLiteral("Файл образа, который УОО отдаёт при считывании."),
                       QStringLiteral("ФАЙЛ")});
     parser.addOption({kSave, QStringLiteral("Файл, куда сохраняется каждый записанный образ."),
                       QStringLiteral("ФАЙЛ")});
     parser.addOption({kFault,
-                      QStringLiteral("Неисправность: %1.").arg(programmingFaultNames().join(QStringLiteral(", "))),
+                      QStringLiteral("Неисправность: %1.")
+                          .arg(programmingFaultNames().join(QStringLiteral(", "))),
                       QStringLiteral("ИМЯ"), QStringLiteral("none")});
     parser.addOption({kWriteAnswer,
                       QStringLiteral("Ответ на WRITE: readynext (по умолчанию) или ready."),

@@ -42,7 +42,9 @@ QString requestText(const ProgrammingRequest& request)
 }  // namespace
 
 PtyDeviceServer::PtyDeviceServer(const EmulatorOptions& options)
-    : m_device(m_clock), m_control(m_clock), m_cable(m_control, m_device),
+    : m_device(m_clock),
+      m_control(m_clock),
+      m_cable(m_control, m_device),
       m_saveWrittenTo(options.saveWrittenTo)
 {
     m_device.setFault(options.fault);
@@ -79,7 +81,7 @@ void PtyDeviceServer::hostWrote()
 {
     const QByteArray bytes = m_pty.readAvailable();
     m_cable.receive(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                               static_cast<std::size_t>(bytes.size())));
+                              static_cast<std::size_t>(bytes.size())));
     saveNewlyWrittenImage();
     if (m_device.isGone()) {
         closeVanishedPort();
@@ -108,7 +110,8 @@ void PtyDeviceServer::saveNewlyWrittenImage()
     if (m_saveWrittenTo.isEmpty())
         return;
     QSaveFile file(m_saveWrittenTo);
-    if (!file.open(QIODevice::WriteOnly) || file.write(m_device.writtenImage()) < 0 || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(m_device.writtenImage()) < 0
+        || !file.commit())
         printLine(QStringLiteral("Не удалось сохранить образ в %1: %2")
                       .arg(m_saveWrittenTo, file.errorString()));
 }
