@@ -19,6 +19,8 @@ namespace k5t {
 
 inline constexpr std::size_t kLinkBufferSize = 4096;
 inline constexpr std::size_t kAnswerPollSize = 100;
+inline constexpr std::size_t kLargestOutgoingFrame = 35;  // ':' n, 32 data bytes, checksum
+using OutgoingFrame = std::array<std::uint8_t, kLargestOutgoingFrame>;
 
 // The programming link: owns the cable for one programming job, from OpenCable to its destruction,
 // and runs the write sequence. Start runs on the job's thread; Stop may come from any thread.
@@ -68,7 +70,7 @@ protected:
 private:
     [[nodiscard]] PhaseResult requestWrite(bool& frameWaiting);
     [[nodiscard]] ExchangeResult transferImage(bool frameWaiting);
-    std::size_t buildFrameAt(std::size_t position, std::array<std::uint8_t, 35>& frame) const;
+    std::size_t buildFrameAt(std::size_t position, OutgoingFrame& frame) const;
 
     D2xx& m_driver;
     Clock& m_clock;

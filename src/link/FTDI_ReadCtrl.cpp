@@ -60,7 +60,8 @@ bool FTDI_ReadCtrl::versionAnswerIsValid(std::uint32_t count) const
 {
     return !answerIs(Keyword::Error) && count == Frame::VersionAnswerSize
            && answerBuffer[0] == Frame::Start && answerBuffer[1] == Frame::VersionAnswerKind
-           && FrameChecksum(std::span(answerBuffer).first(5)) == answerBuffer[5];
+           && FrameChecksum(std::span(answerBuffer).first(Frame::VersionAnswerSize - 1))
+                  == answerBuffer[Frame::VersionAnswerSize - 1];
 }
 
 FTDI_Controller::PhaseResult FTDI_ReadCtrl::requestRead()

@@ -16,6 +16,8 @@ constexpr int kWriteRequestRepeatPasses = 50;
 // Polls without a frame sent before the device is given up on.
 constexpr int kWriteSilenceLimit = 400;
 
+static_assert(kLargestOutgoingFrame == Frame::LargestSent + Frame::Overhead);
+
 }  // namespace
 
 ExchangeResult FTDI_Controller::Exchange()
@@ -53,8 +55,7 @@ FTDI_Controller::PhaseResult FTDI_Controller::requestWrite(bool& frameWaiting)
 
 // Builds the frame of the image bytes from `position` on, or the end frame when none are left.
 // Returns the number of data bytes in it.
-std::size_t FTDI_Controller::buildFrameAt(std::size_t position,
-                                          std::array<std::uint8_t, 35>& frame) const
+std::size_t FTDI_Controller::buildFrameAt(std::size_t position, OutgoingFrame& frame) const
 {
     const auto length = static_cast<std::size_t>(imageLength);
     const std::size_t size =
@@ -70,7 +71,7 @@ std::size_t FTDI_Controller::buildFrameAt(std::size_t position,
 
 ExchangeResult FTDI_Controller::transferImage(bool frameWaiting)
 {
-    std::array<std::uint8_t, 35> frame{};
+    OutgoingFrame frame{};
     std::size_t position = 0;
     std::size_t size = buildFrameAt(position, frame);
     int silence = 0;
