@@ -8,7 +8,10 @@ GuiWindows createWindows(GuiServices& services)
     // The main window comes first: it loads the database the other windows work on. The other
     // windows follow it here, one line each, in this order: ftdiDialog, Form2, Form4,
     // enterKeyDialog, manualKeyDlg, keysForm.
+    windows.jobCable = std::make_unique<JobCable>(services.options, services.clock);
     windows.form1 = std::make_unique<TForm1>(services.database, services.messages, services.clock);
+    windows.ftdiDialog = std::make_unique<TftdiDialog>(windows.form1.get());
+    windows.form2 = std::make_unique<TForm2>(windows.form1.get());
     windows.control = createControlWindow(services.options.portPath, services.options.demo,
                                           services.clock, windows.form1.get());
     windows.keys = createKeyWindows(services.database, services.messages, services.dialogs,
@@ -19,6 +22,10 @@ GuiWindows createWindows(GuiServices& services)
         });
     windows.form1->setControlWindowOpener(
         [form4 = windows.control.form4.get(), &dialogs = services.dialogs] { dialogs.run(*form4); });
+    windows.form1->setJobWindows(windows.jobCable->driver(), *windows.ftdiDialog, *windows.form2,
+                                 services.dialogs);
+    if (services.options.demo)
+        windows.form1->setWindowTitle(windows.form1->windowTitle() + QStringLiteral(" - Демо"));
     return windows;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "JobCable.h"
 #include "StartupOptions.h"
 #include "control/window/ControlWindowSetup.h"
 #include "data/CardDatabase.h"
@@ -8,6 +9,8 @@
 #include "ui/common/MessageService.h"
 #include "ui/keys/KeyWindows.h"
 #include "ui/main/TForm1.h"
+#include "ui/main/TForm2.h"
+#include "ui/main/TftdiDialog.h"
 
 #include <memory>
 
@@ -25,7 +28,10 @@ struct GuiServices {
 
 // Every window of the program, created once at start-up and kept until exit.
 struct GuiWindows {
+    std::unique_ptr<JobCable> jobCable;  // outlives the main window, whose jobs talk through it
     std::unique_ptr<TForm1> form1;
+    std::unique_ptr<TftdiDialog> ftdiDialog;
+    std::unique_ptr<TForm2> form2;
     ControlWindowSetup control;  // Form4 and the cable its worker talks through
     KeyWindows keys;  // enterKeyDialog, manualKeyDlg, keysForm and their reader
 };

@@ -8,6 +8,7 @@
 #include "EditorRules.h"
 #include "EditorSettings.h"
 #include "FindControl.h"
+#include "JobThread.h"
 #include "data/CardOptions.h"
 #include "ui/common/MessageService.h"
 
@@ -56,6 +57,8 @@ TForm1::TForm1(CardDatabase& database, MessageService& messages, Clock& clock, Q
 
 TForm1::~TForm1()
 {
+    // A job still running uses the cable and hands back into this window: it goes first.
+    stopJobsAndWait();
     // The child widgets outlive this body, and a page control emits its page changes while it
     // takes its pages down: none of those last signals may reach the rules or this window.
     delete m_rules;
@@ -148,6 +151,9 @@ void TForm1::connectControls()
     connect(m_ui->ctrlWinBtn, &QPushButton::clicked, this, &TForm1::ctrlWinBtnClick);
     connect(m_ui->keysWinBtn, &QPushButton::clicked, this, &TForm1::keysWinBtnClick);
     connect(m_ui->ExitBtn, &QPushButton::clicked, this, &TForm1::ExitBtnClick);
+    connect(m_ui->ProgBtn, &QPushButton::clicked, this, &TForm1::ProgBtnClick);
+    connect(m_ui->SpeedButton1, &QPushButton::clicked, this, &TForm1::SpeedButton1Click);
+    connect(m_timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
 }
 
 void TForm1::loadCards()
@@ -333,6 +339,8 @@ void TForm1::closeEvent(QCloseEvent* event)
         return;
     }
     FormClose();
+    // Nothing a job would say can reach the user once the window is gone.
+    stopJobsAndWait();
     event->accept();
 }
 

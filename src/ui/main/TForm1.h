@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QTimer;
 
@@ -19,8 +20,15 @@ namespace k5t {
 class CardEditorBinding;
 class CardListModel;
 class Clock;
+class D2xx;
+class DialogRunner;
 class EditorRules;
+class JobThread;
 class MessageService;
+class TForm2;
+class TProgThread;
+class TReadThread;
+class TftdiDialog;
 struct CardCheckInput;
 
 // The main window: the list of all card slots, the editor of the selected card, and the buttons
@@ -53,6 +61,10 @@ public:
     // The key table and the control window are other windows: start-up hands in how to open them.
     void setKeysWindowOpener(WindowOpener opener);
     void setControlWindowOpener(WindowOpener opener);
+    // What programming and reading need from start-up: the cable the jobs talk through (safe to
+    // call from several threads), the cable dialog, the read-back view and how modal windows run.
+    void setJobWindows(D2xx& jobCable, TftdiDialog& ftdiDialog, TForm2& form2,
+                       DialogRunner& dialogs);
 
     [[nodiscard]] bool editMode() const { return m_editMode; }
     [[nodiscard]] bool databaseChanged() const { return m_databaseChanged; }
@@ -60,6 +72,11 @@ public:
     [[nodiscard]] CardDatabase& database() { return m_database; }
     [[nodiscard]] EditorRules& rules() { return *m_rules; }
     [[nodiscard]] QTimer& progressTimer() { return *m_timer1; }
+    [[nodiscard]] const QString& cableSerial() const { return m_cableSerial; }
+    [[nodiscard]] bool programmingActive() const { return m_programmingActive; }
+    [[nodiscard]] bool readingActive() const { return m_readingActive; }
+    // Job threads not yet ended, stopped ones included.
+    [[nodiscard]] int jobThreadCount() const { return static_cast<int>(m_jobThreads.size()); }
 
     void SetsGridClick();
     void BitBtn1Click();
@@ -72,6 +89,11 @@ public:
     void ctrlWinBtnClick();
     void keysWinBtnClick();
     void ExitBtnClick();
+    void ProgBtnClick();
+    void SpeedButton1Click();
+    void Timer1Timer();
+    // Makes sure a cable is chosen when at least one is attached; the choice lasts for the run.
+    void ChooseCable();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -90,6 +112,20 @@ private:
     [[nodiscard]] bool currentCardHasPartitions() const;
     [[nodiscard]] CardCheckInput checkInput() const;
 
+    void startProgramming();
+    void stopProgramming();
+    void startReading();
+    void stopReading();
+    void programmingHandBack(TProgThread& job);
+    void readingHandBack(TReadThread& job);
+    void applyProgrammingSuccess(const TProgThread& job);
+    void endProgrammingControls();
+    void endReadingControls();
+    void resetProgress();
+    void startJobThread(std::unique_ptr<JobThread> thread);
+    void forgetEndedThread(JobThread* thread);
+    void stopJobsAndWait();
+
     std::unique_ptr<Ui::TForm1> m_ui;
     CardDatabase& m_database;
     MessageService& m_messages;
@@ -101,6 +137,19 @@ private:
     QTimer* m_timer1 = nullptr;
     WindowOpener m_keysWindowOpener;
     WindowOpener m_controlWindowOpener;
+    D2xx* m_jobCable = nullptr;
+    TftdiDialog* m_ftdiDialog = nullptr;
+    TForm2* m_form2 = nullptr;
+    DialogRunner* m_dialogs = nullptr;
+
+    // Every job thread not yet ended; a stopped one stays here until it has wound down.
+    std::vector<std::unique_ptr<JobThread>> m_jobThreads;
+    // The job reference of each kind: the running job the buttons act on, none once stopped.
+    TProgThread* m_progThread = nullptr;
+    TReadThread* m_readThread = nullptr;
+    QString m_cableSerial;
+    bool m_programmingActive = false;
+    bool m_readingActive = false;
 
     bool m_editMode = false;
     bool m_databaseChanged = false;

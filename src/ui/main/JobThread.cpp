@@ -1,0 +1,53 @@
+#include "JobThread.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEvent>
+
+namespace k5t {
+
+namespace {
+constexpr int kWaitSliceMs = 10;
+}
+
+JobThread::JobThread(HandBack handBack) : m_handBack(std::move(handBack)) {}
+
+void JobThread::Stop()
+{
+    m_stoppedByUser = true;
+    const std::lock_guard guard(m_jobMutex);
+    if (!m_jobReleased)
+        stopJob();
+}
+
+void JobThread::abandonAndWait()
+{
+    m_abandoned = true;
+    Stop();
+    while (!wait(QDeadlineTimer(kWaitSliceMs)))
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+}
+
+void JobThread::run()
+{
+    m_outcome = runJob();
+    handBackOnUserInterfaceThread();
+    const std::lock_guard guard(m_jobMutex);
+    releaseJob();
+    m_jobReleased = true;
+}
+
+void JobThread::handBackOnUserInterfaceThread()
+{
+    // This object lives on the user-interface thread, so the call runs there while this thread
+    // waits for it.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!m_abandoned)
+                m_handBack(*this);
+        },
+        Qt::BlockingQueuedConnection);
+}
+
+}  // namespace k5t

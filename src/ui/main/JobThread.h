@@ -1,0 +1,56 @@
+#pragma once
+
+#include "link/JobOutcome.h"
+
+#include <QThread>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+
+namespace k5t {
+
+// A programming or reading job on a thread of its own. It runs its job, hands the outcome to the
+// user-interface thread and waits there until the hand-back has run, then lets the job go on its
+// own thread, which closes the cable the job opened there. Each thread keeps its own outcome, so a
+// job stopped long ago that ends late never speaks for the job that replaced it.
+class JobThread : public QThread {
+    Q_OBJECT
+public:
+    // Runs on the user-interface thread with the thread whose job ended.
+    using HandBack = std::function<void(JobThread&)>;
+
+    // Subclasses call abandonAndWait() in their destructors, before their job goes.
+    ~JobThread() override = default;
+
+    // Asks the job to stop at its next loop pass; safe at any moment, also after the job is gone.
+    void Stop();
+    // For the window going away: the hand-back will do nothing, the job is stopped, and the
+    // thread is waited for while only this thread's own pending hand-back is run (and returns at
+    // once), so the job never waits for a user-interface thread that is waiting for it.
+    void abandonAndWait();
+
+    [[nodiscard]] bool stoppedByUser() const { return m_stoppedByUser.load(); }
+    // Read by the hand-back; the job thread is waiting then and writes nothing more.
+    [[nodiscard]] const JobOutcome& outcome() const { return m_outcome; }
+
+protected:
+    explicit JobThread(HandBack handBack);
+
+    [[nodiscard]] virtual JobOutcome runJob() = 0;
+    virtual void stopJob() = 0;
+    virtual void releaseJob() = 0;
+
+private:
+    void run() final;
+    void handBackOnUserInterfaceThread();
+
+    HandBack m_handBack;
+    JobOutcome m_outcome;
+    std::mutex m_jobMutex;  // Stop from the user-interface thread against the job's release
+    bool m_jobReleased = false;
+    std::atomic<bool> m_stoppedByUser{false};
+    std::atomic<bool> m_abandoned{false};
+};
+
+}  // namespace k5t

@@ -1,0 +1,174 @@
+#include "TForm2.h"
+
+#include "ui_TForm2.h"
+
+#include "FindControl.h"
+#include "data/Card.h"
+#include "data/CardOptions.h"
+#include "data/Text1251.h"
+
+#include <QScreen>
+
+#include <cstring>
+
+namespace k5t {
+
+namespace {
+
+constexpr int kClientWidth = 1058;
+constexpr int kClientHeight = 408;
+constexpr int kVisibleOutputPages = 2;
+
+// The record keeps the card's fields from deviceCode to reserveFlags at the card's own offsets;
+// before them come the card number and the programming stamp, after them key codes and CRC.
+constexpr std::size_t kCardNumberBytes = 11;
+constexpr std::size_t kStampOffset = 12;
+constexpr std::size_t kCardFieldsBegin = 18;
+constexpr std::size_t kCardFieldsEnd = 347;
+constexpr std::size_t kCrcOffset = 385;
+static_assert(offsetof(Card, deviceCode) == kCardFieldsBegin);
+static_assert(offsetof(Card, reserveFlags) + 1 == kCardFieldsEnd);
+
+Card cardFieldsOf(const ReadBackRecord& record)
+{
+    Card fields{};
+    std::memcpy(reinterpret_cast<char*>(&fields) + kCardFieldsBegin, record.data() + kCardFieldsBegin,
+                kCardFieldsEnd - kCardFieldsBegin);
+    return fields;
+}
+
+QString stampText(const ReadBackRecord& record)
+{
+    const std::uint8_t* stamp = record.data() + kStampOffset;
+    return QStringLiteral("%1.%2.%3 %4:%5:%6")
+        .arg(stamp[0]).arg(stamp[1]).arg(stamp[2]).arg(stamp[3]).arg(stamp[4]).arg(stamp[5]);
+}
+
+QString crcText(const ReadBackRecord& record)
+{
+    const unsigned crc = record[kCrcOffset] | (record[kCrcOffset + 1] << 8);
+    return QStringLiteral("%1").arg(crc, 4, 16, QLatin1Char('0')).toUpper();
+}
+
+void tick(QWidget& view, const char* name, bool on)
+{
+    findControl<QCheckBox>(view, name).setChecked(on);
+}
+
+void setText(QWidget& view, const char* name, const QString& text)
+{
+    findControl<QLineEdit>(view, name).setText(text);
+}
+
+}  // namespace
+
+TForm2::TForm2(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::TForm2>())
+{
+    m_ui->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setFixedSize(kClientWidth, kClientHeight);
+    if (const QScreen* display = screen())
+        move(display->availableGeometry().center() - rect().center());
+    m_ui->GroupBox7->setVisible(true);
+    QTabWidget& outputs = *m_ui->PageControl2;
+    for (int page = 0; page < outputs.count(); ++page) {
+        outputs.setTabVisible(page, page < kVisibleOutputPages);
+        outputs.widget(page)->setEnabled(false);
+    }
+    connect(m_ui->Button1, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+TForm2::~TForm2() = default;
+
+QLineEdit& TForm2::versionEdit()
+{
+    return *m_ui->versionEdit;
+}
+
+void TForm2::fillReadBackView(const ReadBackRecord& record, int /*firmwareGeneration*/)
+{
+    const Card fields = cardFieldsOf(record);
+    fillHeader(record);
+    m_ui->CodeUoo->setText(QString::number(fields.deviceCode));
+    m_ui->ProgID1->setText(crcText(record));
+    fillOptions(fields.optionFlags);
+    m_ui->Cord1->setCurrentIndex(fields.loopType[0]);
+    m_ui->Cord1Part->setCurrentIndex(fields.loopPartition[0]);
+    m_ui->Cord2->setCurrentIndex(fields.loopType[1]);
+    m_ui->Cord2Part->setCurrentIndex(fields.loopPartition[1]);
+    const std::pair<const char*, QString> channels[] = {
+        {"Pin1Edit", fieldText(fields.simPin1)},          {"Pin2Edit", fieldText(fields.simPin2)},
+        {"Ip1GsmEdit", fieldText(fields.serverAddress1)}, {"Ip2GsmEdit", fieldText(fields.serverAddress2)},
+        {"Port1GsmEdit", fieldText(fields.serverPort1)},  {"Port2GsmEdit", fieldText(fields.serverPort2)},
+        {"APN1Edit", fieldText(fields.apn1)},             {"APN2Edit", fieldText(fields.apn2)},
+        {"LoginGsm1Edit", fieldText(fields.apnLogin1)},   {"LoginGsm2Edit", fieldText(fields.apnLogin2)},
+        {"PassGsm1Edit", fieldText(fields.apnPassword1)}, {"PassGsm2Edit", fieldText(fields.apnPassword2)},
+    };
+    for (const auto& [name, text] : channels)
+        setText(*this, name, text);
+    fillReserveConsole(fields);
+    fillOutputs(fields);
+    fillSms(fields);
+    m_ui->timePassEdit->setText(QString::number(fields.entryDelay));
+}
+
+void TForm2::fillHeader(const ReadBackRecord& record)
+{
+    m_ui->NCardEdit->setText(
+        fieldText(std::span<const char>(reinterpret_cast<const char*>(record.data()), kCardNumberBytes)));
+    m_ui->Label17->setText(stampText(record));
+}
+
+void TForm2::fillOptions(std::uint32_t optionFlags)
+{
+    const std::pair<const char*, std::uint32_t> options[] = {
+        {"IndicZU", OptionFlag::IndicatorBlinkOff},
+        {"powerCtrlOffCheck", OptionFlag::MainsSupervisionOff},
+        {"oneColorIndicCheck", OptionFlag::OneColourIndication},
+        {"caseCtrlOffCheck", OptionFlag::CaseSupervisionOff},
+        {"allowUpdateCheck", OptionFlag::AutoUpdateAllowed},
+        {"use1961Check", OptionFlag::ProtectedKeys},
+        {"allowParamsUpdate", OptionFlag::RemoteParameterControl},
+    };
+    for (const auto& [name, flag] : options)
+        tick(*this, name, (optionFlags & flag) != 0);
+}
+
+void TForm2::fillReserveConsole(const Card& fields)
+{
+    tick(*this, "resPcnCheck", (fields.reserveFlags & ReserveFlag::DuplicationOn) != 0);
+    m_ui->Ip1ResEdit->setText(fieldText(fields.reserveAddress1));
+    m_ui->Port1ResEdit->setText(fieldText(fields.reservePort1));
+    m_ui->Ip2ResEdit->setText(fieldText(fields.reserveAddress2));
+    m_ui->Port2ResEdit->setText(fieldText(fields.reservePort2));
+    tick(*this, "resFireAlarmsCheck", (fields.reserveFlags & ReserveFlag::FireLoopAlarms) != 0);
+    tick(*this, "resKtcAlarmsCheck", (fields.reserveFlags & ReserveFlag::PanicLoopAlarms) != 0);
+    tick(*this, "resGuardAlarmsCheck", (fields.reserveFlags & ReserveFlag::GuardLoopAlarms) != 0);
+}
+
+void TForm2::fillOutputs(const Card& fields)
+{
+    QTabWidget& outputs = *m_ui->PageControl2;
+    for (int page = 0; page < 2 && page < outputs.count(); ++page) {
+        const QByteArray name = "RelayComboBox" + QByteArray::number(page + 1);
+        findControl<QComboBox>(*outputs.widget(page), name.constData())
+            .setCurrentIndex(fields.outputProfile[static_cast<std::size_t>(page)]);
+    }
+}
+
+void TForm2::fillSms(const Card& fields)
+{
+    const std::pair<const char*, std::uint8_t> flags[] = {
+        {"sendSMS1Check", SmsFlag::SendToNumber1},  {"sendSMS2Check", SmsFlag::SendToNumber2},
+        {"saveSMSCheck", SmsFlag::KeepInPhoneMemory}, {"smsGuardModeCheck", SmsFlag::GuardModeChanges},
+        {"smsAlarmCheck", SmsFlag::Alarm},          {"smsFireCheck", SmsFlag::Fire},
+        {"smsKtcCheck", SmsFlag::PanicButton},
+    };
+    for (const auto& [name, flag] : flags)
+        tick(*this, name, (fields.smsFlags & flag) != 0);
+    m_ui->smsNumber1Edit->setText(fieldText(fields.smsNumber1));
+    m_ui->smsNumber2Edit->setText(fieldText(fields.smsNumber2));
+    m_ui->smsObjNameEdit->setText(fieldText(fields.smsObjectName));
+}
+
+}  // namespace k5t

@@ -1,0 +1,35 @@
+#include "TProgThread.h"
+
+namespace k5t {
+
+TProgThread::TProgThread(D2xx& driver, Clock& clock, const Card& card, int slot,
+                         QString cableSerial, HandBack handBack)
+    : JobThread(std::move(handBack)),
+      m_job(std::make_unique<ProgrammingJob>(driver, clock, card, std::move(cableSerial))),
+      m_slot(slot)
+{
+}
+
+TProgThread::~TProgThread()
+{
+    abandonAndWait();
+}
+
+JobOutcome TProgThread::runJob()
+{
+    JobOutcome outcome = m_job->run();
+    m_imageCrc = m_job->imageCrc();
+    return outcome;
+}
+
+void TProgThread::stopJob()
+{
+    m_job->stop();
+}
+
+void TProgThread::releaseJob()
+{
+    m_job.reset();
+}
+
+}  // namespace k5t

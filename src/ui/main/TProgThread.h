@@ -1,0 +1,34 @@
+#pragma once
+
+#include "JobThread.h"
+#include "link/ProgrammingJob.h"
+
+#include <memory>
+
+namespace k5t {
+
+// Writes one card into a device. The card is copied when the thread is made, so the window's card
+// can change under it without harm; the slot it came from is kept for the stamp.
+class TProgThread final : public JobThread {
+    Q_OBJECT
+public:
+    TProgThread(D2xx& driver, Clock& clock, const Card& card, int slot, QString cableSerial,
+                HandBack handBack);
+    ~TProgThread() override;
+
+    [[nodiscard]] int slot() const { return m_slot; }
+    // The CRC-16 of the image written; valid in the hand-back.
+    [[nodiscard]] std::uint16_t imageCrc() const { return m_imageCrc; }
+
+protected:
+    [[nodiscard]] JobOutcome runJob() override;
+    void stopJob() override;
+    void releaseJob() override;
+
+private:
+    std::unique_ptr<ProgrammingJob> m_job;
+    const int m_slot;
+    std::uint16_t m_imageCrc = 0;
+};
+
+}  // namespace k5t
