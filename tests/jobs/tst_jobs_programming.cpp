@@ -1,0 +1,255 @@
+// Programming a card into a device from the main window: the outcomes, the stop, the progress bar
+// and a stopped job that ends after a newer one has started.
+#include "JobsFixture.h"
+
+#include "data/DayDate.h"
+#include "data/Text1251.h"
+#include "link/JobTexts.h"
+#include "ui/main/CardListText.h"
+
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+using namespace k5t;
+using namespace k5t::test;
+
+namespace {
+
+constexpr std::uint16_t kOldProgId = 0x1234;
+
+Card programmableCard(int generation = 2)
+{
+    Card card = viewedCard(generation);
+    card.progId = kOldProgId;
+    return card;
+}
+
+std::uint16_t crcAtEnd(const QByteArray& image)
+{
+    const auto low = static_cast<std::uint8_t>(image.at(image.size() - 2));
+    const auto high = static_cast<std::uint8_t>(image.at(image.size() - 1));
+    return static_cast<std::uint16_t>(low | (high << 8));
+}
+
+// What the buttons show once no job is running.
+void verifyIdleControls(const JobsFixture& f)
+{
+    QCOMPARE(f.control<QPushButton>("ProgBtn").text(), QStringLiteral("Программировать"));
+    QCOMPARE(f.control<QPushButton>("SpeedButton1").text(), QStringLiteral("Считать"));
+    QVERIFY(f.control<QPushButton>("ProgBtn").isEnabled());
+    QVERIFY(f.control<QPushButton>("SpeedButton1").isEnabled());
+    QVERIFY(f.control<QPushButton>("BitBtn1").isEnabled());
+    QVERIFY(f.control<QTableView>("SetsGrid").isEnabled());
+    QVERIFY(f.control<QProgressBar>("Progress").isHidden());
+    QCOMPARE(f.control<QProgressBar>("Progress").value(), 0);
+    QVERIFY(!f.window->progressTimer().isActive());
+    QVERIFY(!f.window->programmingActive());
+}
+
+void verifyRunningControls(const JobsFixture& f)
+{
+    QCOMPARE(f.control<QPushButton>("ProgBtn").text(), QStringLiteral("Остановить"));
+    QVERIFY(!f.control<QPushButton>("SpeedButton1").isEnabled());
+    QVERIFY(!f.control<QPushButton>("BitBtn1").isEnabled());
+    QVERIFY(!f.control<QTableView>("SetsGrid").isEnabled());
+    QVERIFY(!f.control<QProgressBar>("Progress").isHidden());
+    QVERIFY(f.window->progressTimer().isActive());
+    QVERIFY(f.window->programmingActive());
+}
+
+}  // namespace
+
+class JobsProgrammingTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void successStampsTheCardAndSavesIt_data();
+    void successStampsTheCardAndSavesIt();
+    void failureTellsTheReasonAndChangesNothing_data();
+    void failureTellsTheReasonAndChangesNothing();
+    void emptySlotStartsNoJob();
+    void stopDuringTheWriteIsToldOnce();
+    void lateStoppedJobLeavesTheNewerOneAlone();
+    void progressCyclesWhileRunningAndResets();
+};
+
+void JobsProgrammingTest::successStampsTheCardAndSavesIt_data()
+{
+    QTest::addColumn<int>("generation");
+    QTest::addColumn<int>("imageLength");
+    QTest::newRow("до 20.10") << 0 << 301;
+    QTest::newRow("20.10 - 20.13") << 1 << 342;
+    QTest::newRow("20.14 и выше") << 2 << 387;
+}
+
+void JobsProgrammingTest::successStampsTheCardAndSavesIt()
+{
+    QFETCH(int, generation);
+    QFETCH(int, imageLength);
+    JobsFixture f({{0, programmableCard(generation)}});
+    const double before = daysFromDateTime(f.clock.now());
+    QVERIFY(f.cell(1, 5).isEmpty());
+
+    f.click("ProgBtn");
+    QVERIFY(f.waitForJobsToEnd());
+
+    QCOMPARE(f.device.completedWrites(), 1);
+    QCOMPARE(f.device.writtenImage().size(), imageLength);
+    const std::uint16_t written = crcAtEnd(f.device.writtenImage());
+    QCOMPARE(f.messages.shown.size(), 1);
+    QCOMPARE(f.messages.lastTitle(), QStringLiteral("Операция завершена"));
+    QCOMPARE(f.messages.lastText(), JobText::ProgrammingSucceeded);
+    const Card& card = f.database->cards[0];
+    QCOMPARE(card.prevProgId, kOldProgId);
+    QCOMPARE(card.progId, written);
+    QVERIFY(card.programmedAt >= before && card.programmedAt <= daysFromDateTime(f.clock.now()));
+    QCOMPARE(f.cell(1, 5), cardListCellText(card, 5));
+    QVERIFY(!f.cell(1, 5).isEmpty());
+    QCOMPARE(f.control<QLineEdit>("ProgID1").text(),
+             QStringLiteral("%1").arg(written, 4, 16, QLatin1Char('0')).toUpper());
+    const Card saved = f.storedCard(0);
+    QCOMPARE(saved.progId, written);
+    QCOMPARE(saved.prevProgId, kOldProgId);
+    QCOMPARE(f.driver.lastOpenedSerial(), QByteArray("FT123456"));
+    verifyIdleControls(f);
+}
+
+void JobsProgrammingTest::failureTellsTheReasonAndChangesNothing_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no cable") << "no cable" << JobText::NoCable;
+    QTest::newRow("open fails") << "open fails" << JobText::DriverNotResponding;
+    QTest::newRow("line setting fails") << "baud fails" << JobText::DriverNotResponding;
+    QTest::newRow("device says ERROR") << "error on write" << JobText::DeviceErrorWhileProgramming;
+    QTest::newRow("device falls silent") << "silent" << JobText::DeviceErrorWhileProgramming;
+    QTest::newRow("cable vanishes") << "vanishes" << JobText::LinkError;
+}
+
+void JobsProgrammingTest::failureTellsTheReasonAndChangesNothing()
+{
+    QFETCH(QString, setup);
+    QFETCH(QString, reason);
+    JobsFixture f({{0, programmableCard()}});
+    if (setup == "no cable")
+        f.driver.detachAll();
+    else if (setup == "open fails")
+        f.driver.failCall(EmulatedD2xx::Call::OpenEx);
+    else if (setup == "baud fails")
+        f.driver.failCall(EmulatedD2xx::Call::SetBaudRate);
+    else if (setup == "error on write")
+        f.device.setFault(ProgrammingFault::ErrorOnWrite);
+    else if (setup == "silent")
+        f.device.setFault(ProgrammingFault::SilentDuringWrite);
+    else if (setup == "vanishes")
+        f.device.setFault(ProgrammingFault::PortVanishesDuringWrite);
+
+    f.click("ProgBtn");
+    QVERIFY(f.waitForJobsToEnd());
+
+    QCOMPARE(f.messages.shown.size(), 1);
+    QCOMPARE(f.messages.lastTitle(), QStringLiteral("Внимание"));
+    QCOMPARE(f.messages.lastText(),
+             QStringLiteral("Программирование НЕ проведено!\n\nПричина:\n") + reason
+                 + QStringLiteral("\n\n"));
+    QCOMPARE(f.database->cards[0].progId, kOldProgId);
+    QCOMPARE(f.database->cards[0].programmedAt, 0.0);
+    QCOMPARE(f.storedCard(0).progId, kOldProgId);
+    QVERIFY(f.cell(1, 5).isEmpty());
+    verifyIdleControls(f);
+}
+
+void JobsProgrammingTest::emptySlotStartsNoJob()
+{
+    JobsFixture f({{0, programmableCard()}});
+    f.selectRow(2);
+
+    f.click("ProgBtn");
+
+    QCOMPARE(f.messages.shown.size(), 1);
+    QCOMPARE(f.messages.lastTitle(), QStringLiteral("Внимание"));
+    QCOMPARE(f.messages.lastText(),
+             QStringLiteral("Текущая запись НЕ СОДЕРЖИТ ДАННЫХ!\nВыберите запись с данными или "
+                            "создайте новую"));
+    QCOMPARE(f.window->jobThreadCount(), 0);
+    QCOMPARE(f.driver.openCount(), 0);
+    verifyIdleControls(f);
+}
+
+void JobsProgrammingTest::stopDuringTheWriteIsToldOnce()
+{
+    JobsFixture f({{0, programmableCard()}});
+    f.holdJobsMidTransfer();
+    f.click("ProgBtn");
+    QVERIFY(f.clock.waitForHeldThread());
+    verifyRunningControls(f);
+
+    f.click("ProgBtn");
+
+    QCOMPARE(f.messages.shown.size(), 1);
+    QCOMPARE(f.messages.lastTitle(), QStringLiteral("Операция не завершена"));
+    QCOMPARE(f.messages.lastText(), JobText::ProgrammingStopped);
+    verifyIdleControls(f);
+
+    f.clock.releaseOldest();
+    QVERIFY(f.waitForJobsToEnd());
+    QCOMPARE(f.messages.shown.size(), 1);
+    QCOMPARE(f.device.completedWrites(), 0);
+    QCOMPARE(f.database->cards[0].progId, kOldProgId);
+    QCOMPARE(f.driver.openHandleCount(), 0);
+    verifyIdleControls(f);
+}
+
+void JobsProgrammingTest::lateStoppedJobLeavesTheNewerOneAlone()
+{
+    JobsFixture f({{0, programmableCard()}});
+    f.holdJobsMidTransfer();
+    f.click("ProgBtn");
+    QVERIFY(f.clock.waitForHeldThread());
+    f.click("ProgBtn");  // stop the first
+    f.click("ProgBtn");  // start the second beside it
+    QVERIFY(f.clock.waitForHeldThread());
+    QCOMPARE(f.window->jobThreadCount(), 2);
+
+    f.clock.releaseOldest();  // the stopped job ends first, while the newer one still runs
+    QVERIFY(QTest::qWaitFor([&f] { return f.window->jobThreadCount() == 1; }, 20'000));
+    QCOMPARE(f.messages.shown.size(), 1);
+    verifyRunningControls(f);
+
+    f.clock.releaseOldest();
+    QVERIFY(f.waitForJobsToEnd());
+    QCOMPARE(f.messages.shown.size(), 2);
+    QCOMPARE(f.messages.lastText(), JobText::ProgrammingSucceeded);
+    QCOMPARE(f.device.completedWrites(), 1);
+    QCOMPARE(f.database->cards[0].progId, crcAtEnd(f.device.writtenImage()));
+    verifyIdleControls(f);
+}
+
+void JobsProgrammingTest::progressCyclesWhileRunningAndResets()
+{
+    JobsFixture f({{0, programmableCard()}});
+    f.holdJobsMidTransfer();
+    f.click("ProgBtn");
+    QVERIFY(f.clock.waitForHeldThread());
+    auto& progress = f.control<QProgressBar>("Progress");
+    QCOMPARE(progress.maximum(), 10);
+    QCOMPARE(f.window->progressTimer().interval(), 100);
+
+    QList<int> positions;
+    for (int tick = 0; tick < 12; ++tick) {
+        f.window->Timer1Timer();
+        positions << progress.value();
+    }
+    QCOMPARE(positions, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 1, 2}));
+
+    f.clock.releaseOldest();
+    QVERIFY(f.waitForJobsToEnd());
+    verifyIdleControls(f);
+}
+
+QTEST_MAIN(JobsProgrammingTest)
+#include "tst_jobs_programming.moc"

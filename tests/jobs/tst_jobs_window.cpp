@@ -1,0 +1,167 @@
+// The cable choice before a job, and closing the program while a job runs.
+#include "JobsFixture.h"
+
+#include "link/JobTexts.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSemaphore>
+#include <QTest>
+
+#include <thread>
+
+using namespace k5t;
+using namespace k5t::test;
+
+class JobsWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void severalCablesAskOnceForTheRun_data();
+    void severalCablesAskOnceForTheRun();
+    void oneCableIsTakenWithoutAsking();
+    void noCableAtFirstIsChosenLater();
+    void closingDuringAJobEndsItQuietly_data();
+    void closingDuringAJobEndsItQuietly();
+};
+
+void JobsWindowTest::severalCablesAskOnceForTheRun_data()
+{
+    QTest::addColumn<bool>("closedWithOk");
+    QTest::newRow("OK") << true;
+    QTest::newRow("Escape: the serial shown is taken all the same") << false;
+}
+
+void JobsWindowTest::severalCablesAskOnceForTheRun()
+{
+    QFETCH(bool, closedWithOk);
+    JobsFixture f({{0, viewedCard(2)}});
+    f.attachSecondCable();
+    QStringList offered;
+    int selectedFirst = -1;
+    QString dialogText;
+    f.dialogs.scripts.push_back([&](QDialog& dialog) {
+        auto* list = dialog.findChild<QComboBox*>(QStringLiteral("devCombo"));
+        for (int i = 0; i < list->count(); ++i)
+            offered << list->itemText(i);
+        selectedFirst = list->currentIndex();
+        dialogText = dialog.findChild<QLabel*>(QStringLiteral("Label1"))->text();
+        list->setCurrentIndex(1);
+        if (closedWithOk)
+            QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("Button1")),
+                              Qt::LeftButton);
+        else
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+    });
+
+    f.click("ProgBtn");
+    QVERIFY(f.waitForJobsToEnd());
+
+    QCOMPARE(f.dialogs.runs, 1);
+    QCOMPARE(f.ftdiDialog->windowTitle(), QStringLiteral("Выбор FTDI"));
+    QCOMPARE(dialogText, QStringLiteral("Обнаружено более 1го FTDI кабеля. Выберите серийный номер "
+                                        "кабеля, который будет использоваться утилитой:"));
+    QCOMPARE(offered, (QStringList{"FT123456", "FT999999"}));
+    QCOMPARE(selectedFirst, 0);
+    QCOMPARE(f.window->cableSerial(), QStringLiteral("FT999999"));
+    QCOMPARE(f.otherDevice.completedWrites(), 1);
+    QCOMPARE(f.messages.lastText(), JobText::ProgrammingSucceeded);
+
+    // Later jobs keep the choice without asking, even when the cables attached change.
+    f.driver.detachAll();
+    f.driver.attach("FT123456", f.device);
+    f.driver.attach("FT999999", f.otherDevice);
+    f.driver.attach("FT000001", f.device);
+    f.click("ProgBtn");
+    QVERIFY(f.waitForJobsToEnd());
+    QCOMPARE(f.dialogs.runs, 1);
+    QCOMPARE(f.otherDevice.completedWrites(), 2);
+    QCOMPARE(f.device.completedWrites(), 0);
+}
+
+void JobsWindowTest::oneCableIsTakenWithoutAsking()
+{
+    JobsFixture f({{0, viewedCard(2)}});
+    f.click("ProgBtn");
+    QVERIFY(f.waitForJobsToEnd());
+    QCOMPARE(f.dialogs.runs, 0);
+    QCOMPARE(f.window->cableSerial(), QStringLiteral("FT123456"));
+    QCOMPARE(f.device.completedWrites(), 1);
+}
+
+void JobsWindowTest::noCableAtFirstIsChosenLater()
+{
+    JobsFixture f({{0, viewedCard(2)}});
+    f.driver.detachAll();
+    f.click("ProgBtn");
+    QVERIFY(f.waitForJobsToEnd());
+    QVERIFY(f.window->cableSerial().isEmpty());
+    QVERIFY(f.messages.lastText().contains(JobText::NoCable));
+
+    f.driver.attach("FT555555", f.device);
+    f.click("ProgBtn");
+    QVERIFY(f.waitForJobsToEnd());
+    QCOMPARE(f.window->cableSerial(), QStringLiteral("FT555555"));
+    QCOMPARE(f.messages.lastText(), JobText::ProgrammingSucceeded);
+}
+
+void JobsWindowTest::closingDuringAJobEndsItQuietly_data()
+{
+    QTest::addColumn<bool>("reading");
+    QTest::addColumn<bool>("heldMidTransfer");
+    QTest::newRow("programming, mid-write") << false << true;
+    QTest::newRow("reading, mid-read") << true << true;
+    QTest::newRow("programming, hand-back waiting") << false << false;
+    QTest::newRow("reading, hand-back waiting") << true << false;
+}
+
+// The window waits for the job without waiting on a hand-back that waits for it: no hang, no
+// message once the window is going, no thread left behind.
+void JobsWindowTest::closingDuringAJobEndsItQuietly()
+{
+    QFETCH(bool, reading);
+    QFETCH(bool, heldMidTransfer);
+    JobsFixture f({{0, viewedCard(2)}});
+    f.window->show();
+    QSemaphore transferDone;
+    if (heldMidTransfer) {
+        f.holdJobsMidTransfer();
+    } else {
+        f.device.setRequestObserver([&transferDone](const ProgrammingRequest& request) {
+            if (request.kind == HostMessageKind::Frame && request.frameDataLength == 0)
+                transferDone.release();  // the end frame of a write
+        });
+    }
+
+    f.click(reading ? "SpeedButton1" : "ProgBtn");
+    std::thread releaser;
+    if (heldMidTransfer) {
+        QVERIFY(f.clock.waitForHeldThread());
+        // Let the job go while the window is already waiting for it.
+        releaser = std::thread([&f] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            f.clock.releaseAll();
+        });
+    } else if (!reading) {
+        QVERIFY(transferDone.tryAcquire(1, 20'000));
+        // The job now reads "OK" and asks for its hand-back, which no event loop runs.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+
+    QVERIFY(f.window->close());
+    if (releaser.joinable())
+        releaser.join();
+
+    QCOMPARE(f.window->jobThreadCount(), 0);
+    QVERIFY(f.messages.shown.isEmpty());
+    QCOMPARE(f.dialogs.runs, 0);
+    QCOMPARE(f.driver.openHandleCount(), 0);
+    QTest::qWait(20);  // nothing queued by the job may run later either
+    QVERIFY(f.messages.shown.isEmpty());
+}
+
+QTEST_MAIN(JobsWindowTest)
+#include "tst_jobs_window.moc"
