@@ -67,6 +67,10 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::TFo
     m_ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(kClientWidth, kClientHeight);
+    // Laid out, as the main window, for a narrow face: a condensed one keeps the labels whole.
+    QFont narrow = font();
+    narrow.setStretch(QFont::SemiCondensed);
+    setFont(narrow);
     if (const QScreen* display = screen())
         move(display->availableGeometry().center() - rect().center());
     m_ui->GroupBox7->setVisible(true);
