@@ -3,8 +3,12 @@
 
 #include "link/JobTexts.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
 #include <QPushButton>
 #include <QSemaphore>
 #include <QTest>
@@ -18,6 +22,7 @@ class JobsWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void readBackViewAndCableDialogAsBuilt();
     void severalCablesAskOnceForTheRun_data();
     void severalCablesAskOnceForTheRun();
     void oneCableIsTakenWithoutAsking();
@@ -25,6 +30,52 @@ private slots:
     void closingDuringAJobEndsItQuietly_data();
     void closingDuringAJobEndsItQuietly();
 };
+
+void JobsWindowTest::readBackViewAndCableDialogAsBuilt()
+{
+    JobsFixture f;
+    TForm2& view = *f.form2;
+    QCOMPARE(view.windowTitle(), QStringLiteral("Считанные данные"));
+    QCOMPARE(view.size(), QSize(1058, 408));
+    QCOMPARE(view.versionEdit().text(), QStringLiteral("Н/Д"));
+    QVERIFY(view.versionEdit().isReadOnly());
+    QCOMPARE(view.findChild<QLabel*>(QStringLiteral("Label17"))->text(), QStringLiteral("- - -"));
+    QVERIFY(!view.findChild<QWidget*>(QStringLiteral("powerCtrlOffCheck"))->isVisibleTo(&view));
+    QVERIFY(!view.findChild<QWidget*>(QStringLiteral("caseCtrlOffCheck"))->isVisibleTo(&view));
+    QCOMPARE(view.findChild<QComboBox*>(QStringLiteral("Cord1Part"))->count(), 4);
+    auto* outputs = view.findChild<QTabWidget*>(QStringLiteral("PageControl2"));
+    QVERIFY(outputs->isTabVisible(0) && outputs->isTabVisible(1) && !outputs->isTabVisible(2));
+    for (int page = 0; page < outputs->count(); ++page)
+        QVERIFY(!outputs->widget(page)->isEnabled());
+    // Only the reserve console's group takes input; the view never writes anything back.
+    for (QGroupBox* group : view.findChildren<QGroupBox*>()) {
+        if (qobject_cast<QGroupBox*>(group->parentWidget()) != nullptr || group->objectName() == "GroupBox7")
+            continue;
+        QCOMPARE(group->isEnabled(), group->objectName() == QStringLiteral("GroupBox8"));
+    }
+
+    QSet<QWidget*> labelled;
+    for (QDialog* window : {static_cast<QDialog*>(f.form2.get()), static_cast<QDialog*>(f.ftdiDialog.get())})
+        for (QLabel* label : window->findChildren<QLabel*>())
+            labelled.insert(label->buddy());
+    QList<QWidget*> fields;
+    for (QDialog* window : {static_cast<QDialog*>(f.form2.get()), static_cast<QDialog*>(f.ftdiDialog.get())}) {
+        for (QLineEdit* edit : window->findChildren<QLineEdit*>())
+            fields.append(edit);
+        for (QComboBox* list : window->findChildren<QComboBox*>())
+            fields.append(list);
+    }
+    QCOMPARE(fields.size(), 24 + 7);  // edit boxes and lists of both windows
+    for (QWidget* field : fields)
+        QVERIFY2(labelled.contains(field), qPrintable(field->objectName()));
+
+    TftdiDialog& dialog = *f.ftdiDialog;
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Выбор FTDI"));
+    QVERIFY(!dialog.windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(!dialog.findChild<QComboBox*>(QStringLiteral("devCombo"))->isEditable());
+    QVERIFY(dialog.findChild<QLabel*>(QStringLiteral("Label1"))->wordWrap());
+    QCOMPARE(dialog.findChild<QPushButton*>(QStringLiteral("Button1"))->text(), QStringLiteral("OK"));
+}
 
 void JobsWindowTest::severalCablesAskOnceForTheRun_data()
 {
@@ -161,6 +212,11 @@ void JobsWindowTest::closingDuringAJobEndsItQuietly()
     QCOMPARE(f.driver.openHandleCount(), 0);
     QTest::qWait(20);  // nothing queued by the job may run later either
     QVERIFY(f.messages.shown.isEmpty());
+    // A write that completed all the same is recorded in the card and its file, unannounced.
+    if (f.database->cards[0].progId != 0) {
+        QCOMPARE(f.device.completedWrites(), 1);
+        QCOMPARE(f.storedCard(0).progId, f.database->cards[0].progId);
+    }
 }
 
 QTEST_MAIN(JobsWindowTest)

@@ -44,8 +44,10 @@ void JobThread::handBackOnUserInterfaceThread()
     QMetaObject::invokeMethod(
         this,
         [this] {
-            if (!m_abandoned)
-                m_handBack(*this);
+            if (m_abandoned)
+                return;
+            m_handedBack = true;
+            m_handBack(*this);
         },
         Qt::BlockingQueuedConnection);
 }

@@ -31,6 +31,8 @@ public:
     void abandonAndWait();
 
     [[nodiscard]] bool stoppedByUser() const { return m_stoppedByUser.load(); }
+    // Whether the window heard this job's end; user-interface thread only.
+    [[nodiscard]] bool handedBack() const { return m_handedBack; }
     // Read by the hand-back; the job thread is waiting then and writes nothing more.
     [[nodiscard]] const JobOutcome& outcome() const { return m_outcome; }
 
@@ -49,6 +51,7 @@ private:
     JobOutcome m_outcome;
     std::mutex m_jobMutex;  // Stop from the user-interface thread against the job's release
     bool m_jobReleased = false;
+    bool m_handedBack = false;
     std::atomic<bool> m_stoppedByUser{false};
     std::atomic<bool> m_abandoned{false};
 };

@@ -125,6 +125,7 @@ private:
     void startJobThread(std::unique_ptr<JobThread> thread);
     void forgetEndedThread(JobThread* thread);
     void stopJobsAndWait();
+    void recordUnheardSuccess(const JobThread& thread);
 
     std::unique_ptr<Ui::TForm1> m_ui;
     CardDatabase& m_database;

@@ -247,11 +247,25 @@ void TForm1::forgetEndedThread(JobThread* thread)
 
 void TForm1::stopJobsAndWait()
 {
-    for (const auto& thread : m_jobThreads)
+    for (const auto& thread : m_jobThreads) {
         thread->abandonAndWait();
+        recordUnheardSuccess(*thread);
+    }
     m_jobThreads.clear();
     m_progThread = nullptr;
     m_readThread = nullptr;
+}
+
+void TForm1::recordUnheardSuccess(const JobThread& thread)
+{
+    // A write that completed while the window was closing: nobody is left to tell, but the card
+    // must still say what the device now holds.
+    const auto* programming = dynamic_cast<const TProgThread*>(&thread);
+    if (programming == nullptr || programming->handedBack() || !programming->outcome().jobSucceeded)
+        return;
+    stampProgrammedCard(m_database.cards[static_cast<std::size_t>(programming->slot())],
+                        programming->imageCrc(), m_clock.now());
+    (void)m_database.save(m_messages);
 }
 
 }  // namespace k5t
