@@ -26,15 +26,21 @@ void JobThread::abandonAndWait()
     Stop();
     while (!wait(QDeadlineTimer(kWaitSliceMs)))
         QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    (void)m_runEnded.load(std::memory_order_acquire);
 }
 
 void JobThread::run()
 {
     m_outcome = runJob();
+    m_outcomeReady.store(true, std::memory_order_release);
     handBackOnUserInterfaceThread();
-    const std::lock_guard guard(m_jobMutex);
-    releaseJob();
-    m_jobReleased = true;
+    (void)m_handBackDone.load(std::memory_order_acquire);
+    {
+        const std::lock_guard guard(m_jobMutex);
+        releaseJob();
+        m_jobReleased = true;
+    }
+    m_runEnded.store(true, std::memory_order_release);
 }
 
 void JobThread::handBackOnUserInterfaceThread()
@@ -44,10 +50,12 @@ void JobThread::handBackOnUserInterfaceThread()
     QMetaObject::invokeMethod(
         this,
         [this] {
-            if (m_abandoned)
-                return;
-            m_handedBack = true;
-            m_handBack(*this);
+            (void)m_outcomeReady.load(std::memory_order_acquire);
+            if (!m_abandoned) {
+                m_handedBack = true;
+                m_handBack(*this);
+            }
+            m_handBackDone.store(true, std::memory_order_release);
         },
         Qt::BlockingQueuedConnection);
 }

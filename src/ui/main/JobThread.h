@@ -54,6 +54,12 @@ private:
     bool m_handedBack = false;
     std::atomic<bool> m_stoppedByUser{false};
     std::atomic<bool> m_abandoned{false};
+    // Release/acquire pairs beside Qt's own waits, so that what the job wrote is seen whole by the
+    // hand-back, what the hand-back read is done with before the job is let go, and the outcome is
+    // complete once the thread has been waited for.
+    std::atomic<bool> m_outcomeReady{false};
+    std::atomic<bool> m_handBackDone{false};
+    std::atomic<bool> m_runEnded{false};
 };
 
 }  // namespace k5t
