@@ -92,7 +92,8 @@ void JobsFixture::closeNextReadBackView()
 {
     dialogs.scripts.push_back([this](QDialog& view) {
         versionShown = form2->versionEdit().text();
-        QTest::mouseClick(view.findChild<QAbstractButton*>(QStringLiteral("Button1")), Qt::LeftButton);
+        QTest::mouseClick(view.findChild<QAbstractButton*>(QStringLiteral("Button1")),
+                          Qt::LeftButton);
     });
 }
 

@@ -108,7 +108,8 @@ void JobsReadingTest::viewShowsWhatTheDeviceHolds()
     QCOMPARE(viewText(f, "NCardEdit"), QStringLiteral("К-77"));
     QCOMPARE(f.form2->findChild<QLabel*>(QStringLiteral("Label17"))->text(),
              QStringLiteral("5.3.19 14:7:9"));
-    QCOMPARE(viewText(f, "ProgID1"), QStringLiteral("%1").arg(crc, 4, 16, QLatin1Char('0')).toUpper());
+    QCOMPARE(viewText(f, "ProgID1"),
+             QStringLiteral("%1").arg(crc, 4, 16, QLatin1Char('0')).toUpper());
     QCOMPARE(viewText(f, "Pin1Edit"), QStringLiteral("1111"));
     QCOMPARE(viewText(f, "Ip1GsmEdit"), QStringLiteral("srv1.example"));
     QCOMPARE(viewText(f, "Port1GsmEdit"), QStringLiteral("7001"));
@@ -203,7 +204,8 @@ void JobsReadingTest::failureTellsTheReason()
     } else if (setup == "bad length") {
         // A whole image whose CRC checks, but 200 bytes long.
         QByteArray odd(198, 'x');
-        const std::uint16_t oddCrc = crc16(std::span(reinterpret_cast<const std::uint8_t*>(odd.constData()), 198));
+        const std::uint16_t oddCrc =
+            crc16(std::span(reinterpret_cast<const std::uint8_t*>(odd.constData()), 198));
         odd.append(static_cast<char>(oddCrc & 0xFF)).append(static_cast<char>(oddCrc >> 8));
         f.device.setStoredImage(odd);
     }
@@ -214,8 +216,9 @@ void JobsReadingTest::failureTellsTheReason()
     QCOMPARE(f.dialogs.runs, 0);
     QCOMPARE(f.messages.shown.size(), 1);
     QCOMPARE(f.messages.lastTitle(), QStringLiteral("Внимание"));
-    QCOMPARE(f.messages.lastText(), QStringLiteral("СЧИТЫВАНИЕ НЕ ПРОИЗВЕДЕНО\n\nПричина:\n") + reason
-                                        + QStringLiteral("\n\n"));
+    QCOMPARE(f.messages.lastText(),
+             QStringLiteral("СЧИТЫВАНИЕ НЕ ПРОИЗВЕДЕНО\n\nПричина:\n") + reason
+                 + QStringLiteral("\n\n"));
     verifyIdleControls(f);
 }
 

@@ -49,17 +49,20 @@ void JobsWindowTest::readBackViewAndCableDialogAsBuilt()
         QVERIFY(!outputs->widget(page)->isEnabled());
     // Only the reserve console's group takes input; the view never writes anything back.
     for (QGroupBox* group : view.findChildren<QGroupBox*>()) {
-        if (qobject_cast<QGroupBox*>(group->parentWidget()) != nullptr || group->objectName() == "GroupBox7")
+        if (qobject_cast<QGroupBox*>(group->parentWidget()) != nullptr
+            || group->objectName() == "GroupBox7")
             continue;
         QCOMPARE(group->isEnabled(), group->objectName() == QStringLiteral("GroupBox8"));
     }
 
     QSet<QWidget*> labelled;
-    for (QDialog* window : {static_cast<QDialog*>(f.form2.get()), static_cast<QDialog*>(f.ftdiDialog.get())})
+    for (QDialog* window :
+         {static_cast<QDialog*>(f.form2.get()), static_cast<QDialog*>(f.ftdiDialog.get())})
         for (QLabel* label : window->findChildren<QLabel*>())
             labelled.insert(label->buddy());
     QList<QWidget*> fields;
-    for (QDialog* window : {static_cast<QDialog*>(f.form2.get()), static_cast<QDialog*>(f.ftdiDialog.get())}) {
+    for (QDialog* window :
+         {static_cast<QDialog*>(f.form2.get()), static_cast<QDialog*>(f.ftdiDialog.get())}) {
         for (QLineEdit* edit : window->findChildren<QLineEdit*>())
             fields.append(edit);
         for (QComboBox* list : window->findChildren<QComboBox*>())
@@ -74,7 +77,8 @@ void JobsWindowTest::readBackViewAndCableDialogAsBuilt()
     QVERIFY(!dialog.windowFlags().testFlag(Qt::WindowCloseButtonHint));
     QVERIFY(!dialog.findChild<QComboBox*>(QStringLiteral("devCombo"))->isEditable());
     QVERIFY(dialog.findChild<QLabel*>(QStringLiteral("Label1"))->wordWrap());
-    QCOMPARE(dialog.findChild<QPushButton*>(QStringLiteral("Button1"))->text(), QStringLiteral("OK"));
+    QCOMPARE(dialog.findChild<QPushButton*>(QStringLiteral("Button1"))->text(),
+             QStringLiteral("OK"));
 }
 
 void JobsWindowTest::severalCablesAskOnceForTheRun_data()
@@ -111,8 +115,9 @@ void JobsWindowTest::severalCablesAskOnceForTheRun()
 
     QCOMPARE(f.dialogs.runs, 1);
     QCOMPARE(f.ftdiDialog->windowTitle(), QStringLiteral("Выбор FTDI"));
-    QCOMPARE(dialogText, QStringLiteral("Обнаружено более 1го FTDI кабеля. Выберите серийный номер "
-                                        "кабеля, который будет использоваться утилитой:"));
+    QCOMPARE(dialogText,
+             QStringLiteral("Обнаружено более 1го FTDI кабеля. Выберите серийный номер "
+                            "кабеля, который будет использоваться утилитой:"));
     QCOMPARE(offered, (QStringList{"FT123456", "FT999999"}));
     QCOMPARE(selectedFirst, 0);
     QCOMPARE(f.window->cableSerial(), QStringLiteral("FT999999"));

@@ -10,7 +10,7 @@ namespace {
 constexpr int kWaitSliceMs = 10;
 }
 
-JobThread::JobThread(HandBack handBack) : m_handBack(std::move(handBack)) {}
+JobThread::JobThread(HandBack handBack) : m_handBack(std::move(handBack)) { }
 
 void JobThread::Stop()
 {

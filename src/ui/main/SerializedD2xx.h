@@ -11,7 +11,7 @@ namespace k5t {
 // backend keeps its own books safe across threads. One call at a time goes through.
 class SerializedD2xx final : public D2xx {
 public:
-    explicit SerializedD2xx(D2xx& driver) : m_driver(driver) {}
+    explicit SerializedD2xx(D2xx& driver) : m_driver(driver) { }
 
     [[nodiscard]] FtStatus FT_CreateDeviceInfoList(std::uint32_t& count) override;
     [[nodiscard]] FtStatus FT_GetDeviceInfoList(std::span<FtDeviceRecord> list,
@@ -32,8 +32,7 @@ public:
                                         std::uint32_t& eventStatus) override;
     [[nodiscard]] FtStatus FT_Read(FtHandle handle, void* buffer, std::uint32_t bytesToRead,
                                    std::uint32_t& bytesReturned) override;
-    [[nodiscard]] FtStatus FT_Write(FtHandle handle, const void* buffer,
-                                    std::uint32_t bytesToWrite,
+    [[nodiscard]] FtStatus FT_Write(FtHandle handle, const void* buffer, std::uint32_t bytesToWrite,
                                     std::uint32_t& bytesWritten) override;
     FtStatus FT_Close(FtHandle handle) override;
 

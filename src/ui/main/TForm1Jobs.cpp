@@ -76,7 +76,8 @@ void TForm1::ProgBtnClick()
         return;
     }
     const int slot = m_database.currentIndex;
-    if (slot < 0 || slot >= kSlotCount || !isCardUsed(m_database.cards[static_cast<std::size_t>(slot)])) {
+    if (slot < 0 || slot >= kSlotCount
+        || !isCardUsed(m_database.cards[static_cast<std::size_t>(slot)])) {
         m_messages.inform(JobText::TitleAttention, JobText::EmptySlot, MessageIcon::Warning);
         return;
     }
@@ -127,8 +128,8 @@ void TForm1::programmingHandBack(TProgThread& job)
     if (outcome.jobSucceeded)
         applyProgrammingSuccess(job);
     else if (outcome.jobFailed && !job.stoppedByUser())
-        m_messages.inform(JobText::TitleAttention, JobText::programmingFailure(outcome.failureReason),
-                          MessageIcon::Warning);
+        m_messages.inform(JobText::TitleAttention,
+                          JobText::programmingFailure(outcome.failureReason), MessageIcon::Warning);
     if (current)
         endProgrammingControls();
 }
@@ -180,9 +181,10 @@ void TForm1::startReading()
     m_ui->SpeedButton1->setText(QStringLiteral("Остановить"));
     m_timer1->start();
     ChooseCable();
-    auto thread = std::make_unique<TReadThread>(
-        *m_jobCable, m_clock, m_cableSerial,
-        [this](JobThread& job) { readingHandBack(static_cast<TReadThread&>(job)); });
+    auto thread =
+        std::make_unique<TReadThread>(*m_jobCable, m_clock, m_cableSerial, [this](JobThread& job) {
+            readingHandBack(static_cast<TReadThread&>(job));
+        });
     m_readThread = thread.get();
     startJobThread(std::move(thread));
 }

@@ -32,8 +32,8 @@ static_assert(offsetof(Card, reserveFlags) + 1 == kCardFieldsEnd);
 Card cardFieldsOf(const ReadBackRecord& record)
 {
     Card fields{};
-    std::memcpy(reinterpret_cast<char*>(&fields) + kCardFieldsBegin, record.data() + kCardFieldsBegin,
-                kCardFieldsEnd - kCardFieldsBegin);
+    std::memcpy(reinterpret_cast<char*>(&fields) + kCardFieldsBegin,
+                record.data() + kCardFieldsBegin, kCardFieldsEnd - kCardFieldsBegin);
     return fields;
 }
 
@@ -41,7 +41,12 @@ QString stampText(const ReadBackRecord& record)
 {
     const std::uint8_t* stamp = record.data() + kStampOffset;
     return QStringLiteral("%1.%2.%3 %4:%5:%6")
-        .arg(stamp[0]).arg(stamp[1]).arg(stamp[2]).arg(stamp[3]).arg(stamp[4]).arg(stamp[5]);
+        .arg(stamp[0])
+        .arg(stamp[1])
+        .arg(stamp[2])
+        .arg(stamp[3])
+        .arg(stamp[4])
+        .arg(stamp[5]);
 }
 
 QString crcText(const ReadBackRecord& record)
@@ -101,12 +106,18 @@ void TForm2::fillReadBackView(const ReadBackRecord& record, int /*firmwareGenera
     m_ui->Cord2->setCurrentIndex(fields.loopType[1]);
     m_ui->Cord2Part->setCurrentIndex(fields.loopPartition[1]);
     const std::pair<const char*, QString> channels[] = {
-        {"Pin1Edit", fieldText(fields.simPin1)},          {"Pin2Edit", fieldText(fields.simPin2)},
-        {"Ip1GsmEdit", fieldText(fields.serverAddress1)}, {"Ip2GsmEdit", fieldText(fields.serverAddress2)},
-        {"Port1GsmEdit", fieldText(fields.serverPort1)},  {"Port2GsmEdit", fieldText(fields.serverPort2)},
-        {"APN1Edit", fieldText(fields.apn1)},             {"APN2Edit", fieldText(fields.apn2)},
-        {"LoginGsm1Edit", fieldText(fields.apnLogin1)},   {"LoginGsm2Edit", fieldText(fields.apnLogin2)},
-        {"PassGsm1Edit", fieldText(fields.apnPassword1)}, {"PassGsm2Edit", fieldText(fields.apnPassword2)},
+        {"Pin1Edit", fieldText(fields.simPin1)},
+        {"Pin2Edit", fieldText(fields.simPin2)},
+        {"Ip1GsmEdit", fieldText(fields.serverAddress1)},
+        {"Ip2GsmEdit", fieldText(fields.serverAddress2)},
+        {"Port1GsmEdit", fieldText(fields.serverPort1)},
+        {"Port2GsmEdit", fieldText(fields.serverPort2)},
+        {"APN1Edit", fieldText(fields.apn1)},
+        {"APN2Edit", fieldText(fields.apn2)},
+        {"LoginGsm1Edit", fieldText(fields.apnLogin1)},
+        {"LoginGsm2Edit", fieldText(fields.apnLogin2)},
+        {"PassGsm1Edit", fieldText(fields.apnPassword1)},
+        {"PassGsm2Edit", fieldText(fields.apnPassword2)},
     };
     for (const auto& [name, text] : channels)
         setText(*this, name, text);
@@ -118,8 +129,8 @@ void TForm2::fillReadBackView(const ReadBackRecord& record, int /*firmwareGenera
 
 void TForm2::fillHeader(const ReadBackRecord& record)
 {
-    m_ui->NCardEdit->setText(
-        fieldText(std::span<const char>(reinterpret_cast<const char*>(record.data()), kCardNumberBytes)));
+    m_ui->NCardEdit->setText(fieldText(
+        std::span<const char>(reinterpret_cast<const char*>(record.data()), kCardNumberBytes)));
     m_ui->Label17->setText(stampText(record));
 }
 
@@ -163,9 +174,12 @@ void TForm2::fillOutputs(const Card& fields)
 void TForm2::fillSms(const Card& fields)
 {
     const std::pair<const char*, std::uint8_t> flags[] = {
-        {"sendSMS1Check", SmsFlag::SendToNumber1},  {"sendSMS2Check", SmsFlag::SendToNumber2},
-        {"saveSMSCheck", SmsFlag::KeepInPhoneMemory}, {"smsGuardModeCheck", SmsFlag::GuardModeChanges},
-        {"smsAlarmCheck", SmsFlag::Alarm},          {"smsFireCheck", SmsFlag::Fire},
+        {"sendSMS1Check", SmsFlag::SendToNumber1},
+        {"sendSMS2Check", SmsFlag::SendToNumber2},
+        {"saveSMSCheck", SmsFlag::KeepInPhoneMemory},
+        {"smsGuardModeCheck", SmsFlag::GuardModeChanges},
+        {"smsAlarmCheck", SmsFlag::Alarm},
+        {"smsFireCheck", SmsFlag::Fire},
         {"smsKtcCheck", SmsFlag::PanicButton},
     };
     for (const auto& [name, flag] : flags)
