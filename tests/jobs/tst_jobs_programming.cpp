@@ -74,6 +74,7 @@ private slots:
     void emptySlotStartsNoJob();
     void stopDuringTheWriteIsToldOnce();
     void lateStoppedJobLeavesTheNewerOneAlone();
+    void searchDuringTheJobLeavesOtherCardsUnstamped();
     void progressCyclesWhileRunningAndResets();
 };
 
@@ -227,6 +228,32 @@ void JobsProgrammingTest::lateStoppedJobLeavesTheNewerOneAlone()
     QCOMPARE(f.device.completedWrites(), 1);
     QCOMPARE(f.database->cards[0].progId, crcAtEnd(f.device.writtenImage()));
     verifyIdleControls(f);
+}
+
+// The search still moves the list while a job runs; the stamp goes to the card that was written.
+void JobsProgrammingTest::searchDuringTheJobLeavesOtherCardsUnstamped()
+{
+    Card other = programmableCard();
+    setFieldText(other.cardNumber, QStringLiteral("Другая"));
+    JobsFixture f({{0, programmableCard()}, {2, other}});
+    f.holdJobsMidTransfer();
+    f.click("ProgBtn");
+    QVERIFY(f.clock.waitForHeldThread());
+
+    f.control<QLineEdit>("SearchEdit").setText(QStringLiteral("Другая"));
+    QCOMPARE(f.database->currentIndex, 2);
+    f.clock.releaseOldest();
+    QVERIFY(f.waitForJobsToEnd());
+
+    QCOMPARE(f.messages.lastText(), JobText::ProgrammingSucceeded);
+    QCOMPARE(f.database->cards[0].progId, crcAtEnd(f.device.writtenImage()));
+    QCOMPARE(f.database->cards[0].prevProgId, kOldProgId);
+    QCOMPARE(f.database->cards[2].progId, kOldProgId);
+    QCOMPARE(f.database->cards[2].programmedAt, 0.0);
+    QVERIFY(!f.cell(1, 5).isEmpty());
+    QVERIFY(f.cell(3, 5).isEmpty());
+    QCOMPARE(f.storedCard(0).progId, f.database->cards[0].progId);
+    QCOMPARE(f.storedCard(2).progId, kOldProgId);
 }
 
 void JobsProgrammingTest::progressCyclesWhileRunningAndResets()

@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace k5t {
 
@@ -68,8 +69,7 @@ void TForm1::ProgBtnClick()
 {
     if (m_jobCable == nullptr)
         return;
-    // A running job can always be stopped: while it runs the search may have moved the list onto
-    // an empty slot, and that must not keep the user from stopping it.
+    // A running job can always be stopped, whatever card the list shows by then.
     if (m_programmingActive) {
         m_programmingActive = false;
         stopProgramming();
