@@ -127,10 +127,15 @@ FtStatus FTDI_Controller::sendIgnoringCount(std::string_view keyword)
 // The device may be powered up after the host starts, so the host knocks until it answers.
 FTDI_Controller::PhaseResult FTDI_Controller::enterProgrammingMode()
 {
+    return sendUntilReady(Keyword::Knock, kKnockSleepMs);
+}
+
+FTDI_Controller::PhaseResult FTDI_Controller::sendUntilReady(std::string_view keyword, int pauseMs)
+{
     while (isRunning()) {
-        if (sendIgnoringCount(Keyword::Knock) != FtOk)
+        if (sendIgnoringCount(keyword) != FtOk)
             return EXCHANGE_LINK_ERROR;
-        sleepMs(kKnockSleepMs);
+        sleepMs(pauseMs);
         std::uint32_t count = 0;
         if (poll(count) != FtOk)
             return EXCHANGE_LINK_ERROR;

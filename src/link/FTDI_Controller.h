@@ -49,6 +49,8 @@ protected:
                                       std::uint32_t& count);
 
     [[nodiscard]] PhaseResult enterProgrammingMode();
+    // Sends the keyword and polls, again and again, until the device answers READY or ERROR.
+    [[nodiscard]] PhaseResult sendUntilReady(std::string_view keyword, int pauseMs);
     [[nodiscard]] bool isRunning() const { return running.load(); }
     [[nodiscard]] FtStatus poll(std::uint32_t& count);
     [[nodiscard]] bool answerIs(std::string_view keyword) const;

@@ -32,7 +32,7 @@ ExchangeResult FTDI_ReadCtrl::Exchange()
         return *entered;
     if (const PhaseResult queried = queryVersion())
         return *queried;
-    if (const PhaseResult requested = requestRead())
+    if (const PhaseResult requested = sendUntilReady(Keyword::Read, kReadRequestSleepMs))
         return *requested;
     return receiveImage();
 }
@@ -62,23 +62,6 @@ bool FTDI_ReadCtrl::versionAnswerIsValid(std::uint32_t count) const
            && answerBuffer[0] == Frame::Start && answerBuffer[1] == Frame::VersionAnswerKind
            && FrameChecksum(std::span(answerBuffer).first(Frame::VersionAnswerSize - 1))
                   == answerBuffer[Frame::VersionAnswerSize - 1];
-}
-
-FTDI_Controller::PhaseResult FTDI_ReadCtrl::requestRead()
-{
-    while (isRunning()) {
-        if (sendIgnoringCount(Keyword::Read) != FtOk)
-            return EXCHANGE_LINK_ERROR;
-        sleepMs(kReadRequestSleepMs);
-        std::uint32_t count = 0;
-        if (poll(count) != FtOk)
-            return EXCHANGE_LINK_ERROR;
-        if (answerIs(Keyword::Error))
-            return EXCHANGE_DEVICE_ERROR;
-        if (answerIs(Keyword::Ready))
-            return std::nullopt;
-    }
-    return EXCHANGE_STOPPED;
 }
 
 ExchangeResult FTDI_ReadCtrl::receiveImage()

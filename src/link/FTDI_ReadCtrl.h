@@ -18,7 +18,6 @@ private:
 
     [[nodiscard]] PhaseResult queryVersion();
     [[nodiscard]] bool versionAnswerIsValid(std::uint32_t count) const;
-    [[nodiscard]] PhaseResult requestRead();
     [[nodiscard]] ExchangeResult receiveImage();
     [[nodiscard]] FrameVerdict judgePoll(std::uint32_t count, std::int32_t& received);
 };
