@@ -2,6 +2,7 @@
 
 #include "ui_TForm2.h"
 
+#include "CardControlBindings.h"
 #include "FindControl.h"
 #include "data/Card.h"
 #include "data/CardOptions.h"
@@ -55,16 +56,6 @@ QString crcText(const ReadBackRecord& record)
     return QStringLiteral("%1").arg(crc, 4, 16, QLatin1Char('0')).toUpper();
 }
 
-void tick(QWidget& view, const char* name, bool on)
-{
-    findControl<QCheckBox>(view, name).setChecked(on);
-}
-
-void setText(QWidget& view, const char* name, const QString& text)
-{
-    findControl<QLineEdit>(view, name).setText(text);
-}
-
 }  // namespace
 
 TForm2::TForm2(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::TForm2>())
@@ -96,34 +87,22 @@ QLineEdit& TForm2::versionEdit()
 
 void TForm2::fillReadBackView(const ReadBackRecord& record, int /*firmwareGeneration*/)
 {
-    const Card fields = cardFieldsOf(record);
+    Card fields = cardFieldsOf(record);
     fillHeader(record);
     m_ui->CodeUoo->setText(QString::number(fields.deviceCode));
     m_ui->ProgID1->setText(crcText(record));
-    fillOptions(fields.optionFlags);
+    tickAll(*this, optionChecks, fields.optionFlags);
     m_ui->Cord1->setCurrentIndex(fields.loopType[0]);
     m_ui->Cord1Part->setCurrentIndex(fields.loopPartition[0]);
     m_ui->Cord2->setCurrentIndex(fields.loopType[1]);
     m_ui->Cord2Part->setCurrentIndex(fields.loopPartition[1]);
-    const std::pair<const char*, QString> channels[] = {
-        {"Pin1Edit", fieldText(fields.simPin1)},
-        {"Pin2Edit", fieldText(fields.simPin2)},
-        {"Ip1GsmEdit", fieldText(fields.serverAddress1)},
-        {"Ip2GsmEdit", fieldText(fields.serverAddress2)},
-        {"Port1GsmEdit", fieldText(fields.serverPort1)},
-        {"Port2GsmEdit", fieldText(fields.serverPort2)},
-        {"APN1Edit", fieldText(fields.apn1)},
-        {"APN2Edit", fieldText(fields.apn2)},
-        {"LoginGsm1Edit", fieldText(fields.apnLogin1)},
-        {"LoginGsm2Edit", fieldText(fields.apnLogin2)},
-        {"PassGsm1Edit", fieldText(fields.apnPassword1)},
-        {"PassGsm2Edit", fieldText(fields.apnPassword2)},
-    };
-    for (const auto& [name, text] : channels)
-        setText(*this, name, text);
-    fillReserveConsole(fields);
+    fillEdits(*this, pinTexts, fields);
+    fillEdits(*this, channelTexts, fields);
+    tickAll(*this, reserveChecks, fields.reserveFlags);
+    fillEdits(*this, reserveTexts, fields);
     fillOutputs(fields);
-    fillSms(fields);
+    tickAll(*this, smsChecks, fields.smsFlags);
+    fillEdits(*this, smsTexts, fields);
     m_ui->timePassEdit->setText(QString::number(fields.entryDelay));
 }
 
@@ -134,33 +113,6 @@ void TForm2::fillHeader(const ReadBackRecord& record)
     m_ui->Label17->setText(stampText(record));
 }
 
-void TForm2::fillOptions(std::uint32_t optionFlags)
-{
-    const std::pair<const char*, std::uint32_t> options[] = {
-        {"IndicZU", OptionFlag::IndicatorBlinkOff},
-        {"powerCtrlOffCheck", OptionFlag::MainsSupervisionOff},
-        {"oneColorIndicCheck", OptionFlag::OneColourIndication},
-        {"caseCtrlOffCheck", OptionFlag::CaseSupervisionOff},
-        {"allowUpdateCheck", OptionFlag::AutoUpdateAllowed},
-        {"use1961Check", OptionFlag::ProtectedKeys},
-        {"allowParamsUpdate", OptionFlag::RemoteParameterControl},
-    };
-    for (const auto& [name, flag] : options)
-        tick(*this, name, (optionFlags & flag) != 0);
-}
-
-void TForm2::fillReserveConsole(const Card& fields)
-{
-    tick(*this, "resPcnCheck", (fields.reserveFlags & ReserveFlag::DuplicationOn) != 0);
-    m_ui->Ip1ResEdit->setText(fieldText(fields.reserveAddress1));
-    m_ui->Port1ResEdit->setText(fieldText(fields.reservePort1));
-    m_ui->Ip2ResEdit->setText(fieldText(fields.reserveAddress2));
-    m_ui->Port2ResEdit->setText(fieldText(fields.reservePort2));
-    tick(*this, "resFireAlarmsCheck", (fields.reserveFlags & ReserveFlag::FireLoopAlarms) != 0);
-    tick(*this, "resKtcAlarmsCheck", (fields.reserveFlags & ReserveFlag::PanicLoopAlarms) != 0);
-    tick(*this, "resGuardAlarmsCheck", (fields.reserveFlags & ReserveFlag::GuardLoopAlarms) != 0);
-}
-
 void TForm2::fillOutputs(const Card& fields)
 {
     QTabWidget& outputs = *m_ui->PageControl2;
@@ -169,24 +121,6 @@ void TForm2::fillOutputs(const Card& fields)
         findControl<QComboBox>(*outputs.widget(page), name.constData())
             .setCurrentIndex(fields.outputProfile[static_cast<std::size_t>(page)]);
     }
-}
-
-void TForm2::fillSms(const Card& fields)
-{
-    const std::pair<const char*, std::uint8_t> flags[] = {
-        {"sendSMS1Check", SmsFlag::SendToNumber1},
-        {"sendSMS2Check", SmsFlag::SendToNumber2},
-        {"saveSMSCheck", SmsFlag::KeepInPhoneMemory},
-        {"smsGuardModeCheck", SmsFlag::GuardModeChanges},
-        {"smsAlarmCheck", SmsFlag::Alarm},
-        {"smsFireCheck", SmsFlag::Fire},
-        {"smsKtcCheck", SmsFlag::PanicButton},
-    };
-    for (const auto& [name, flag] : flags)
-        tick(*this, name, (fields.smsFlags & flag) != 0);
-    m_ui->smsNumber1Edit->setText(fieldText(fields.smsNumber1));
-    m_ui->smsNumber2Edit->setText(fieldText(fields.smsNumber2));
-    m_ui->smsObjNameEdit->setText(fieldText(fields.smsObjectName));
 }
 
 }  // namespace k5t

@@ -31,10 +31,7 @@ public:
 
 private:
     void fillHeader(const ReadBackRecord& record);
-    void fillOptions(std::uint32_t optionFlags);
-    void fillReserveConsole(const Card& fields);
     void fillOutputs(const Card& fields);
-    void fillSms(const Card& fields);
 
     std::unique_ptr<Ui::TForm2> m_ui;
 };
