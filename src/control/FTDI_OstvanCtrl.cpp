@@ -18,6 +18,7 @@ FTDI_OstvanCtrl::~FTDI_OstvanCtrl()
     StopLink();
     m_terminated.store(true);
     m_thread->wait();
+    (void)m_bodyEnded.load(std::memory_order_acquire);
 }
 
 void FTDI_OstvanCtrl::threadBody()
@@ -26,6 +27,7 @@ void FTDI_OstvanCtrl::threadBody()
         runLinkLoop();
         clock().sleepMs(kIdleStepMs);
     }
+    m_bodyEnded.store(true, std::memory_order_release);
 }
 
 }  // namespace k5t

@@ -22,6 +22,10 @@ private:
     void threadBody();
 
     std::atomic<bool> m_terminated{false};
+    // Set last by the thread and read after waiting for it: a release/acquire pair beside Qt's
+    // own wait, which sanitizers cannot see into, so that the thread's last writes (closing the
+    // cable) are seen as done before the link goes.
+    std::atomic<bool> m_bodyEnded{false};
     std::unique_ptr<QThread> m_thread;
 };
 

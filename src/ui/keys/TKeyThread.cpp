@@ -22,6 +22,7 @@ TKeyThread::~TKeyThread()
     // outliving its object.
     requestStop();
     wait();
+    (void)m_runEnded.load(std::memory_order_acquire);
 }
 
 void TKeyThread::requestStop()
@@ -44,6 +45,7 @@ void TKeyThread::run()
         m_flags.keyReadError = true;
     }
     handBackCompletion();
+    m_runEnded.store(true, std::memory_order_release);
 }
 
 void TKeyThread::postCount(int count)

@@ -59,6 +59,9 @@ private:
 
     std::atomic<bool> m_stopRequested{false};
     std::atomic<bool> m_handedBack{false};
+    // Set last by the thread and read after waiting for it: a release/acquire pair beside
+    // QThread::wait, which sanitizers cannot see into.
+    std::atomic<bool> m_runEnded{false};
     std::mutex m_handOffMutex;  // with m_handOff: the end of the wait for the completion step
     std::condition_variable m_handOff;
 };
