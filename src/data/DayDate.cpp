@@ -16,13 +16,19 @@ QDate epochDate()
     return QDate(1899, 12, 30);
 }
 
-// The system's long time format, without the time zone part Qt appends to it: a card's dates
-// are plain local time.
-QString longTimeFormat()
+// The system's short date and long time formats, looked up once: the card list and the command
+// line format thousands of dates. The time zone part Qt appends to the long time format is
+// dropped, as a card's dates are plain local time.
+struct DateTimeFormats {
+    QLocale locale = QLocale::system();
+    QString date = locale.dateFormat(QLocale::ShortFormat);
+    QString time = locale.timeFormat(QLocale::LongFormat).remove(QLatin1Char('t')).trimmed();
+};
+
+const DateTimeFormats& systemFormats()
 {
-    QString format = QLocale::system().timeFormat(QLocale::LongFormat);
-    format.remove(QLatin1Char('t'));
-    return format.trimmed();
+    static const DateTimeFormats formats;
+    return formats;
 }
 
 }  // namespace
@@ -57,9 +63,9 @@ QString dateTimeText(const QDateTime& localDateTime)
 {
     if (!localDateTime.isValid())
         return {};
-    const QLocale locale = QLocale::system();
-    return locale.toString(localDateTime.date(), QLocale::ShortFormat) + QLatin1Char(' ')
-           + locale.toString(localDateTime.time(), longTimeFormat());
+    const DateTimeFormats& formats = systemFormats();
+    return formats.locale.toString(localDateTime.date(), formats.date) + QLatin1Char(' ')
+           + formats.locale.toString(localDateTime.time(), formats.time);
 }
 
 QString dayDateText(double days)
