@@ -2,10 +2,9 @@
 
 #include "ControlProtocol.h"
 #include "LinkError.h"
+#include "data/DayDate.h"
 #include "data/HexText.h"
 
-#include <QLocale>
-#include <QRegularExpression>
 
 namespace k5t {
 
@@ -16,13 +15,6 @@ constexpr std::uint16_t kOpenLoopOhms = 60000;
 std::uint16_t loopOhmsAt(const t_ftdi_data& answer, int offset)
 {
     return static_cast<std::uint16_t>(answer.data[offset] | answer.data[offset + 1] << 8);
-}
-
-// The long time format without its time zone, which a time of day does not have.
-QString longTimeFormat()
-{
-    static const QRegularExpression zone(QStringLiteral("\\s*\\bt+\\b"));
-    return QLocale::system().timeFormat(QLocale::LongFormat).remove(zone).trimmed();
 }
 
 void showStateAnswer(ControlLink& link, const t_ftdi_data& answer, ControlUpdate& update)
@@ -48,7 +40,7 @@ QString loopLineText(int loop, std::uint16_t ohms)
 
 QString logLineText(const QTime& time, const QString& text)
 {
-    return QLocale::system().toString(time, longTimeFormat()) + QStringLiteral(" > ") + text;
+    return timeText(time) + QStringLiteral(" > ") + text;
 }
 
 ControlUpdate takeControlResult(ControlLink& link, const QTime& now)

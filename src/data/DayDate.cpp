@@ -1,6 +1,7 @@
 #include "DayDate.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 #include <QTimeZone>
 
 #include <cmath>
@@ -22,7 +23,9 @@ QDate epochDate()
 struct DateTimeFormats {
     QLocale locale = QLocale::system();
     QString date = locale.dateFormat(QLocale::ShortFormat);
-    QString time = locale.timeFormat(QLocale::LongFormat).remove(QLatin1Char('t')).trimmed();
+    QString time = locale.timeFormat(QLocale::LongFormat)
+                       .remove(QRegularExpression(QStringLiteral("\\s*\\bt+\\b")))
+                       .trimmed();
 };
 
 const DateTimeFormats& systemFormats()
@@ -66,6 +69,12 @@ QString dateTimeText(const QDateTime& localDateTime)
     const DateTimeFormats& formats = systemFormats();
     return formats.locale.toString(localDateTime.date(), formats.date) + QLatin1Char(' ')
            + formats.locale.toString(localDateTime.time(), formats.time);
+}
+
+QString timeText(const QTime& time)
+{
+    const DateTimeFormats& formats = systemFormats();
+    return formats.locale.toString(time, formats.time);
 }
 
 QString dayDateText(double days)

@@ -13,5 +13,7 @@ namespace k5t {
 // Date and time in the system's short date and long time formats; empty for an invalid date.
 [[nodiscard]] QString dateTimeText(const QDateTime& localDateTime);
 [[nodiscard]] QString dayDateText(double days);
+// A time of day in the system's long time format.
+[[nodiscard]] QString timeText(const QTime& time);
 
 }  // namespace k5t
