@@ -9,9 +9,9 @@ const QString kBinDir = QStringLiteral(K5T_BIN_DIR);
 // k5t-emulator on a pseudo-terminal for the length of one test.
 class EmulatorProcess {
 public:
-    EmulatorProcess()
+    explicit EmulatorProcess(const QStringList& arguments = {})
     {
-        m_process.start(kBinDir + QStringLiteral("/k5t-emulator"), {});
+        m_process.start(kBinDir + QStringLiteral("/k5t-emulator"), arguments);
         if (!m_process.waitForReadyRead(5000))
             return;
         const QString first = QString::fromUtf8(m_process.readLine()).trimmed();
@@ -68,6 +68,22 @@ private slots:
         QVERIFY2(!run.lines.isEmpty(), qPrintable(run.errors));
         QCOMPARE(run.lines.front(),
                  QStringLiteral("Шлейф 1: 4700 Ом\tШлейф 2: 4700 Ом\tSIM 1\tвыходы 00"));
+    }
+
+    // A state answer that flags a key in the device's reader makes the command fetch it, and the
+    // key is printed as the window's key field shows it.
+    void fetchesAWaitingKey()
+    {
+        EmulatorProcess emulator({QStringLiteral("--key"), QStringLiteral("0123456789abcdef")});
+        QVERIFY(!emulator.port().isEmpty());
+        const CliRun run = runCli({QStringLiteral("control"), QStringLiteral("--port"),
+                                   emulator.port(), QStringLiteral("--seconds"),
+                                   QStringLiteral("2")});
+        QCOMPARE(run.exitCode, 0);
+        const QRegularExpression logLine(QStringLiteral("^\\d{1,2}:\\d\\d:\\d\\d > Получен код "
+                                                        "ключа IButton$"));
+        QCOMPARE(run.lines.filter(logLine).size(), 1);
+        QCOMPARE(run.lines.count(QStringLiteral("Ключ TM: 01 23 45 67 89 AB CD EF ")), 1);
     }
 
     void setsTheOutputsAndTheSim()

@@ -91,7 +91,7 @@ private:
         if (!update.logLine.isEmpty())
             printLine(update.logLine);
         if (update.keyText)
-            printLine(QStringLiteral("Ключ TM: ") + update.keyText->trimmed());
+            printLine(QStringLiteral("Ключ TM: ") + *update.keyText);  // as the window's field
         if (update.loopLines) {
             printLine(stateLine(update, m_worker.OutputsState()));
             if (++m_stateAnswers == 1)

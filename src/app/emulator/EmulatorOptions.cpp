@@ -5,6 +5,8 @@
 #include <QCommandLineParser>
 #include <QFile>
 
+#include <algorithm>
+
 namespace k5t {
 
 namespace {
@@ -16,6 +18,7 @@ const QString kSave = QStringLiteral("save");
 const QString kFault = QStringLiteral("fault");
 const QString kWriteAnswer = QStringLiteral("write-answer");
 const QString kQuiet = QStringLiteral("quiet");
+const QString kKey = QStringLiteral("key");
 
 constexpr qint64 kLargestServedImage = 4096;
 
@@ -33,6 +36,17 @@ std::optional<std::array<std::uint8_t, 3>> parseVersion(const QString& text)
         version[i] = static_cast<std::uint8_t>(number);
     }
     return version;
+}
+
+std::optional<ControlDevice::KeyCode> parseKey(const QString& text)
+{
+    const QByteArray bytes = QByteArray::fromHex(text.toLatin1());
+    ControlDevice::KeyCode key{};
+    if (text.size() != 2 * static_cast<qsizetype>(key.size()) || bytes.size() != text.size() / 2
+        || bytes.toHex().compare(text.toLatin1(), Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    std::copy(bytes.begin(), bytes.end(), key.begin());
+    return key;
 }
 
 std::optional<QByteArray> readImage(const QString& path, QString& error)
@@ -73,6 +87,11 @@ void addEmulatorOptions(QCommandLineParser& parser)
     parser.addOption({kWriteAnswer,
                       QStringLiteral("Ответ на WRITE: readynext (по умолчанию) или ready."),
                       QStringLiteral("ОТВЕТ"), QStringLiteral("readynext")});
+    parser.addOption({kKey,
+                      QStringLiteral("Ключ, поднесённый к считывателю УОО: 16 шестнадцатеричных "
+                                     "цифр кода; ответ о состоянии сообщает о нём, пока его не "
+                                     "считают."),
+                      QStringLiteral("КОД")});
     parser.addOption({kQuiet, QStringLiteral("Не печатать запросы хоста.")});
 }
 
@@ -112,6 +131,13 @@ std::optional<EmulatorOptions> readEmulatorOptions(const QCommandLineParser& par
     options.writeAnswer = writeAnswer == QLatin1String("ready")
                               ? ProgrammingDevice::WriteAnswer::Ready
                               : ProgrammingDevice::WriteAnswer::ReadyNext;
+    if (parser.isSet(kKey)) {
+        options.touchedKey = parseKey(parser.value(kKey));
+        if (!options.touchedKey) {
+            error = QStringLiteral("Код ключа: 16 шестнадцатеричных цифр.");
+            return std::nullopt;
+        }
+    }
     options.saveWrittenTo = parser.value(kSave);
     options.quiet = parser.isSet(kQuiet);
     return options;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "emulator/ControlDevice.h"
 #include "emulator/ProgrammingDevice.h"
 
 #include <QByteArray>
@@ -19,6 +20,7 @@ struct EmulatorOptions {
     std::array<std::uint8_t, 3> firmwareVersion{1, 4, 0};
     ProgrammingFault fault = ProgrammingFault::None;
     ProgrammingDevice::WriteAnswer writeAnswer = ProgrammingDevice::WriteAnswer::ReadyNext;
+    std::optional<ControlDevice::KeyCode> touchedKey;  // waiting in the reader from the start
     bool quiet = false;
 };
 

@@ -51,6 +51,8 @@ PtyDeviceServer::PtyDeviceServer(const EmulatorOptions& options)
     m_device.setWriteAnswer(options.writeAnswer);
     m_device.setFirmwareVersion(options.firmwareVersion);
     m_device.setStoredImage(options.servedImage);
+    if (options.touchedKey)
+        m_control.touchKey(*options.touchedKey);
     if (!options.quiet)
         m_device.setRequestObserver([this](const ProgrammingRequest& r) { logRequest(r); });
     if (!options.quiet)
