@@ -46,8 +46,12 @@ LoadResult CardDatabase::load()
     std::fill(cards.begin() + static_cast<std::ptrdiff_t>(result.cardsRead), cards.end(), Card{});
     m_unreadable.reset();
     if (result.fileUnreadable())
-        m_unreadable = UnreadableDatabaseFile{result.usedFile, backupNameFor(result.usedFile),
-                                              result.status, false};
+        m_unreadable = UnreadableDatabaseFile{result.usedFile,
+                                              backupNameFor(result.usedFile),
+                                              result.status,
+                                              false,
+                                              !sameFile(result.usedFile, databaseFileName),
+                                              result.cardsRead};
     return result;
 }
 
@@ -91,11 +95,23 @@ int CardDatabase::usedCardCount() const
 
 QString unreadableFileMessage(const UnreadableDatabaseFile& file)
 {
-    return QStringLiteral("Не удалось прочитать файл базы карточек\n%1\n\n"
-                          "Файл не будет перезаписан: перед первым сохранением он будет "
-                          "переименован в\n%2")
-        .arg(QDir::toNativeSeparators(QFileInfo(file.path).absoluteFilePath()),
-             QDir::toNativeSeparators(QFileInfo(file.backupPath).absoluteFilePath()));
+    const auto shown = [](const QString& path) {
+        return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    };
+    if (!file.olderFile)
+        return QStringLiteral("Не удалось прочитать файл базы карточек\n%1\n\n"
+                              "Файл не будет перезаписан: перед первым сохранением он будет "
+                              "переименован в\n%2")
+            .arg(shown(file.path), shown(file.backupPath));
+    // The older file is only ever read, so it is not renamed either: the first save writes the
+    // current file beside it, which every later start then reads instead.
+    const QString start = file.cardsKept == 0
+                              ? QStringLiteral("Программа начинает работу с пустой базой карточек.")
+                              : QStringLiteral("Программа начинает работу с карточками, "
+                                               "прочитанными до ошибки.");
+    return QStringLiteral("Не удалось прочитать файл базы карточек прежней версии\n%1\n\n"
+                          "Этот файл остаётся как есть, программа его не изменяет. %2")
+        .arg(shown(file.path), start);
 }
 
 }  // namespace k5t

@@ -6,18 +6,22 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
 namespace k5t {
 
 // A database file that exists but could not be read. It is never overwritten: the first save
-// moves it aside under `backupPath` before the new file is written.
+// moves the current file aside under `backupPath` before the new file is written; the older file
+// is never written at all, so it simply stays where it is.
 struct UnreadableDatabaseFile {
     QString path;
     QString backupPath;
     LoadStatus reason = LoadStatus::CannotOpen;
     bool movedAside = false;
+    bool olderFile = false;     // the older-format file read because the current one is missing
+    std::size_t cardsKept = 0;  // slots filled before the read broke off
 };
 
 // The whole card database, held in memory for the run and written back whole.

@@ -368,10 +368,56 @@ private slots:
         writeFile(QStringLiteral("ProgInfo_10.K5T"), QByteArray(1000, 'x'));
         CardDatabase database;
         QCOMPARE(database.load().status, LoadStatus::UnknownSize);
+        QCOMPARE(unreadableFileMessage(*database.unreadableFile()),
+                 QStringLiteral("Не удалось прочитать файл базы карточек прежней версии\n")
+                     + QDir::toNativeSeparators(m_dir.filePath(QStringLiteral("ProgInfo_10.K5T")))
+                     + QStringLiteral("\n\nЭтот файл остаётся как есть, программа его не "
+                                      "изменяет. Программа начинает работу с пустой базой "
+                                      "карточек."));
         RecordingMessageSink messages;
         QVERIFY(database.save(messages));
         QCOMPARE(readFile(QStringLiteral("ProgInfo_10.K5T")), QByteArray(1000, 'x'));
         QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files).size(), 2);
+    }
+
+    // What start-up says must be what happens: the current file is renamed at the first save,
+    // the older one never is, and a read that broke off keeps the cards before the break.
+    void unreadableFileMessages_data()
+    {
+        QTest::addColumn<bool>("olderFile");
+        QTest::addColumn<int>("cardsKept");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("current file")
+            << false << 0
+            << QStringLiteral("Не удалось прочитать файл базы карточек\n/d/ProgInfo_20.K5T\n\n"
+                              "Файл не будет перезаписан: перед первым сохранением он будет "
+                              "переименован в\n/d/ProgInfo_20.K5T.unreadable-20240102-030405");
+        QTest::newRow("older file, nothing read")
+            << true << 0
+            << QStringLiteral("Не удалось прочитать файл базы карточек прежней версии\n"
+                              "/d/ProgInfo_10.K5T\n\nЭтот файл остаётся как есть, программа его "
+                              "не изменяет. Программа начинает работу с пустой базой карточек.");
+        QTest::newRow("older file, read broke off")
+            << true << 3
+            << QStringLiteral("Не удалось прочитать файл базы карточек прежней версии\n"
+                              "/d/ProgInfo_10.K5T\n\nЭтот файл остаётся как есть, программа его "
+                              "не изменяет. Программа начинает работу с карточками, прочитанными "
+                              "до ошибки.");
+    }
+
+    void unreadableFileMessages()
+    {
+        QFETCH(bool, olderFile);
+        QFETCH(int, cardsKept);
+        QFETCH(QString, expected);
+        UnreadableDatabaseFile file;
+        file.path = olderFile ? QStringLiteral("/d/ProgInfo_10.K5T")
+                              : QStringLiteral("/d/ProgInfo_20.K5T");
+        file.backupPath = QStringLiteral("/d/ProgInfo_20.K5T.unreadable-20240102-030405");
+        file.reason = LoadStatus::UnknownSize;
+        file.olderFile = olderFile;
+        file.cardsKept = static_cast<std::size_t>(cardsKept);
+        QCOMPARE(unreadableFileMessage(file), expected);
     }
 
 private:
