@@ -37,6 +37,8 @@ private slots:
     void searchComparesSimFieldsAsTyped();
     void searchNeverStopsOnTheCurrentRow();
     void clickingTheSearchBoxSelectsItsText();
+    void emptySearchBoxFallsBackOnlyWhenLeft_data();
+    void emptySearchBoxFallsBackOnlyWhenLeft();
     void deleteEmptiesTheSlot();
     void cancellingEditAsksFirst();
     void closingInEditModeAsks();
@@ -224,6 +226,32 @@ void CardListAndWorkflowTest::clickingTheSearchBoxSelectsItsText()
     QCOMPARE(search.text(), QStringLiteral("(Поиск)"));
     QTest::mouseClick(&search, Qt::LeftButton);
     QTRY_COMPARE(search.selectedText(), QStringLiteral("(Поиск)"));
+}
+
+void CardListAndWorkflowTest::emptySearchBoxFallsBackOnlyWhenLeft_data()
+{
+    QTest::addColumn<Qt::FocusReason>("reason");
+    QTest::addColumn<QString>("expected");
+    const QString placeholder = QStringLiteral("(Поиск...)");
+    QTest::newRow("Tab") << Qt::TabFocusReason << placeholder;
+    QTest::newRow("Shift+Tab") << Qt::BacktabFocusReason << placeholder;
+    QTest::newRow("a click elsewhere in the window") << Qt::MouseFocusReason << placeholder;
+    QTest::newRow("its own context menu") << Qt::PopupFocusReason << QString();
+    QTest::newRow("another window") << Qt::ActiveWindowFocusReason << QString();
+}
+
+// Pasting into the empty box from its context menu, or after a look at another window, must
+// not find the placeholder in front of the pasted text.
+void CardListAndWorkflowTest::emptySearchBoxFallsBackOnlyWhenLeft()
+{
+    QFETCH(Qt::FocusReason, reason);
+    QFETCH(QString, expected);
+    MainWindowFixture f;
+    auto& search = f.control<QLineEdit>("SearchEdit");
+    search.setText(QString());
+    QFocusEvent focusOut(QEvent::FocusOut, reason);
+    QCoreApplication::sendEvent(&search, &focusOut);
+    QCOMPARE(search.text(), expected);
 }
 
 void CardListAndWorkflowTest::deleteEmptiesTheSlot()

@@ -13,6 +13,7 @@
 #include "ui/common/MessageService.h"
 
 #include <QCloseEvent>
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QScreen>
 #include <QStyle>
@@ -344,12 +345,22 @@ void TForm1::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
+namespace {
+// The box's own context menu and a switch to another window take the focus for a while without
+// the user leaving the box; filling the box then would put the placeholder before a paste.
+bool userLeftTheBox(Qt::FocusReason reason)
+{
+    return reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason;
+}
+}  // namespace
+
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_ui->SearchEdit) {
         if (event->type() == QEvent::MouseButtonRelease)
             QTimer::singleShot(0, this, &TForm1::SearchEditClick);
-        else if (event->type() == QEvent::FocusOut)
+        else if (event->type() == QEvent::FocusOut
+                 && userLeftTheBox(static_cast<QFocusEvent*>(event)->reason()))
             SearchEditExit();
     }
     return QWidget::eventFilter(watched, event);
