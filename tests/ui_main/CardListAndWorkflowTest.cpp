@@ -29,6 +29,7 @@ private slots:
     void cardListHasItsShape();
     void everyEditAndListHasALabel();
     void mouseSelectionShowsTheCard();
+    void clickOnTheCurrentRowRestartsTheSearchThere();
     void startShowsSlotZero();
     void keyboardSelectionShowsTheCard();
     void savingCreatesACardAndItsRow();
@@ -252,6 +253,25 @@ void CardListAndWorkflowTest::emptySearchBoxFallsBackOnlyWhenLeft()
     QFocusEvent focusOut(QEvent::FocusOut, reason);
     QCoreApplication::sendEvent(&search, &focusOut);
     QCOMPARE(search.text(), expected);
+}
+
+// Every click on a row sets where the next search starts, the current row's click included.
+void CardListAndWorkflowTest::clickOnTheCurrentRowRestartsTheSearchThere()
+{
+    MainWindowFixture f({{0, usedCard(1, "A", "склад")}, {2, usedCard(3, "C", "склад")}});
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    auto& search = f.control<QLineEdit>("SearchEdit");
+    search.setText(QStringLiteral("склад"));
+    QTest::keyClick(&search, Qt::Key_Return);
+    QCOMPARE(f.database->currentIndex, 2);
+    search.setText(QStringLiteral("нет такого"));  // a changed text starts again from the top
+    QCOMPARE(f.window->searchPosition(), 0);
+    auto& grid = f.control<QTableView>("SetsGrid");
+    const QRect current = grid.visualRect(grid.model()->index(2, 2));
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, current.center());
+    QCOMPARE(f.database->currentIndex, 2);
+    QCOMPARE(f.window->searchPosition(), 3);
 }
 
 void CardListAndWorkflowTest::deleteEmptiesTheSlot()

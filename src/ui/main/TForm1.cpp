@@ -142,6 +142,9 @@ void TForm1::connectControls()
 {
     connect(m_ui->SetsGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &TForm1::SetsGridClick);
+    // A click on the row that is already current moves nothing, yet it must still set where the
+    // next search starts.
+    connect(m_ui->SetsGrid, &QAbstractItemView::clicked, this, &TForm1::SetsGridClick);
     connect(m_ui->BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
     connect(m_ui->BitBtn2, &QPushButton::clicked, this, &TForm1::BitBtn2Click);
     connect(m_ui->BitBtn3, &QPushButton::clicked, this, &TForm1::BitBtn3Click);
