@@ -18,6 +18,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <utility>
+
 using namespace k5t;
 
 namespace {
@@ -121,6 +123,17 @@ void JobsStartupTest::programThenReadBack()
         QCOMPARE(form1.windowTitle().endsWith(QStringLiteral(" - Демо")), demo);
         QCOMPARE(windows.ftdiDialog->parent(), &form1);
         QCOMPARE(windows.form2->parent(), &form1);
+        // The windows answer to the names the program's own forms give them.
+        const std::pair<QWidget*, const char*> named[] = {
+            {&form1, "Form1"},
+            {windows.ftdiDialog.get(), "ftdiDialog"},
+            {windows.form2.get(), "Form2"},
+            {windows.control.form4.get(), "Form4"},
+            {windows.keys.enterKeyDialog.get(), "enterKeyDialog"},
+            {windows.keys.manualKeyDlg.get(), "manualKeyDlg"},
+            {windows.keys.keysForm.get(), "keysForm"}};
+        for (const auto& [window, name] : named)
+            QCOMPARE(window->objectName(), QString::fromLatin1(name));
         ModalAnswerer user;
 
         form1.findChild<QPushButton*>(QStringLiteral("ProgBtn"))->click();
