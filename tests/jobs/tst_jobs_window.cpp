@@ -23,6 +23,7 @@ class JobsWindowTest : public QObject {
 
 private slots:
     void readBackViewAndCableDialogAsBuilt();
+    void readBackViewClosesOnlyThroughItsButton();
     void severalCablesAskOnceForTheRun_data();
     void severalCablesAskOnceForTheRun();
     void oneCableIsTakenWithoutAsking();
@@ -79,6 +80,21 @@ void JobsWindowTest::readBackViewAndCableDialogAsBuilt()
     QVERIFY(dialog.findChild<QLabel*>(QStringLiteral("Label1"))->wordWrap());
     QCOMPARE(dialog.findChild<QPushButton*>(QStringLiteral("Button1"))->text(),
              QStringLiteral("OK"));
+}
+
+void JobsWindowTest::readBackViewClosesOnlyThroughItsButton()
+{
+    JobsFixture f;
+    TForm2& view = *f.form2;
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QTest::keyClick(&view, Qt::Key_Escape);
+    QVERIFY(view.isVisible());
+    view.close();  // what the window manager's close asks for
+    QVERIFY(view.isVisible());
+    QTest::mouseClick(view.findChild<QPushButton*>(QStringLiteral("Button1")), Qt::LeftButton);
+    QVERIFY(!view.isVisible());
+    QCOMPARE(view.result(), int(QDialog::Accepted));
 }
 
 void JobsWindowTest::severalCablesAskOnceForTheRun_data()

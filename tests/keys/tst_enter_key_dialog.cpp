@@ -206,6 +206,11 @@ private slots:
         });
         QCOMPARE(f.dialog.ShowModalFor(PartitionKeys{}), int(QDialog::Rejected));
         QCOMPARE(f.reader.stopAllCalls(), 1);
+        // The same clean-up as Cancel: the reader's port closed, nothing stored, nothing said.
+        QCOMPARE(f.reader.closes(), 1);
+        QCOMPARE(f.dialog.resultEntry().state, 0);
+        QVERIFY(f.messages.shown.isEmpty());
+        QVERIFY(!f.cancelButton().isEnabled());
     }
 
     // Cancel at whatever point the worker has reached (reading, counting, handing its completion

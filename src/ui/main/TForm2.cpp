@@ -80,6 +80,8 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::TFo
 
 TForm2::~TForm2() = default;
 
+void TForm2::reject() {}
+
 QLineEdit& TForm2::versionEdit()
 {
     return *m_ui->versionEdit;

@@ -29,6 +29,10 @@ public:
     void fillReadBackView(const ReadBackRecord& record, int firmwareGeneration);
     [[nodiscard]] QLineEdit& versionEdit();
 
+public slots:
+    // Only "Закрыть" ends the view: Escape and the window manager's close do nothing.
+    void reject() override;
+
 private:
     void fillHeader(const ReadBackRecord& record);
     void fillOutputs(const Card& fields);
