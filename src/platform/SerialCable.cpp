@@ -13,14 +13,19 @@ namespace k5t {
 
 namespace {
 
-// The line counts as quiet after this many character times without a byte (start, 8 data, stop).
-constexpr std::int64_t kQuietCharacters = 3;
+// An FTDI chip hands its bytes to USB in packets: a packet goes out when its 62 data bytes are
+// full, or when the latency timer (16 ms unless set) runs out with some bytes in it. So within one
+// answer the bytes come in bursts up to a packet's filling time apart, while on a pseudo-terminal
+// an answer comes at once. The line counts as quiet only after a packet's worth of character times
+// and a few more (start, 8 data, stop bits each) without a byte.
+constexpr std::int64_t kUsbPacketDataBytes = 62;
+constexpr std::int64_t kQuietCharacters = kUsbPacketDataBytes + 3;
 constexpr std::int64_t kBitsPerCharacter = 10;
 constexpr std::int64_t kShortestQuietNs = 500'000;
 // A driver's receive buffer is finite; a device that floods the line loses bytes beyond it.
 constexpr qsizetype kReceiveBufferSize = 64 * 1024;
 constexpr int kDefaultWriteTimeoutMs = 1000;
-constexpr qint64 kLongestBurstWaitMs = 50;
+constexpr qint64 kLongestBurstWaitMs = 250;
 
 }  // namespace
 

@@ -11,8 +11,9 @@
 namespace k5t {
 
 // One open USB-serial port, behaving towards the program as an FTDI cable does: received bytes are
-// offered only once the line has been quiet for a few character times, so an answer the device
-// sends in one burst is read in one poll, as the chip's latency timer delivers it.
+// offered only once the line has been quiet for a USB packet's worth of character times, so an
+// answer the device sends in one burst is read in one poll even when the chip hands it over in
+// several packets.
 class SerialCable {
 public:
     [[nodiscard]] bool open(const QString& portPath);

@@ -10,7 +10,10 @@
 #include <QTest>
 #include <QThread>
 
+#include <chrono>
 #include <cstdlib>
+#include <numeric>
+#include <thread>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -91,6 +94,9 @@ private slots:
     void longPortPathStillOpensThroughItsShortenedSerial();
     void answersArriveWholeAndWritesGoOut();
     void vanishedPortFailsTheCable();
+    void answerInSeveralPacketsArrivesWhole_data();
+    void answerInSeveralPacketsArrivesWhole();
+    void answersAPauseApartStayTwo();
     void latencyTimerIsWrittenWhereTheDriverOffersIt();
 };
 
@@ -157,6 +163,72 @@ void SerialCableTest::answersArriveWholeAndWritesGoOut()
     QCOMPARE(QByteArray(answer, static_cast<qsizetype>(got)), QByteArray("READYNEXT"));
     QCOMPARE(driver.FT_Close(handle), FtOk);
     QCOMPARE(driver.FT_Close(handle), FtInvalidHandle);
+}
+
+void SerialCableTest::answerInSeveralPacketsArrivesWhole_data()
+{
+    QTest::addColumn<QList<int>>("packets");  // data bytes per USB packet
+    QTest::addColumn<int>("gapMs");
+    // An FTDI chip sends a USB packet when 62 bytes have filled it or its latency timer (16 ms
+    // unless set) runs out; at 19200 baud 62 bytes take 32 ms on the line.
+    QTest::newRow("a frame cut by the latency timer") << QList<int>{20, 18} << 16;
+    QTest::newRow("three packets") << QList<int>{13, 13, 12} << 16;
+    QTest::newRow("a full packet, then the rest") << QList<int>{62, 30} << 30;
+}
+
+// The protocol judges a frame on the bytes of one poll: a frame cut into USB packets must still
+// be offered whole.
+void SerialCableTest::answerInSeveralPacketsArrivesWhole()
+{
+    QFETCH(QList<int>, packets);
+    QFETCH(int, gapMs);
+    PtyMaster device;
+    SerialD2xx driver(device.slavePath());
+    DeviceList list;
+    FtHandle handle = FtHandle::None;
+    QCOMPARE(openFtdiCable(driver, list, {}, LastLineSetting::LatencyTimer, handle), OPEN_OK);
+
+    QByteArray answer;
+    for (int i = 0; answer.size() < std::accumulate(packets.begin(), packets.end(), 0); ++i)
+        answer += static_cast<char>('A' + i % 26);
+    std::thread sender([&device, &answer, &packets, gapMs] {
+        qsizetype at = 0;
+        for (const int size : packets) {
+            if (at > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
+            device.write(answer.mid(at, size));
+            at += size;
+        }
+    });
+    FtStatus status = FtOk;
+    const std::uint32_t offered = pollUntilOffered(driver, handle, status);
+    sender.join();
+    QCOMPARE(status, FtOk);
+    QCOMPARE(offered, static_cast<std::uint32_t>(answer.size()));
+    QCOMPARE(driver.FT_Close(handle), FtOk);
+}
+
+void SerialCableTest::answersAPauseApartStayTwo()
+{
+    PtyMaster device;
+    SerialD2xx driver(device.slavePath());
+    DeviceList list;
+    FtHandle handle = FtHandle::None;
+    QCOMPARE(openFtdiCable(driver, list, {}, LastLineSetting::LatencyTimer, handle), OPEN_OK);
+    std::thread sender([&device] {
+        device.write("NEXT");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        device.write("OK");
+    });
+    FtStatus status = FtOk;
+    QCOMPARE(pollUntilOffered(driver, handle, status), std::uint32_t{4});
+    char answer[8] = {};
+    std::uint32_t got = 0;
+    QCOMPARE(driver.FT_Read(handle, answer, 4, got), FtOk);
+    QCOMPARE(QByteArray(answer, static_cast<qsizetype>(got)), QByteArray("NEXT"));
+    QCOMPARE(pollUntilOffered(driver, handle, status), std::uint32_t{2});
+    sender.join();
+    QCOMPARE(driver.FT_Close(handle), FtOk);
 }
 
 void SerialCableTest::vanishedPortFailsTheCable()
