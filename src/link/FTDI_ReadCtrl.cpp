@@ -1,6 +1,7 @@
 #include "FTDI_ReadCtrl.h"
 
 #include "ProgrammingKeywords.h"
+#include "ReadFrameJudgement.h"
 #include "data/FrameChecksum.h"
 
 #include <algorithm>
@@ -80,7 +81,8 @@ ExchangeResult FTDI_ReadCtrl::receiveImage()
             std::uint32_t count = 0;
             if (poll(count) != FtOk)
                 return EXCHANGE_LINK_ERROR;
-            verdict = judgePoll(count, received);
+            verdict = judgeReadFrame(std::span(answerBuffer).first(kAnswerPollSize), count,
+                                     imageBuffer, received);
             nextWaiting = verdict == FrameVerdict::Good;
         }
         // Once the end or a fault is seen the loop is over; counting silence then could only
@@ -100,26 +102,6 @@ ExchangeResult FTDI_ReadCtrl::receiveImage()
     (void)sendIgnoringCount(Keyword::Ok);
     imageLength = received;
     return EXCHANGE_OK;
-}
-
-// A frame is judged on the bytes of one poll alone: bytes still on their way read as zero, so a
-// frame split across two polls fails its checksum.
-FTDI_ReadCtrl::FrameVerdict FTDI_ReadCtrl::judgePoll(std::uint32_t count, std::int32_t& received)
-{
-    if (answerBuffer[0] != Frame::Start)
-        return FrameVerdict::Ignored;
-    if (answerBuffer[1] == 0 && answerBuffer[2] == Frame::EndChecksum && count == 3)
-        return FrameVerdict::End;
-    const std::size_t size = answerBuffer[1];
-    if (size > Frame::LargestAccepted)
-        return FrameVerdict::Ignored;
-    if (FrameChecksum(std::span(answerBuffer).first(size + 2)) != answerBuffer[size + 2])
-        return FrameVerdict::Fault;
-    if (received + static_cast<std::int32_t>(size) > static_cast<std::int32_t>(kLinkBufferSize))
-        return FrameVerdict::Fault;
-    std::copy_n(answerBuffer.begin() + 2, size, imageBuffer.begin() + received);
-    received += static_cast<std::int32_t>(size);
-    return FrameVerdict::Good;
 }
 
 }  // namespace k5t

@@ -14,12 +14,9 @@ protected:
     ExchangeResult Exchange() override;
 
 private:
-    enum class FrameVerdict { Ignored, Good, End, Fault };
-
     [[nodiscard]] PhaseResult queryVersion();
     [[nodiscard]] bool versionAnswerIsValid(std::uint32_t count) const;
     [[nodiscard]] ExchangeResult receiveImage();
-    [[nodiscard]] FrameVerdict judgePoll(std::uint32_t count, std::int32_t& received);
 };
 
 }  // namespace k5t
