@@ -1,4 +1,5 @@
 #include "LinkFixture.h"
+#include "ScriptedDevice.h"
 #include "link/FTDI_Controller.h"
 #include "link/FTDI_ReadCtrl.h"
 
@@ -10,6 +11,7 @@ using namespace k5t::test;
 Q_DECLARE_METATYPE(k5t::ProgrammingFault)
 Q_DECLARE_METATYPE(k5t::ProgrammingDevice::WriteAnswer)
 Q_DECLARE_METATYPE(std::vector<int>)
+Q_DECLARE_METATYPE(k5t::HostMessageKind)
 
 namespace {
 
@@ -62,7 +64,13 @@ private slots:
     void unansweredKnocksGoOnEvery200MsUntilStopped();
     void stopBeforeStartSendsNothing();
     void stopDuringTheWriteSendsNoFurtherFrame();
+    void shortWriteIsALinkError_data();
     void shortWriteIsALinkError();
+    void writeRequestGoesOutOnEvery51stPassAndGarbageIsIgnored();
+    void garbageDuringTheWriteDataIsIgnored();
+    void versionAndReadRequestsWait500Ms();
+    void readGivesUpAfterExactly200SilentPolls();
+    void readFrameOf35BytesIsTakenAndOf36Ignored();
     void startWithoutOpenCableIsALinkError();
 };
 
@@ -321,17 +329,163 @@ void LinkProtocolTest::stopDuringTheWriteSendsNoFurtherFrame()
     QCOMPARE(fixture.device.completedWrites(), 0);
 }
 
+void LinkProtocolTest::shortWriteIsALinkError_data()
+{
+    QTest::addColumn<bool>("reading");
+    QTest::addColumn<HostMessageKind>("limitAfter");
+    QTest::addColumn<int>("writes");
+    // The knock's count and that of "DEVICE" are not looked at; those of "WRITE", a frame and
+    // "NEXT" are.
+    QTest::newRow("WRITE") << false << HostMessageKind::Knock << 2;
+    QTest::newRow("a frame") << false << HostMessageKind::Write << 3;
+    QTest::newRow("NEXT") << true << HostMessageKind::Read << 4;
+}
+
 void LinkProtocolTest::shortWriteIsALinkError()
 {
+    QFETCH(bool, reading);
+    QFETCH(HostMessageKind, limitAfter);
+    QFETCH(int, writes);
     LinkFixture fixture;
-    // The knock's count is not looked at; from "WRITE" on a short write ends the sequence.
-    fixture.device.setRequestObserver([&](const ProgrammingRequest& r) {
-        if (r.kind == HostMessageKind::Knock)
+    fixture.device.setStoredImage(patternBytes(387));
+    fixture.device.setRequestObserver([&, limitAfter](const ProgrammingRequest& r) {
+        if (r.kind == limitAfter)
             fixture.driver.limitWrites(3);
     });
-    FTDI_Controller link(fixture.driver, fixture.clock);
-    QCOMPARE(writeImage(link, patternBytes(387)), EXCHANGE_LINK_ERROR);
-    QCOMPARE(fixture.driver.callCount(EmulatedD2xx::Call::Write), 2);
+    std::unique_ptr<FTDI_Controller> link =
+        reading ? std::make_unique<FTDI_ReadCtrl>(fixture.driver, fixture.clock)
+                : std::make_unique<FTDI_Controller>(fixture.driver, fixture.clock);
+    QCOMPARE(link->OpenCable(bytesOf(patternBytes(387))), OPEN_OK);
+    QCOMPARE(link->Start(), EXCHANGE_LINK_ERROR);
+    QCOMPARE(fixture.driver.callCount(EmulatedD2xx::Call::Write), writes);
+}
+
+// A device that does not take up "WRITE" hears it again 51 passes of 10 ms later; what it says in
+// between that is no keyword changes nothing.
+void LinkProtocolTest::writeRequestGoesOutOnEvery51stPassAndGarbageIsIgnored()
+{
+    VirtualClock clock;
+    int writeRequests = 0;
+    ScriptedDevice device(clock, [&](const QByteArray& written) {
+        std::vector<ScriptedDevice::Burst> answer;
+        if (written == "PROG_K5T")
+            answer.push_back({0, "READY"});
+        else if (written == "WRITE" && ++writeRequests < 3)
+            answer.push_back({20, "READYNEX"});
+        else if (written == "WRITE")
+            answer.push_back({0, "READYNEXT"});
+        else if (written.startsWith(':') && written.size() > 3)
+            answer.push_back({0, "NEXT"});
+        else if (written.startsWith(':'))
+            answer.push_back({0, "OK"});
+        return answer;
+    });
+    EmulatedD2xx driver(clock);
+    driver.attach("FT1", device);
+    FTDI_Controller link(driver, clock);
+
+    QCOMPARE(writeImage(link, patternBytes(301)), EXCHANGE_OK);
+    const auto requests = device.timesOf("WRITE");
+    QCOMPARE(requests.size(), std::size_t{3});
+    QCOMPARE(requests[1] - requests[0], std::int64_t{510});
+    QCOMPARE(requests[2] - requests[1], std::int64_t{510});
+}
+
+void LinkProtocolTest::garbageDuringTheWriteDataIsIgnored()
+{
+    VirtualClock clock;
+    int frames = 0;
+    ScriptedDevice device(clock, [&](const QByteArray& written) {
+        std::vector<ScriptedDevice::Burst> answer;
+        if (written == "PROG_K5T")
+            answer.push_back({0, "READY"});
+        else if (written == "WRITE")
+            answer.push_back({0, "READYNEXT"});
+        else if (written.startsWith(':') && written.size() > 3 && ++frames == 2)
+            answer = {{0, "NEX"}, {30, QByteArray("\xAD\x01", 2)}, {60, "NEXT"}};
+        else if (written.startsWith(':') && written.size() > 3)
+            answer.push_back({0, "NEXT"});
+        else if (written.startsWith(':'))
+            answer.push_back({0, "OK"});
+        return answer;
+    });
+    EmulatedD2xx driver(clock);
+    driver.attach("FT1", device);
+    FTDI_Controller link(driver, clock);
+
+    QCOMPARE(writeImage(link, patternBytes(301)), EXCHANGE_OK);
+    QCOMPARE(frames, 10);  // each frame once: nothing was sent for the garbage
+}
+
+void LinkProtocolTest::versionAndReadRequestsWait500Ms()
+{
+    LinkFixture fixture;
+    fixture.device.setFault(ProgrammingFault::SilentOnRead);
+    FTDI_ReadCtrl link(fixture.driver, fixture.clock);
+    fixture.device.setRequestObserver([&link, seen = 0](const ProgrammingRequest& r) mutable {
+        if (r.kind == HostMessageKind::Read && ++seen == 4)
+            link.Stop();
+    });
+    QCOMPARE(readImage(link), EXCHANGE_STOPPED);
+    const auto reads = requestTimes(fixture.device, HostMessageKind::Read);
+    QCOMPARE(reads.size(), std::size_t{4});
+    for (std::size_t i = 1; i < reads.size(); ++i)
+        QCOMPARE(reads[i] - reads[i - 1], std::int64_t{500});
+
+    LinkFixture silent;
+    silent.device.setFault(ProgrammingFault::SilentOnVersion);
+    silent.device.setStoredImage(patternBytes(387));
+    FTDI_ReadCtrl reader(silent.driver, silent.clock);
+    QCOMPARE(readImage(reader), EXCHANGE_OK);
+    auto queries = requestTimes(silent.device, HostMessageKind::Device);
+    queries.push_back(requestTimes(silent.device, HostMessageKind::Read).front());
+    QCOMPARE(queries.size(), std::size_t{5});
+    for (std::size_t i = 1; i < queries.size(); ++i)
+        QCOMPARE(queries[i] - queries[i - 1], std::int64_t{500});
+}
+
+void LinkProtocolTest::readGivesUpAfterExactly200SilentPolls()
+{
+    LinkFixture fixture;
+    fixture.device.setStoredImage(patternBytes(387));
+    fixture.device.setFault(ProgrammingFault::SilentDuringRead);
+    FTDI_ReadCtrl link(fixture.driver, fixture.clock);
+    QCOMPARE(readImage(link), EXCHANGE_DEVICE_ERROR);
+    // 201 polls 10 ms apart after the last "NEXT", in virtual time, then the host's "ERROR".
+    const auto lastNext = requestTimes(fixture.device, HostMessageKind::Next).back();
+    const auto error = requestTimes(fixture.device, HostMessageKind::Error);
+    QCOMPARE(error.size(), std::size_t{1});
+    QCOMPARE(error.front() - lastNext, std::int64_t{2010});
+}
+
+void LinkProtocolTest::readFrameOf35BytesIsTakenAndOf36Ignored()
+{
+    VirtualClock clock;
+    const QByteArray first = patternBytes(35);
+    const QByteArray second = patternBytes(36);
+    int nexts = 0;
+    ScriptedDevice device(clock, [&](const QByteArray& written) {
+        std::vector<ScriptedDevice::Burst> answer;
+        if (written == "PROG_K5T" || written == "READ")
+            answer.push_back({0, "READY"});
+        else if (written == "DEVICE")
+            answer.push_back({0, deviceFrame(QByteArray("\x01\x02\x03", 3))});
+        else if (written == "NEXT" && ++nexts == 1)
+            answer.push_back({0, deviceFrame(first)});
+        else if (written == "NEXT" && nexts == 2)  // too long, ignored; a good one follows
+            answer = {{0, deviceFrame(second)}, {50, deviceFrame(second.left(3))}};
+        else if (written == "NEXT")
+            answer.push_back({0, QByteArray(":\x00\xC6", 3)});
+        return answer;
+    });
+    EmulatedD2xx driver(clock);
+    driver.attach("FT1", device);
+    FTDI_ReadCtrl link(driver, clock);
+
+    QCOMPARE(readImage(link), EXCHANGE_OK);
+    QCOMPARE(toByteArray(link.image()), first + second.left(3));
+    QCOMPARE(link.versionTextRead(), QStringLiteral("1.2.3"));
+    QCOMPARE(device.timesOf("NEXT").size(), std::size_t{3});
 }
 
 void LinkProtocolTest::startWithoutOpenCableIsALinkError()
