@@ -248,6 +248,35 @@ private slots:
         bench.form.hide();
         bench.form.Timer1Timer();
         QCOMPARE(bench.gridRow(1), QString());
+        // The answer was there all along: shown again, the window takes it.
+        bench.form.show();
+        bench.form.Timer1Timer();
+        QCOMPARE(bench.gridRow(1), QStringLiteral("Шлейф 1: 4700 Ом"));
+    }
+
+    // The once-a-second request keeps the queue short: it asks nothing while a command waits to
+    // go out or for its answer, and nothing while the window is closed.
+    void stateIsRequestedOnlyWhenNothingIsPending()
+    {
+        WindowBench bench;
+        bench.open();
+        bench.form.worker().RequestState();
+        bench.form.Timer2Timer();  // queued, not yet sent
+        QCOMPARE(bench.form.worker().PendingCount(), 1);
+        bench.form.worker().runLinkStep();  // sent; its answer is awaited
+        bench.form.Timer2Timer();
+        QCOMPARE(bench.form.worker().PendingCount(), 1);
+        bench.settle();
+        QCOMPARE(bench.device.requestCount(0x01), 1);
+
+        bench.form.Timer2Timer();  // nothing pending: one request
+        QCOMPARE(bench.form.worker().PendingCount(), 1);
+        bench.settle();
+        QCOMPARE(bench.device.requestCount(0x01), 2);
+
+        bench.form.close();
+        bench.form.Timer2Timer();
+        QCOMPARE(bench.form.worker().PendingCount(), 0);
     }
 
     void editsHaveTheirLabels()
