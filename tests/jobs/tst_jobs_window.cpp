@@ -1,8 +1,11 @@
 // The cable choice before a job, and closing the program while a job runs.
 #include "JobsFixture.h"
 
+#include "common/BoundCardPatterns.h"
+
 #include "link/JobTexts.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -13,6 +16,7 @@
 #include <QSemaphore>
 #include <QTest>
 
+#include <algorithm>
 #include <thread>
 
 using namespace k5t;
@@ -30,6 +34,8 @@ private slots:
     void noCableAtFirstIsChosenLater();
     void closingDuringAJobEndsItQuietly_data();
     void closingDuringAJobEndsItQuietly();
+    void readBackViewShowsEveryField_data();
+    void readBackViewShowsEveryField();
 };
 
 void JobsWindowTest::readBackViewAndCableDialogAsBuilt()
@@ -95,6 +101,39 @@ void JobsWindowTest::readBackViewClosesOnlyThroughItsButton()
     QTest::mouseClick(view.findChild<QPushButton*>(QStringLiteral("Button1")), Qt::LeftButton);
     QVERIFY(!view.isVisible());
     QCOMPARE(view.result(), int(QDialog::Accepted));
+}
+
+void JobsWindowTest::readBackViewShowsEveryField_data()
+{
+    QTest::addColumn<bool>("patternA");
+    QTest::newRow("pattern A") << true;
+    QTest::newRow("pattern B, the complement") << false;
+}
+
+// The record a device gives back is laid out as a card's first bytes; the view shows each field
+// it has in its own control.
+void JobsWindowTest::readBackViewShowsEveryField()
+{
+    QFETCH(bool, patternA);
+    const Card card = boundCardPattern(patternA ? CardPattern::A : CardPattern::B);
+    ReadBackRecord record{};
+    const auto bytes = cardBytes(card);
+    std::copy(bytes.begin(), bytes.begin() + 347, record.begin());
+    const Text<11> number = card.cardNumber;  // the image's header starts with the card number
+    std::transform(number.begin(), number.end(), record.begin(),
+                   [](char c) { return static_cast<std::uint8_t>(c); });
+    const std::uint8_t stamp[] = {5, 3, 19, 14, 7, 9};
+    std::copy(std::begin(stamp), std::end(stamp), record.begin() + 12);
+    record[385] = 0xEF;
+    record[386] = 0xBE;
+
+    JobsFixture f;
+    TForm2& view = *f.form2;
+    view.fillReadBackView(record, 2);
+    verifyShown(view, sharedShownValues(card));
+    QCOMPARE(view.findChild<QLineEdit*>(QStringLiteral("ProgID1"))->text(), QStringLiteral("BEEF"));
+    QCOMPARE(view.findChild<QLabel*>(QStringLiteral("Label17"))->text(),
+             QStringLiteral("5.3.19 14:7:9"));
 }
 
 void JobsWindowTest::severalCablesAskOnceForTheRun_data()

@@ -1,5 +1,7 @@
 #include "MainWindowFixture.h"
 
+#include "common/BoundCardPatterns.h"
+
 #include "data/CardOptions.h"
 #include "data/DayDate.h"
 #include "data/Text1251.h"
@@ -32,6 +34,8 @@ private slots:
     void storeConversions();
     void storeKeepsKeysAndProgrammingStamps();
     void damagedVersionLeavesTheListAlone();
+    void everyFieldIsShownAndStoredBack_data();
+    void everyFieldIsShownAndStoredBack();
 };
 
 void CardBindingTest::emptySlotShowsTheBareTemplate()
@@ -151,6 +155,40 @@ void CardBindingTest::damagedVersionLeavesTheListAlone()
     f.selectRow(2);
     QCOMPARE(f.text("CodeUoo"), QStringLiteral("9"));
     QCOMPARE(f.control<QComboBox>("VersionCombo").currentIndex(), 0);
+}
+
+void CardBindingTest::everyFieldIsShownAndStoredBack_data()
+{
+    QTest::addColumn<bool>("patternA");
+    QTest::newRow("pattern A") << true;
+    QTest::newRow("pattern B, the complement") << false;
+}
+
+// Shown and stored without an edit, a card comes back byte for byte but for the moment of the
+// store; each control shows its own field, so two controls swapped both ways show too.
+void CardBindingTest::everyFieldIsShownAndStoredBack()
+{
+    QFETCH(bool, patternA);
+    const Card card = boundCardPattern(patternA ? CardPattern::A : CardPattern::B);
+    MainWindowFixture f({{0, card}});
+    QCOMPARE(f.database->currentIndex, 0);
+    verifyShown(*f.window, editorShownValues(card));
+    if (QTest::currentTestFailed())
+        return;
+
+    f.window->BitBtn1Click();
+    f.window->storeCard(0);
+    Card expected = card;
+    expected.changedAt = daysFromDateTime(f.clock.now());
+    const auto stored = cardBytes(f.database->cards[0]);
+    const auto wanted = cardBytes(expected);
+    QStringList differing;
+    for (std::size_t offset = 0; offset < stored.size(); ++offset) {
+        if (stored[offset] != wanted[offset])
+            differing << QString::number(offset);
+    }
+    QVERIFY2(differing.isEmpty(), qPrintable(QStringLiteral("bytes differ at offsets ")
+                                             + differing.join(QStringLiteral(", "))));
 }
 
 QTEST_MAIN(CardBindingTest)
