@@ -19,6 +19,28 @@ using namespace k5t::test;
 
 namespace {
 
+// What the user reads, word for word: the program's own texts are what these tests check.
+const QString kProgrammingSucceeded = QStringLiteral(
+    "Программирование произведено успешно!\n\nВыключите УОО и снимите "
+    "перемычку программирования.\nНа ПЦН удалите и снова поставьте УОО на "
+    "обслуживание!");
+const QString kNoCable = QStringLiteral("Кабель FTDI не найден.");
+const QString kDriverNotResponding = QStringLiteral(
+    "Драйвер FTDI не отвечает.\nПроверьте наличие драйвера и перезапустите "
+    "программу.");
+const QString kDeviceErrorWhileProgramming = QStringLiteral("УОО вернул ошибку при программировании");
+const QString kLinkError = QStringLiteral("Ошибка при обращении к устройству FTDI.");
+const QString kProgrammingStopped = QStringLiteral(
+    "Программирование ОСТАНОВЛЕНО! УОО K5T остался не "
+    "запрограммированным.\n\nПроверьте, что перемычка программирования "
+    "установлена,а 1-й вывод кабеля FTDI соответствует 1-му контакту на "
+    "плате УОО K5T. Передерните питание УОО и повторите попытку "
+    "программирования.");
+
+}  // namespace
+
+namespace {
+
 constexpr std::uint16_t kOldProgId = 0x1234;
 
 Card programmableCard(int generation = 2)
@@ -103,10 +125,10 @@ void JobsProgrammingTest::successStampsTheCardAndSavesIt()
     const std::uint16_t written = crcAtEnd(f.device.writtenImage());
     QCOMPARE(f.messages.shown.size(), 1);
     QCOMPARE(f.messages.lastTitle(), QStringLiteral("Операция завершена"));
-    QCOMPARE(f.messages.lastText(), JobText::ProgrammingSucceeded);
+    QCOMPARE(f.messages.lastText(), kProgrammingSucceeded);
     const Card& card = f.database->cards[0];
-    QCOMPARE(card.prevProgId, kOldProgId);
-    QCOMPARE(card.progId, written);
+    QCOMPARE(std::uint16_t{card.prevProgId}, kOldProgId);
+    QCOMPARE(std::uint16_t{card.progId}, written);
     QVERIFY(card.programmedAt >= before && card.programmedAt <= daysFromDateTime(f.clock.now()));
     QCOMPARE(f.cell(1, 5), cardListCellText(card, 5));
     QVERIFY(!f.cell(1, 5).isEmpty());
@@ -123,12 +145,12 @@ void JobsProgrammingTest::failureTellsTheReasonAndChangesNothing_data()
 {
     QTest::addColumn<QString>("setup");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("no cable") << "no cable" << JobText::NoCable;
-    QTest::newRow("open fails") << "open fails" << JobText::DriverNotResponding;
-    QTest::newRow("line setting fails") << "baud fails" << JobText::DriverNotResponding;
-    QTest::newRow("device says ERROR") << "error on write" << JobText::DeviceErrorWhileProgramming;
-    QTest::newRow("device falls silent") << "silent" << JobText::DeviceErrorWhileProgramming;
-    QTest::newRow("cable vanishes") << "vanishes" << JobText::LinkError;
+    QTest::newRow("no cable") << "no cable" << kNoCable;
+    QTest::newRow("open fails") << "open fails" << kDriverNotResponding;
+    QTest::newRow("line setting fails") << "baud fails" << kDriverNotResponding;
+    QTest::newRow("device says ERROR") << "error on write" << kDeviceErrorWhileProgramming;
+    QTest::newRow("device falls silent") << "silent" << kDeviceErrorWhileProgramming;
+    QTest::newRow("cable vanishes") << "vanishes" << kLinkError;
 }
 
 void JobsProgrammingTest::failureTellsTheReasonAndChangesNothing()
@@ -193,7 +215,7 @@ void JobsProgrammingTest::stopDuringTheWriteIsToldOnce()
 
     QCOMPARE(f.messages.shown.size(), 1);
     QCOMPARE(f.messages.lastTitle(), QStringLiteral("Операция не завершена"));
-    QCOMPARE(f.messages.lastText(), JobText::ProgrammingStopped);
+    QCOMPARE(f.messages.lastText(), kProgrammingStopped);
     verifyIdleControls(f);
 
     f.clock.releaseOldest();
@@ -224,9 +246,9 @@ void JobsProgrammingTest::lateStoppedJobLeavesTheNewerOneAlone()
     f.clock.releaseOldest();
     QVERIFY(f.waitForJobsToEnd());
     QCOMPARE(f.messages.shown.size(), 2);
-    QCOMPARE(f.messages.lastText(), JobText::ProgrammingSucceeded);
+    QCOMPARE(f.messages.lastText(), kProgrammingSucceeded);
     QCOMPARE(f.device.completedWrites(), 1);
-    QCOMPARE(f.database->cards[0].progId, crcAtEnd(f.device.writtenImage()));
+    QCOMPARE(std::uint16_t{f.database->cards[0].progId}, crcAtEnd(f.device.writtenImage()));
     verifyIdleControls(f);
 }
 
@@ -245,15 +267,15 @@ void JobsProgrammingTest::searchDuringTheJobLeavesOtherCardsUnstamped()
     f.clock.releaseOldest();
     QVERIFY(f.waitForJobsToEnd());
 
-    QCOMPARE(f.messages.lastText(), JobText::ProgrammingSucceeded);
-    QCOMPARE(f.database->cards[0].progId, crcAtEnd(f.device.writtenImage()));
-    QCOMPARE(f.database->cards[0].prevProgId, kOldProgId);
-    QCOMPARE(f.database->cards[2].progId, kOldProgId);
-    QCOMPARE(f.database->cards[2].programmedAt, 0.0);
+    QCOMPARE(f.messages.lastText(), kProgrammingSucceeded);
+    QCOMPARE(std::uint16_t{f.database->cards[0].progId}, crcAtEnd(f.device.writtenImage()));
+    QCOMPARE(std::uint16_t{f.database->cards[0].prevProgId}, kOldProgId);
+    QCOMPARE(std::uint16_t{f.database->cards[2].progId}, kOldProgId);
+    QCOMPARE(double{f.database->cards[2].programmedAt}, 0.0);
     QVERIFY(!f.cell(1, 5).isEmpty());
     QVERIFY(f.cell(3, 5).isEmpty());
-    QCOMPARE(f.storedCard(0).progId, f.database->cards[0].progId);
-    QCOMPARE(f.storedCard(2).progId, kOldProgId);
+    QCOMPARE(std::uint16_t{f.storedCard(0).progId}, std::uint16_t{f.database->cards[0].progId});
+    QCOMPARE(std::uint16_t{f.storedCard(2).progId}, kOldProgId);
 }
 
 void JobsProgrammingTest::progressCyclesWhileRunningAndResets()

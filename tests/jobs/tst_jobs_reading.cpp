@@ -22,6 +22,19 @@ using namespace k5t::test;
 
 namespace {
 
+// What the user reads, word for word: the program's own texts are what these tests check.
+const QString kNoCable = QStringLiteral("Кабель FTDI не найден.");
+const QString kDriverNotResponding = QStringLiteral(
+    "Драйвер FTDI не отвечает.\nПроверьте наличие драйвера и перезапустите "
+    "программу.");
+const QString kDeviceErrorWhileReading = QStringLiteral("УОО вернул ошибку при считывании");
+const QString kLinkError = QStringLiteral("Ошибка при обращении к устройству FTDI.");
+const QString kBadData = QStringLiteral("Получены неверные данные от УОО.");
+
+}  // namespace
+
+namespace {
+
 // 5 March 2019, 14:07:09: the view writes it without leading zeros.
 const QDateTime kProgrammedAt(QDate(2019, 3, 5), QTime(14, 7, 9));
 
@@ -172,13 +185,13 @@ void JobsReadingTest::failureTellsTheReason_data()
 {
     QTest::addColumn<QString>("setup");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("no cable") << "no cable" << JobText::NoCable;
-    QTest::newRow("list fails") << "list fails" << JobText::DriverNotResponding;
-    QTest::newRow("device says ERROR") << "error on read" << JobText::DeviceErrorWhileReading;
-    QTest::newRow("frame checksum wrong") << "bad frame" << JobText::DeviceErrorWhileReading;
-    QTest::newRow("cable vanishes") << "vanishes" << JobText::LinkError;
-    QTest::newRow("image CRC wrong") << "bad crc" << JobText::BadData;
-    QTest::newRow("length no layout has") << "bad length" << JobText::BadData;
+    QTest::newRow("no cable") << "no cable" << kNoCable;
+    QTest::newRow("list fails") << "list fails" << kDriverNotResponding;
+    QTest::newRow("device says ERROR") << "error on read" << kDeviceErrorWhileReading;
+    QTest::newRow("frame checksum wrong") << "bad frame" << kDeviceErrorWhileReading;
+    QTest::newRow("cable vanishes") << "vanishes" << kLinkError;
+    QTest::newRow("image CRC wrong") << "bad crc" << kBadData;
+    QTest::newRow("length no layout has") << "bad length" << kBadData;
 }
 
 void JobsReadingTest::failureTellsTheReason()

@@ -22,6 +22,16 @@
 using namespace k5t;
 using namespace k5t::test;
 
+namespace {
+
+// What the user reads, word for word: the program's own texts are what these tests check.
+const QString kProgrammingSucceeded = QStringLiteral(
+    "Программирование произведено успешно!\n\nВыключите УОО и снимите "
+    "перемычку программирования.\nНа ПЦН удалите и снова поставьте УОО на "
+    "обслуживание!");
+
+}  // namespace
+
 class JobsWindowTest : public QObject {
     Q_OBJECT
 
@@ -177,7 +187,7 @@ void JobsWindowTest::severalCablesAskOnceForTheRun()
     QCOMPARE(selectedFirst, 0);
     QCOMPARE(f.window->cableSerial(), QStringLiteral("FT999999"));
     QCOMPARE(f.otherDevice.completedWrites(), 1);
-    QCOMPARE(f.messages.lastText(), JobText::ProgrammingSucceeded);
+    QCOMPARE(f.messages.lastText(), kProgrammingSucceeded);
 
     // Later jobs keep the choice without asking, even when the cables attached change.
     f.driver.detachAll();
@@ -208,13 +218,13 @@ void JobsWindowTest::noCableAtFirstIsChosenLater()
     f.click("ProgBtn");
     QVERIFY(f.waitForJobsToEnd());
     QVERIFY(f.window->cableSerial().isEmpty());
-    QVERIFY(f.messages.lastText().contains(JobText::NoCable));
+    QVERIFY(f.messages.lastText().contains(QStringLiteral("Кабель FTDI не найден.")));
 
     f.driver.attach("FT555555", f.device);
     f.click("ProgBtn");
     QVERIFY(f.waitForJobsToEnd());
     QCOMPARE(f.window->cableSerial(), QStringLiteral("FT555555"));
-    QCOMPARE(f.messages.lastText(), JobText::ProgrammingSucceeded);
+    QCOMPARE(f.messages.lastText(), kProgrammingSucceeded);
 }
 
 void JobsWindowTest::closingDuringAJobEndsItQuietly_data()

@@ -14,6 +14,19 @@ using namespace k5t::test;
 
 namespace {
 
+// What the user reads, word for word: the program's own texts are what these tests check.
+const QString kDriverNotResponding = QStringLiteral(
+    "Драйвер FTDI не отвечает.\nПроверьте наличие драйвера и перезапустите "
+    "программу.");
+const QString kUnknownFirmware = QStringLiteral("В карточке указана неизвестная версия прошивки УОО.");
+const QString kNoCable = QStringLiteral("Кабель FTDI не найден.");
+const QString kLinkError = QStringLiteral("Ошибка при обращении к устройству FTDI.");
+const QString kBadData = QStringLiteral("Получены неверные данные от УОО.");
+
+}  // namespace
+
+namespace {
+
 enum class Setup { Working, NoCable, ListFails, OpenFails, DeviceError, PollFails, StoppedFirst };
 
 // Puts the fixture's cable or device into the state a case needs.
@@ -86,8 +99,8 @@ void LinkJobsTest::programmingOutcome_data()
     QTest::newRow("written") << Setup::Working << true << QString();
     QTest::newRow("no cable") << Setup::NoCable << false
                               << QStringLiteral("Кабель FTDI не найден.");
-    QTest::newRow("driver list fails") << Setup::ListFails << false << JobText::DriverNotResponding;
-    QTest::newRow("open fails") << Setup::OpenFails << false << JobText::DriverNotResponding;
+    QTest::newRow("driver list fails") << Setup::ListFails << false << kDriverNotResponding;
+    QTest::newRow("open fails") << Setup::OpenFails << false << kDriverNotResponding;
     QTest::newRow("device says ERROR")
         << Setup::DeviceError << false << QStringLiteral("УОО вернул ошибку при программировании");
     QTest::newRow("cable fails mid-way")
@@ -139,9 +152,9 @@ void LinkJobsTest::successfulProgrammingStampsTheCard()
 
     const QDateTime now = fixture.clock.now();
     stampProgrammedCard(card, job.imageCrc(), now);
-    QCOMPARE(card.prevProgId, std::uint16_t{0xA1A1});
-    QCOMPARE(card.progId, storedCrc);
-    QCOMPARE(card.programmedAt, daysFromDateTime(now));
+    QCOMPARE(std::uint16_t{card.prevProgId}, std::uint16_t{0xA1A1});
+    QCOMPARE(std::uint16_t{card.progId}, storedCrc);
+    QCOMPARE(double{card.programmedAt}, daysFromDateTime(now));
 }
 
 void LinkJobsTest::cardOfUnknownFirmwareIsNeverWritten()
@@ -152,7 +165,7 @@ void LinkJobsTest::cardOfUnknownFirmwareIsNeverWritten()
     ProgrammingJob job(fixture.driver, fixture.clock, card, QString());
     const JobOutcome outcome = job.run();
     QVERIFY(outcome.jobFailed);
-    QCOMPARE(outcome.failureReason, JobText::UnknownFirmware);
+    QCOMPARE(outcome.failureReason, kUnknownFirmware);
     QCOMPARE(fixture.driver.openCount(), 0);
     QVERIFY(fixture.device.requestLog().empty());
 }
@@ -170,12 +183,12 @@ void LinkJobsTest::readingOutcome_data()
     const QString badData = QStringLiteral("Получены неверные данные от УОО.");
 
     QTest::newRow("read") << Setup::Working << good << true << QString();
-    QTest::newRow("no cable") << Setup::NoCable << good << false << JobText::NoCable;
+    QTest::newRow("no cable") << Setup::NoCable << good << false << kNoCable;
     QTest::newRow("open fails") << Setup::OpenFails << good << false
-                                << JobText::DriverNotResponding;
+                                << kDriverNotResponding;
     QTest::newRow("device says ERROR") << Setup::DeviceError << good << false
                                        << QStringLiteral("УОО вернул ошибку при считывании");
-    QTest::newRow("cable fails mid-way") << Setup::PollFails << good << false << JobText::LinkError;
+    QTest::newRow("cable fails mid-way") << Setup::PollFails << good << false << kLinkError;
     QTest::newRow("CRC does not check") << Setup::Working << badCrc << false << badData;
     QTest::newRow("CRC checks, length fits no layout")
         << Setup::Working << withCrc(patternBytes(200)) << false << badData;
@@ -228,9 +241,9 @@ void LinkJobsTest::readingDecodesAnOlderGeneration()
 void LinkJobsTest::failureMessagesFrameTheReason()
 {
     QCOMPARE(
-        JobText::programmingFailure(JobText::NoCable),
+        JobText::programmingFailure(kNoCable),
         QStringLiteral("Программирование НЕ проведено!\n\nПричина:\nКабель FTDI не найден.\n\n"));
-    QCOMPARE(JobText::readingFailure(JobText::BadData),
+    QCOMPARE(JobText::readingFailure(kBadData),
              QStringLiteral(
                  "СЧИТЫВАНИЕ НЕ ПРОИЗВЕДЕНО\n\nПричина:\nПолучены неверные данные от УОО.\n\n"));
 }

@@ -35,6 +35,8 @@ private slots:
     void smsAndReserveEnabling();
     void updateDefaultsFillAllThree();
     void profileDescriptionFollowsPageAndChoice();
+    void everyProfileIsExplained_data();
+    void everyProfileIsExplained();
 };
 
 void EditorRulesTest::hiddenControlsStayHidden()
@@ -212,6 +214,85 @@ void EditorRulesTest::profileDescriptionFollowsPageAndChoice()
     f.control<QTabWidget>("PageControl2").setCurrentIndex(0);
     QCOMPARE(description.text(), outputProfileText(8));
     QVERIFY(!f.control<QTabWidget>("PageControl2").isTabVisible(2));
+}
+
+void EditorRulesTest::everyProfileIsExplained_data()
+{
+    QTest::addColumn<QString>("combo");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("item");
+    QTest::addColumn<QString>("description");
+    QTest::newRow("Out1: Выключен") << "RelayComboBox1" << 0 << 0
+        << QStringLiteral("Выход всегда находится в режиме «Выключен»");
+    QTest::newRow("Out1: Тревога (Свет)") << "RelayComboBox1" << 0 << 1
+        << QStringLiteral("Когда все разделы без охраны выход находится в режиме "
+                        "«Выключен». Выход находится в режиме «Включен», когда любой "
+                        "раздел на охране и нет состояния тревоги. В состоянии "
+                        "«Тревога» в любом разделе, выход находится в режиме «Долгое "
+                        "мигание».");
+    QTest::newRow("Out1: Тревога (Звук)") << "RelayComboBox1" << 0 << 2
+        << QStringLiteral("Выход находится в режиме «Выключен», если разделы сняты с "
+                        "охраны или находятся на охране без тревоги. Выход находится в "
+                        "режиме «Включен» на 4 минуты, если была «Тревога» в любом "
+                        "разделе. В состоянии «Тревога» выключение выхода до истечения "
+                        "таймера 4-х минут производится снятием раздела с охраны с ПЦН.");
+    QTest::newRow("Out1: Пожар (Свет)") << "RelayComboBox1" << 0 << 3
+        << QStringLiteral("При отсутствии состояния «Пожар» выход находится в режиме "
+                        "«Короткое мигание». В состоянии «Пожар» в любом разделе, "
+                        "выход находится в режиме «Долгое мигание».");
+    QTest::newRow("Out1: Пожар (Звук)") << "RelayComboBox1" << 0 << 4
+        << QStringLiteral("При отсутствии состояния «Пожар» выход находится в режиме "
+                        "«Выключен». В состоянии «Пожар» в любом разделе выход "
+                        "находится в режиме «Включен» на 4 минуты.");
+    QTest::newRow("Out1: Тревога + Пожар (Свет)") << "RelayComboBox1" << 0 << 5
+        << QStringLiteral("Когда все разделы без охраны и нет состояния «Пожар», выход "
+                        "находится в режиме «Короткое мигание». Если на охране хотя бы "
+                        "1 раздел, при отсутствии тревоги и пожара выход находится в "
+                        "режиме «Включен». В состояниях «Тревога» или «Пожар» в любом "
+                        "разделе, выход находится в режиме «Долгое мигание».");
+    QTest::newRow("Out1: Тревога + Пожар (Звук)") << "RelayComboBox1" << 0 << 6
+        << QStringLiteral("При отсутствии состояния «Пожар» или когда разделы не под "
+                        "охраной, или когда разделы на охране без тревоги выход "
+                        "находится в режиме «Выключен». При переходе любого раздела в "
+                        "состояние «Пожар» или «Тревога» выход находится в режиме "
+                        "«Включен» на 4 минуты.");
+    QTest::newRow("Out1: Изменение состояния охраны") << "RelayComboBox1" << 0 << 7
+        << QStringLiteral("Если любой раздел под охраной - выход включен, все разделы "
+                        "без охраны - выключен");
+    QTest::newRow("Out1: КТС свет") << "RelayComboBox1" << 0 << 8
+        << QStringLiteral("При отсутствии состояния «Вызов КТС» во всех разделах, выход "
+                        "находится в режиме «Выключен». Если любой раздел в состоянии "
+                        "«Вызов КТС», выход находится в режиме «Долгое мигание».");
+    QTest::newRow("Out1: КТС звук") << "RelayComboBox1" << 0 << 9
+        << QStringLiteral("При отсутствии состояния «Вызов КТС» во всех разделах выход "
+                        "находится в режиме «Выключен». При вызове тревожной кнопкой в "
+                        "любом разделе выход включается на 4 минуты. Выключение выхода "
+                        "до истечения таймера 4-х минут возможно при получении от ПЦН "
+                        "команды Выключение идикации КТС.");
+    QTest::newRow("Зуммер: Выключен") << "RelayComboBox2" << 1 << 0
+        << QStringLiteral("Зуммер всегда выключен");
+    QTest::newRow("Зуммер: Вход/Выход (моно)") << "RelayComboBox2" << 1 << 1
+        << QStringLiteral("Включен, пока идет отсчет задержки на вход или выход. "
+                        "Выключается по истечении времени работы таймера, или снятии с "
+                        "охраны");
+    QTest::newRow("Зуммер: Вход/Выход (пульс)") << "RelayComboBox2" << 1 << 2
+        << QStringLiteral("Кратковременно включается раз в секунду, пока идет отсчет "
+                        "задержки на вход или выход. Выключается по истечении времени "
+                        "работы таймера, или снятии с охраны");
+}
+
+// Each profile the user picks is explained under the pages in the device maker's own words.
+void EditorRulesTest::everyProfileIsExplained()
+{
+    QFETCH(QString, combo);
+    QFETCH(int, page);
+    QFETCH(int, item);
+    QFETCH(QString, description);
+    MainWindowFixture f;
+    f.window->BitBtn1Click();
+    f.control<QTabWidget>("PageControl2").setCurrentIndex(page);
+    f.apply({QStringLiteral("%1=%2").arg(combo).arg(item)});
+    QCOMPARE(f.control<QLabel>("Label40").text(), description);
 }
 
 QTEST_MAIN(EditorRulesTest)
