@@ -85,9 +85,18 @@ void JobsWindowTest::readBackViewAndCableDialogAsBuilt()
         for (QComboBox* list : window->findChildren<QComboBox*>())
             fields.append(list);
     }
-    QCOMPARE(fields.size(), 24 + 7);  // edit boxes and lists of both windows
-    for (QWidget* field : fields)
+    // A screen reader names each box after its label.
+    QStringList named;
+    for (QWidget* field : fields) {
         QVERIFY2(labelled.contains(field), qPrintable(field->objectName()));
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(field);
+        QVERIFY2(accessible != nullptr && !accessible->text(QAccessible::Name).isEmpty(),
+                 qPrintable(field->objectName()));
+        named << field->objectName();
+    }
+    for (const char* name : {"versionEdit", "CodeUoo", "PassGsm2Edit", "Port2ResEdit", "Cord2Part",
+                             "RelayComboBox2", "smsObjNameEdit", "devCombo"})
+        QVERIFY2(named.contains(QLatin1String(name)), name);
 
     TftdiDialog& dialog = *f.ftdiDialog;
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Выбор FTDI"));

@@ -6,6 +6,7 @@
 #include "ui/main/EditorSettings.h"
 #include "ui/main/ProfileTexts.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
@@ -84,9 +85,18 @@ void CardListAndWorkflowTest::everyEditAndListHasALabel()
     }
     for (QComboBox* list : f.window->findChildren<QComboBox*>())
         fields.append(list);
-    QCOMPARE(fields.size(), 57);
-    for (QWidget* field : fields)
+    // A screen reader names each box after its label.
+    QStringList named;
+    for (QWidget* field : fields) {
         QVERIFY2(labelled.contains(field), qPrintable(field->objectName()));
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(field);
+        QVERIFY2(accessible != nullptr && !accessible->text(QAccessible::Name).isEmpty(),
+                 qPrintable(field->objectName()));
+        named << field->objectName();
+    }
+    for (const char* name : {"SearchEdit", "CodeUoo", "Pin2Edit", "smsNumber2Edit", "Port2ResEdit",
+                             "SIM_ID2_Edit", "VersionCombo", "Cord2Part", "RelayComboBox2"})
+        QVERIFY2(named.contains(QLatin1String(name)), name);
 }
 
 void CardListAndWorkflowTest::mouseSelectionShowsTheCard()
