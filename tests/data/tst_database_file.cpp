@@ -151,7 +151,7 @@ private slots:
         CardDatabase database;
         QVERIFY(database.load().ok());
         QCOMPARE(database.usedCardCount(), kSlotCount);
-        QCOMPARE(database.cards.back().deviceCode, std::uint32_t(kSlotCount));
+        QCOMPARE(std::uint32_t{database.cards.back().deviceCode}, std::uint32_t(kSlotCount));
         QCOMPARE(fieldText(database.newCardTemplate.apn1), QStringLiteral("template.apn"));
     }
 
@@ -209,19 +209,20 @@ private slots:
         QVERIFY(zero(226, 2));                  // loopPartition did not exist
         QVERIFY(same(226, 2, 228));             // outputProfile
         QVERIFY(same(228, 1, 230));             // entryDelay
-        QCOMPARE(card.optionFlags, std::uint32_t(bytes[229]));  // one byte wide before
+        // One byte wide before.
+        QCOMPARE(std::uint32_t{card.optionFlags}, std::uint32_t(bytes[229]));
         QVERIFY(same(230, 1, 235));             // smsFlags
         QVERIFY(same(231, 35, 236));            // both SMS numbers and the object name
         QVERIFY(same(266, 25, 271));            // the 25-byte address runs into paramsServerPort
         QVERIFY(same(291, 6, 296));             // updateServerPort
         QVERIFY(zero(302, 100));                // reserve console and the reserved block
-        QCOMPARE(card.legacySlotIndex, 42U);
+        QCOMPARE(std::uint32_t{card.legacySlotIndex}, 42U);
         QVERIFY(same(401, 331, 406));           // cardNumber .. reserved byte 737
         QVERIFY(same(733, 61, 738));            // simPuk2 .. firmwareVersion
         QVERIFY(zero(799, 2));
         QVERIFY(same(796, 1, 801));
         QVERIFY(zero(802, 130));                // no keys
-        QCOMPARE(card.changedAt, 44000.25);
+        QCOMPARE(double{card.changedAt}, 44000.25);
     }
 
     void olderFileIsMigratedAndNeverWritten()
@@ -244,7 +245,7 @@ private slots:
         CardDatabase reloaded;
         QCOMPARE(reloaded.load().usedFile, QStringLiteral("ProgInfo_20.K5T"));
         QCOMPARE(reloaded.usedCardCount(), 2);
-        QCOMPARE(reloaded.cards[1].legacySlotIndex, 1U);
+        QCOMPARE(std::uint32_t{reloaded.cards[1].legacySlotIndex}, 1U);
     }
 
     void reloadClearsWhatTheFileDoesNotHold()

@@ -135,8 +135,8 @@ void JobsProgrammingTest::successStampsTheCardAndSavesIt()
     QCOMPARE(f.control<QLineEdit>("ProgID1").text(),
              QStringLiteral("%1").arg(written, 4, 16, QLatin1Char('0')).toUpper());
     const Card saved = f.storedCard(0);
-    QCOMPARE(saved.progId, written);
-    QCOMPARE(saved.prevProgId, kOldProgId);
+    QCOMPARE(std::uint16_t{saved.progId}, written);
+    QCOMPARE(std::uint16_t{saved.prevProgId}, kOldProgId);
     QCOMPARE(f.driver.lastOpenedSerial(), QByteArray("FT123456"));
     verifyIdleControls(f);
 }
@@ -179,9 +179,9 @@ void JobsProgrammingTest::failureTellsTheReasonAndChangesNothing()
     QCOMPARE(f.messages.lastText(),
              QStringLiteral("Программирование НЕ проведено!\n\nПричина:\n") + reason
                  + QStringLiteral("\n\n"));
-    QCOMPARE(f.database->cards[0].progId, kOldProgId);
-    QCOMPARE(f.database->cards[0].programmedAt, 0.0);
-    QCOMPARE(f.storedCard(0).progId, kOldProgId);
+    QCOMPARE(std::uint16_t{f.database->cards[0].progId}, kOldProgId);
+    QCOMPARE(double{f.database->cards[0].programmedAt}, 0.0);
+    QCOMPARE(std::uint16_t{f.storedCard(0).progId}, kOldProgId);
     QVERIFY(f.cell(1, 5).isEmpty());
     verifyIdleControls(f);
 }
@@ -222,7 +222,7 @@ void JobsProgrammingTest::stopDuringTheWriteIsToldOnce()
     QVERIFY(f.waitForJobsToEnd());
     QCOMPARE(f.messages.shown.size(), 1);
     QCOMPARE(f.device.completedWrites(), 0);
-    QCOMPARE(f.database->cards[0].progId, kOldProgId);
+    QCOMPARE(std::uint16_t{f.database->cards[0].progId}, kOldProgId);
     QCOMPARE(f.driver.openHandleCount(), 0);
     verifyIdleControls(f);
 }

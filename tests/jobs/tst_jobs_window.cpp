@@ -294,7 +294,7 @@ void JobsWindowTest::closingDuringAJobEndsItQuietly()
     // A write that completed all the same is recorded in the card and its file, unannounced.
     if (f.database->cards[0].progId != 0) {
         QCOMPARE(f.device.completedWrites(), 1);
-        QCOMPARE(f.storedCard(0).progId, f.database->cards[0].progId);
+        QCOMPARE(std::uint16_t{f.storedCard(0).progId}, std::uint16_t{f.database->cards[0].progId});
     }
 }
 

@@ -110,7 +110,7 @@ private slots:
         QCOMPARE(entry.state, 1);
         QCOMPARE(int(entry.subscriber), 6);  // 1, 2, 4, 5, 6: subscriber 3 is taken
         QCOMPARE(entry.code, keyCodeFromOneWireId(kKeyB));
-        QCOMPARE(entry.entered, daysFromDateTime(f.clock.now()));
+        QCOMPARE(double{entry.entered}, daysFromDateTime(f.clock.now()));
         QVERIFY(f.messages.shown.isEmpty());
         QCOMPARE(f.reader.closes(), 1);
         QCOMPARE(f.reader.openPorts(), 0);

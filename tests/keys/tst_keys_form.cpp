@@ -197,7 +197,7 @@ private slots:
         QCOMPARE(entry.state, 1);
         QCOMPARE(int(entry.subscriber), 17);
         QCOMPARE(codeHex(entry.code), QByteArray("0a1b2c3d4e5f"));
-        QCOMPARE(entry.entered, daysFromDateTime(f.clock.now()));
+        QCOMPARE(double{entry.entered}, daysFromDateTime(f.clock.now()));
         QCOMPARE(f.cell(4, 1), QStringLiteral("Абонент 17"));
         QCOMPARE(f.cell(4, 2), QStringLiteral("Установлен (0a 1b 2c 3d 4e 5f )"));
         QCOMPARE(f.dateLine(), dateTimeText(f.clock.now()));

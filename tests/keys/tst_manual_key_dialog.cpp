@@ -150,7 +150,7 @@ private slots:
         QCOMPARE(selected, 0);
         const int last = installedSubscribers.contains(32) ? 30 : 32;
         QCOMPARE(int(dialog.resultEntry().subscriber), last);
-        QCOMPARE(dialog.resultEntry().entered, daysFromDateTime(clock.now()));
+        QCOMPARE(double{dialog.resultEntry().entered}, daysFromDateTime(clock.now()));
     }
 };
 

@@ -108,7 +108,7 @@ void CardBindingTest::storeConversions()
     f.apply({"CodeUoo=" + code, "timePassEdit=" + delay, "NCardEdit=" + cardNumber});
     f.window->storeCard(0);
     const Card& card = f.database->cards[0];
-    QTEST(card.deviceCode, "storedCode");
+    QTEST(std::uint32_t{card.deviceCode}, "storedCode");
     QTEST(int{card.entryDelay}, "storedDelay");
     QTEST(fieldText(card.cardNumber), "storedCardNumber");
     QCOMPARE(card.cardNumber[10], '\0');
@@ -133,10 +133,10 @@ void CardBindingTest::storeKeepsKeysAndProgrammingStamps()
     const Card& stored = f.database->cards[0];
     QCOMPARE(stored.keys[0].code, card.keys[0].code);
     QCOMPARE(stored.keys[5].subscriber, std::uint8_t{7});
-    QCOMPARE(stored.keys[5].entered, 45001.5);
-    QCOMPARE(stored.programmedAt, 45100.25);
-    QCOMPARE(stored.progId, std::uint16_t{0xBEEF});
-    QCOMPARE(stored.prevProgId, std::uint16_t{0x1234});
+    QCOMPARE(double{stored.keys[5].entered}, 45001.5);
+    QCOMPARE(double{stored.programmedAt}, 45100.25);
+    QCOMPARE(std::uint16_t{stored.progId}, std::uint16_t{0xBEEF});
+    QCOMPARE(std::uint16_t{stored.prevProgId}, std::uint16_t{0x1234});
     QCOMPARE(stored.imageHeader[3], std::uint8_t{0});
     QVERIFY(!f.cell(1, 5).isEmpty());
     QCOMPARE(f.text("ProgID1"), QStringLiteral("BEEF"));

@@ -152,8 +152,8 @@ void CardListAndWorkflowTest::savingCreatesACardAndItsRow()
     QVERIFY2(f.messages.shown.isEmpty(), qPrintable(f.messages.lastText()));
     const Card& card = f.database->cards[3];
     QVERIFY(isCardUsed(card));
-    QCOMPARE(card.deviceCode, 104u);
-    QCOMPARE(card.changedAt, daysFromDateTime(f.clock.now()));
+    QCOMPARE(std::uint32_t{card.deviceCode}, 104u);
+    QCOMPARE(double{card.changedAt}, daysFromDateTime(f.clock.now()));
     QCOMPARE(f.cell(4, 1), QStringLiteral("104"));
     QCOMPARE(f.cell(4, 2), QStringLiteral("N4"));
     QCOMPARE(f.cell(4, 3), QStringLiteral("Объект 4"));
