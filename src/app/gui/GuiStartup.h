@@ -1,8 +1,8 @@
 #pragma once
 
 #include "JobCable.h"
-#include "StartupOptions.h"
-#include "control/window/ControlWindowSetup.h"
+#include "app/common/StartupOptions.h"
+#include "ui/control/ControlWindowSetup.h"
 #include "data/CardDatabase.h"
 #include "platform/Clock.h"
 #include "ui/common/DialogRunner.h"

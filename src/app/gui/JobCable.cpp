@@ -1,8 +1,8 @@
 #include "JobCable.h"
 
-#include "DemoProgrammingCable.h"
+#include "emulator/DemoProgrammingCable.h"
 #include "platform/SerialD2xx.h"
-#include "ui/main/SerializedD2xx.h"
+#include "platform/SerializedD2xx.h"
 
 namespace k5t {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "StartupOptions.h"
+#include "app/common/StartupOptions.h"
 #include "platform/Clock.h"
 #include "platform/D2xx.h"
 

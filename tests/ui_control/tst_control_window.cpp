@@ -1,8 +1,8 @@
 #include "control/LinkError.h"
-#include "control/window/ControlWindowSetup.h"
-#include "control/window/TForm4.h"
 #include "emulator/ControlDevice.h"
 #include "emulator/EmulatedD2xx.h"
+#include "ui/control/ControlWindowSetup.h"
+#include "ui/control/TForm4.h"
 
 #include <QLabel>
 #include <QLineEdit>
