@@ -128,7 +128,7 @@ void JobsStartupTest::programThenReadBack()
             {&form1, "Form1"},
             {windows.ftdiDialog.get(), "ftdiDialog"},
             {windows.form2.get(), "Form2"},
-            {windows.control.form4.get(), "Form4"},
+            {windows.form4.get(), "Form4"},
             {windows.keys.enterKeyDialog.get(), "enterKeyDialog"},
             {windows.keys.manualKeyDlg.get(), "manualKeyDlg"},
             {windows.keys.keysForm.get(), "keysForm"}};
