@@ -22,6 +22,8 @@ constexpr std::int64_t kUsbPacketDataBytes = 62;
 constexpr std::int64_t kQuietCharacters = kUsbPacketDataBytes + 3;
 constexpr std::int64_t kBitsPerCharacter = 10;
 constexpr std::int64_t kShortestQuietNs = 500'000;
+// The host's USB stack and a busy system add their own delay between two packets.
+constexpr std::int64_t kPacketDelayMarginNs = 10'000'000;
 // A driver's receive buffer is finite; a device that floods the line loses bytes beyond it.
 constexpr qsizetype kReceiveBufferSize = 64 * 1024;
 constexpr int kDefaultWriteTimeoutMs = 1000;
@@ -98,7 +100,8 @@ bool SerialCable::pullArrivedBytes(int waitMs)
 std::int64_t SerialCable::quietNs() const
 {
     return std::max(kShortestQuietNs, kQuietCharacters * kBitsPerCharacter * 1'000'000'000
-                                          / static_cast<std::int64_t>(m_baudRate));
+                                              / static_cast<std::int64_t>(m_baudRate)
+                                          + kPacketDelayMarginNs);
 }
 
 bool SerialCable::lineIsQuiet() const

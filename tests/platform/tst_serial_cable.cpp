@@ -173,7 +173,7 @@ void SerialCableTest::answerInSeveralPacketsArrivesWhole_data()
     // unless set) runs out; at 19200 baud 62 bytes take 32 ms on the line.
     QTest::newRow("a frame cut by the latency timer") << QList<int>{20, 18} << 16;
     QTest::newRow("three packets") << QList<int>{13, 13, 12} << 16;
-    QTest::newRow("a full packet, then the rest") << QList<int>{62, 30} << 30;
+    QTest::newRow("a full packet, then the rest") << QList<int>{62, 30} << 25;
 }
 
 // The protocol judges a frame on the bytes of one poll: a frame cut into USB packets must still
