@@ -1,6 +1,21 @@
 #include "GuiStartup.h"
 
+#include "emulator/ControlDemoCable.h"
+#include "emulator/OneWireEmulator.h"
+
 namespace k5t {
+
+namespace {
+
+// In the demo the control window's device has a reader too: the button touches the demo key to it.
+std::function<void()> demoKeyToucher(ControlWindowSetup& control)
+{
+    if (!control.demoCable)
+        return {};
+    return [device = &control.demoCable->control()] { device->touchKey(demoKeyIdentifier()); };
+}
+
+}  // namespace
 
 GuiWindows createWindows(GuiServices& services)
 {
@@ -14,6 +29,9 @@ GuiWindows createWindows(GuiServices& services)
     windows.form2 = std::make_unique<TForm2>(windows.form1.get());
     windows.control = createControlWindow(services.options.portPath, services.options.demo,
                                           services.clock, windows.form1.get());
+    windows.commissioning = attachCommissioning(
+        *windows.control.form4, services.database, std::make_unique<CheckRecordsInMemory>(),
+        services.dialogs, services.messages, services.clock, demoKeyToucher(windows.control));
     windows.keys = createKeyWindows(services.database, services.messages, services.dialogs,
                                     services.clock, services.options.demo, windows.form1.get());
     windows.form1->setKeysWindowOpener(

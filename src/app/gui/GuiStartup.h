@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "ui/common/DialogRunner.h"
 #include "ui/common/MessageService.h"
+#include "ui/commissioning/Commissioning.h"
 #include "ui/keys/KeyWindows.h"
 #include "ui/main/TForm1.h"
 #include "ui/main/TForm2.h"
@@ -32,7 +33,8 @@ struct GuiWindows {
     std::unique_ptr<TForm1> form1;
     std::unique_ptr<TftdiDialog> ftdiDialog;
     std::unique_ptr<TForm2> form2;
-    ControlWindowSetup control;  // Form4 and the cable its worker talks through
+    Commissioning commissioning;  // the records and report preview outlive Form4, which uses them
+    ControlWindowSetup control;   // Form4 and the cable its worker talks through
     KeyWindows keys;  // enterKeyDialog, manualKeyDlg, keysForm and their reader
 };
 
