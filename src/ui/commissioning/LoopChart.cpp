@@ -169,7 +169,7 @@ QImage LoopChart::picture(const QSize& size)
     image.fill(Qt::white);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF area(QPointF(), QSizeF(size));
+    const QRectF area{QPointF(), QSizeF(size)};
     scene()->render(&painter, area, drawn.mapRectToScene(area));
     painter.end();
     drawn.resize(shown);
