@@ -74,11 +74,16 @@ MigrationStep controlSessions()
                             " text TEXT NOT NULL,"
                             " timeout INTEGER NOT NULL,"
                             " count INTEGER NOT NULL)"),
-             QStringLiteral("CREATE INDEX control_loop_changes_by_session ON control_loop_changes (session_id)"),
-             QStringLiteral("CREATE INDEX control_sim_changes_by_session ON control_sim_changes (session_id)"),
-             QStringLiteral("CREATE INDEX control_output_commands_by_session ON control_output_commands (session_id)"),
-             QStringLiteral("CREATE INDEX control_keys_seen_by_session ON control_keys_seen (session_id)"),
-             QStringLiteral("CREATE INDEX control_link_problems_by_session ON control_link_problems (session_id)")}};
+             QStringLiteral("CREATE INDEX control_loop_changes_by_session ON control_loop_changes "
+                            "(session_id)"),
+             QStringLiteral("CREATE INDEX control_sim_changes_by_session ON control_sim_changes "
+                            "(session_id)"),
+             QStringLiteral("CREATE INDEX control_output_commands_by_session ON control_output_commands "
+                            "(session_id)"),
+             QStringLiteral("CREATE INDEX control_keys_seen_by_session ON control_keys_seen "
+                            "(session_id)"),
+             QStringLiteral("CREATE INDEX control_link_problems_by_session ON control_link_problems "
+                            "(session_id)")}};
 }
 
 }  // namespace

@@ -4,17 +4,20 @@
 
 namespace k5t {
 
-void CheckRecordsInMemory::store(ControlSession& session)
+bool CheckRecordsInMemory::store(ControlSession& session)
 {
     session.id = static_cast<qint64>(m_stored.size()) + 1;
     m_stored.push_back(session);
+    return true;
 }
 
 std::optional<ControlSession> CheckRecordsInMemory::latestCheck(const Card& card, int row)
 {
-    const auto newest = std::find_if(m_stored.rbegin(), m_stored.rend(), [&](const ControlSession& s) {
-        return s.deviceCode == card.deviceCode && (card.deviceCode != 0 || s.row == row);
-    });
+    const auto newest =
+        std::find_if(m_stored.rbegin(), m_stored.rend(), [&](const ControlSession& stored) {
+            return stored.deviceCode == card.deviceCode
+                   && (card.deviceCode != 0 || stored.row == row);
+        });
     if (newest == m_stored.rend())
         return std::nullopt;
     return *newest;

@@ -14,8 +14,8 @@ namespace k5t {
 class CheckRecords {
 public:
     virtual ~CheckRecords() = default;
-    // Stores a finished check; a failure is the keeper's to report.
-    virtual void store(ControlSession& session) = 0;
+    // Stores a finished check; false when it could not be kept (the keeper tells the user).
+    virtual bool store(ControlSession& session) = 0;
     // The newest check of the card's device.
     [[nodiscard]] virtual std::optional<ControlSession> latestCheck(const Card& card, int row) = 0;
     // The newest read-back of the card's device, compared with the card.
@@ -25,7 +25,7 @@ public:
 
 class CheckRecordsInMemory final : public CheckRecords {
 public:
-    void store(ControlSession& session) override;
+    bool store(ControlSession& session) override;
     [[nodiscard]] std::optional<ControlSession> latestCheck(const Card& card, int row) override;
     [[nodiscard]] std::optional<ReadBackComparison> latestReadBack(const Card&, int) override
     {

@@ -12,11 +12,12 @@ namespace k5t {
 Commissioning attachCommissioning(TForm4& form, const CardDatabase& database,
                                   std::unique_ptr<CheckRecords> records, DialogRunner& dialogs,
                                   MessageService& messages, const Clock& clock,
-                                  std::function<void()> touchDemoKey)
+                                  std::function<void()> touchDemoKey,
+                                  ReportPreview::PdfPathAsker askPdfPath)
 {
     Commissioning commissioning;
     commissioning.records = std::move(records);
-    commissioning.preview = std::make_unique<ReportPreview>(dialogs, messages);
+    commissioning.preview = std::make_unique<ReportPreview>(dialogs, messages, std::move(askPdfPath));
     commissioning.pane = new CommissioningPane(clock, &form);
     if (touchDemoKey)
         commissioning.pane->setDemoKeyToucher(std::move(touchDemoKey));

@@ -26,12 +26,14 @@ struct Commissioning {
     ControlCheckRecording* recording = nullptr;
 };
 
-// `touchDemoKey`, when given, shows "Поднести демо-ключ" in the pane.
+// `touchDemoKey`, when given, shows "Поднести демо-ключ" in the pane; `askPdfPath` replaces the
+// file dialog that asks where to save a report.
 [[nodiscard]] Commissioning attachCommissioning(TForm4& form, const CardDatabase& database,
                                                 std::unique_ptr<CheckRecords> records,
                                                 DialogRunner& dialogs, MessageService& messages,
                                                 const Clock& clock,
-                                                std::function<void()> touchDemoKey = {});
+                                                std::function<void()> touchDemoKey = {},
+                                                ReportPreview::PdfPathAsker askPdfPath = {});
 
 // "Отчёт о проверке…" for a card from outside the control window: the report of its newest
 // recorded check, or a message that there is none.
