@@ -1,5 +1,5 @@
 #include "common/ScriptedMessageService.h"
-#include "control/window/TForm4.h"
+#include "ui/control/TForm4.h"
 #include "data/CardDatabase.h"
 #include "data/KeyCode.h"
 #include "emulator/ControlDevice.h"

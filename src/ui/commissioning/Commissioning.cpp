@@ -3,7 +3,7 @@
 #include "CommissioningPane.h"
 #include "ControlCheckRecording.h"
 #include "ReportFacts.h"
-#include "control/window/TForm4.h"
+#include "ui/control/TForm4.h"
 #include "platform/Clock.h"
 #include "ui/common/MessageService.h"
 

@@ -5,7 +5,7 @@
 #include "LoopChart.h"
 #include "ReportFacts.h"
 #include "ReportPreview.h"
-#include "control/window/TForm4.h"
+#include "ui/control/TForm4.h"
 #include "data/CardDatabase.h"
 #include "platform/Clock.h"
 
