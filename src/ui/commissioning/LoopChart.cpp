@@ -15,6 +15,8 @@ constexpr double kOhmsPerKiloOhm = 1000.0;
 // Points that scrolled out of view are dropped once there are this many more than shown, so a
 // check of hours costs no more to draw than one of minutes.
 constexpr int kHiddenPointsKept = 64;
+constexpr qint64 kShortestPictureSpanMs = 60 * 1000;
+constexpr qint64 kHourMs = 60 * 60 * 1000;
 const std::array kLoopColours{QColor(0x1f, 0x5f, 0xbf), QColor(0x2e, 0x8b, 0x3a)};
 
 }  // namespace
@@ -151,10 +153,10 @@ void LoopChart::showSession(const ControlSession& session, qint64 endMs)
     for (const LoopSample& sample : session.loops)
         addReading(sample.atMs, sample.ohms);
     carryLinesTo(endMs);
-    const qint64 span = std::max<qint64>(endMs - session.startedAtMs, 60 * 1000);
-    m_timeAxis->setFormat(span > 60 * 60 * 1000 ? QStringLiteral("HH:mm")
-                                                : QStringLiteral("HH:mm:ss"));
-    showRange(endMs - span, endMs);
+    // A check of seconds still gets a minute of axis, so its ticks read as times.
+    const qint64 span = std::max<qint64>(endMs - session.startedAtMs, kShortestPictureSpanMs);
+    m_timeAxis->setFormat(span > kHourMs ? QStringLiteral("HH:mm") : QStringLiteral("HH:mm:ss"));
+    showRange(session.startedAtMs, session.startedAtMs + span);
 }
 
 // Drawn at twice the size, so that the picture stays sharp when printed.

@@ -1,0 +1,47 @@
+#include "JournalCheckRecords.h"
+
+#include "data/MessageSink.h"
+
+#include <utility>
+
+namespace k5t {
+
+JournalCheckRecords::JournalCheckRecords(const QString& journalPath, MessageSink& messages)
+    : m_records(journalPath), m_checks(m_records), m_jobs(m_records), m_messages(messages)
+{
+}
+
+bool JournalCheckRecords::store(ControlSession& session)
+{
+    if (m_checks.add(session))
+        return true;
+    tellOnce();
+    return false;
+}
+
+std::optional<ControlSession> JournalCheckRecords::latestCheck(const Card& card, int row)
+{
+    return m_checks.latestOfDevice(card.deviceCode, row);
+}
+
+// The newest read-back that brought an image, compared field by field with the card as it is now.
+std::optional<ReadBackComparison> JournalCheckRecords::latestReadBack(const Card& card, int row)
+{
+    for (const JournalEntry& entry : m_jobs.entriesOfCard(row, card.deviceCode)) {
+        if (entry.operation != JournalOperation::Reading || entry.outcome != JournalOutcome::Ok
+            || entry.deviceCode != card.deviceCode)
+            continue;
+        return ReadBackComparison{entry.timeUtc.toMSecsSinceEpoch(), 0};  // FIXME compare
+    }
+    return std::nullopt;
+}
+
+void JournalCheckRecords::tellOnce()
+{
+    if (std::exchange(m_told, true))
+        return;
+    m_messages.showMessage(QStringLiteral("Внимание"),
+                           QStringLiteral("Проверка не записана в журнал. %1").arg(problem()));
+}
+
+}  // namespace k5t
