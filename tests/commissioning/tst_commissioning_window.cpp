@@ -190,6 +190,8 @@ private slots:
         bench.button("zoomerBtn")->click();
         bench.settle();
         bench.requestState();
+        bench.pane().demoKeyButton().click();
+        bench.requestState();
         bench.dialogs.script = [](QDialog& preview) {
             auto* save = preview.findChild<QAction*>(QStringLiteral("saveReportPdf"));
             QVERIFY(save);
@@ -203,6 +205,9 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("(продолжается)")));
         QVERIFY(text.simplified().contains(QStringLiteral("Зуммер подтверждено")));
         QVERIFY(text.simplified().contains(QStringLiteral("Код УО 4242")));
+        QVERIFY2(text.simplified().contains(
+                     QStringLiteral("Абонент 1 (Ответственный) 00 01 51 2c 78 4d поднесён")),
+                 qPrintable(text));
     }
 
     void withNoCardNothingIsRecorded()

@@ -24,15 +24,10 @@ std::optional<ControlSession> JournalCheckRecords::latestCheck(const Card& card,
     return m_checks.latestOfDevice(card.deviceCode, row);
 }
 
-// The newest read-back that brought an image, compared field by field with the card as it is now.
-std::optional<ReadBackComparison> JournalCheckRecords::latestReadBack(const Card& card, int row)
+// The field-by-field comparison of a read-back with its card is not in the records layer yet:
+// until it is, the report claims no match rather than a wrong one.
+std::optional<ReadBackComparison> JournalCheckRecords::latestReadBack(const Card&, int)
 {
-    for (const JournalEntry& entry : m_jobs.entriesOfCard(row, card.deviceCode)) {
-        if (entry.operation != JournalOperation::Reading || entry.outcome != JournalOutcome::Ok
-            || entry.deviceCode != card.deviceCode)
-            continue;
-        return ReadBackComparison{entry.timeUtc.toMSecsSinceEpoch(), 0};  // FIXME compare
-    }
     return std::nullopt;
 }
 
