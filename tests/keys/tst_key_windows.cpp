@@ -5,7 +5,9 @@
 #include "data/CardDatabase.h"
 #include "emulator/OneWireEmulator.h"
 #include "platform/Clock.h"
+#include "platform/OneWireAutomatic.h"
 #include "platform/OneWireKernel.h"
+#include "platform/OneWireOwfs.h"
 #include "ui/keys/KeyWindows.h"
 
 #include <QTemporaryDir>
@@ -18,14 +20,32 @@ class TestKeyWindows : public QObject {
     Q_OBJECT
 
 private slots:
-    void programUsesTheKernelReaderWithoutADemoKey()
+    void programUsesTheReaderItWasToldOfWithoutADemoKey_data()
     {
+        QTest::addColumn<QString>("spec");
+        QTest::addColumn<QString>("backend");
+        QTest::newRow("none named") << QString() << QStringLiteral("automatic");
+        QTest::newRow("kernel") << QStringLiteral("kernel") << QStringLiteral("kernel");
+        QTest::newRow("kernel tree") << QStringLiteral("kernel:/tmp/w1") << QStringLiteral("kernel");
+        QTest::newRow("owfs") << QStringLiteral("owfs:-u") << QStringLiteral("owfs");
+    }
+
+    void programUsesTheReaderItWasToldOfWithoutADemoKey()
+    {
+        QFETCH(QString, spec);
+        QFETCH(QString, backend);
         CardDatabase database(QStringLiteral("unused.K5T"));
         ScriptedMessageService messages;
         DrivingDialogRunner runner;
         RealClock clock;
-        const KeyWindows windows = createKeyWindows(database, messages, runner, clock, false, nullptr);
-        QVERIFY(dynamic_cast<KernelOneWire*>(windows.reader.get()));
+        const KeyWindows windows = createKeyWindows(database, messages, runner, clock, false,
+                                                    *parseOneWireBackendSpec(spec), nullptr);
+        OneWire* reader = windows.reader.get();
+        const QString created = dynamic_cast<KernelOneWire*>(reader)      ? QStringLiteral("kernel")
+                                : dynamic_cast<OwfsOneWire*>(reader)      ? QStringLiteral("owfs")
+                                : dynamic_cast<AutomaticOneWire*>(reader) ? QStringLiteral("automatic")
+                                                                          : QString();
+        QCOMPARE(created, backend);
         QVERIFY(control<QPushButton>(*windows.enterKeyDialog, "demoTouchBtn").isHidden());
         QVERIFY(windows.manualKeyDlg && windows.keysForm);
     }
@@ -38,7 +58,8 @@ private slots:
         ScriptedMessageService messages;
         DrivingDialogRunner runner;
         RealClock clock;
-        const KeyWindows windows = createKeyWindows(database, messages, runner, clock, true, nullptr);
+        const KeyWindows windows = createKeyWindows(database, messages, runner, clock, true,
+                                                    OneWireBackendSpec{}, nullptr);
         QVERIFY(dynamic_cast<EmulatedOneWire*>(windows.reader.get()));
         runner.scripts.push_back([](QDialog& dialog) {
             auto& touch = control<QPushButton>(dialog, "demoTouchBtn");

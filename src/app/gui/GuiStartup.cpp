@@ -15,7 +15,8 @@ GuiWindows createWindows(GuiServices& services)
     windows.control = createControlWindow(services.options.portPath, services.options.demo,
                                           services.clock, windows.form1.get());
     windows.keys = createKeyWindows(services.database, services.messages, services.dialogs,
-                                    services.clock, services.options.demo, windows.form1.get());
+                                    services.clock, services.options.demo,
+                                    services.options.oneWire, windows.form1.get());
     windows.form1->setKeysWindowOpener(
         [keysForm = windows.keys.keysForm.get(), &dialogs = services.dialogs] {
             dialogs.run(*keysForm);

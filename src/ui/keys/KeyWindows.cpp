@@ -1,7 +1,7 @@
 #include "KeyWindows.h"
 
 #include "emulator/OneWireEmulator.h"
-#include "platform/OneWireKernel.h"
+#include "platform/OneWireReaders.h"
 
 namespace k5t {
 
@@ -13,7 +13,8 @@ constexpr std::chrono::milliseconds kDemoTouch{1500};
 }  // namespace
 
 KeyWindows createKeyWindows(CardDatabase& database, MessageService& messages,
-                            DialogRunner& dialogs, const Clock& clock, bool demo, QWidget* parent)
+                            DialogRunner& dialogs, const Clock& clock, bool demo,
+                            const OneWireBackendSpec& oneWire, QWidget* parent)
 {
     KeyWindows windows;
     EmulatedOneWire* demoReader = nullptr;
@@ -22,7 +23,7 @@ KeyWindows createKeyWindows(CardDatabase& database, MessageService& messages,
         demoReader = emulated.get();
         windows.reader = std::move(emulated);
     } else {
-        windows.reader = std::make_unique<KernelOneWire>();
+        windows.reader = createOneWireReader(oneWire);
     }
     windows.enterKeyDialog =
         std::make_unique<TenterKeyDialog>(*windows.reader, clock, messages, dialogs, parent);

@@ -4,6 +4,7 @@
 #include "TkeysForm.h"
 #include "TmanualKeyDlg.h"
 #include "platform/OneWire.h"
+#include "platform/OneWireBackendSpec.h"
 
 #include <memory>
 
@@ -21,10 +22,10 @@ struct KeyWindows {
 };
 
 // Creates the reader dialog, the manual key dialog and the key table, in that order. The reader
-// is the kernel's 1-Wire bus; in the demo it is an emulated one, and the reader dialog gets a
+// is the backend `oneWire` names; in the demo it is an emulated one, and the reader dialog gets a
 // button that holds the demo key to it.
 [[nodiscard]] KeyWindows createKeyWindows(CardDatabase& database, MessageService& messages,
                                           DialogRunner& dialogs, const Clock& clock, bool demo,
-                                          QWidget* parent);
+                                          const OneWireBackendSpec& oneWire, QWidget* parent);
 
 }  // namespace k5t
