@@ -1,13 +1,13 @@
 #include "KeyCommands.h"
 
 #include "CliOutput.h"
+#include "KeyReadingStop.h"
+#include "app/common/HardwareRoot.h"
 #include "data/KeyCode.h"
 #include "data/KeyEntryText.h"
 #include "platform/Clock.h"
-#include "KeyReadingStop.h"
 #include "platform/OneWireKeyConfirmation.h"
 #include "platform/OneWireKeyReading.h"
-#include "platform/OneWireReaders.h"
 
 #include <cmath>
 
@@ -64,7 +64,7 @@ int readKeyCommand(CliContext& context)
         throw UsageError{QStringLiteral("read-key не принимает аргументов.")};
     const OneWireBackendSpec spec = oneWireSpecOption(context.parser);
     const std::optional<std::chrono::milliseconds> timeout = timeoutOption(context.parser);
-    const std::unique_ptr<OneWire> reader = createOneWireReader(spec);
+    const std::unique_ptr<OneWire> reader = createKeyReader(spec);
     RealClock clock;
     KeyReadingStop stop(*reader, timeout);
     bool prompted = false;
