@@ -5,12 +5,15 @@
 #include "DeviceCommands.h"
 #include "ImageCommands.h"
 #include "KeyCommands.h"
+#include "ReportCommand.h"
 #include "platform/OneWireBackendSpec.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 
 #include <functional>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -31,6 +34,7 @@ const std::map<QString, Command>& commands()
         {QStringLiteral("keys"), keysCommand},
         {QStringLiteral("read-key"), readKeyCommand},
         {QStringLiteral("control"), controlCommand},
+        {QStringLiteral("report"), reportCommand},
     };
     return table;
 }
@@ -52,7 +56,10 @@ QString commandSummary()
         "  read [--port ПОРТ | --cable СЕРИЙНЫЙ_НОМЕР] [--out ЗАПИСЬ] [--json]\n"
         "                             считывание конфигурации и версии УОО\n"
         "  control [--port ПОРТ] [--seconds N] [--set-outputs HEX] [--sim 1|2]\n"
-        "                             контроль аппаратуры работающего УОО");
+        "          [--record СТРОКА]\n"
+        "                             контроль аппаратуры работающего УОО\n"
+        "  report СТРОКА --out ФАЙЛ.pdf\n"
+        "                             отчёт о последней записанной проверке УОО карточки");
 }
 
 void setUpParser(QCommandLineParser& parser)
@@ -78,7 +85,7 @@ void setUpParser(QCommandLineParser& parser)
                       QStringLiteral("СЕРИЙНЫЙ_НОМЕР")});
     parser.addOption({QStringLiteral("json"), QStringLiteral("Вывод в виде JSON.")});
     addControlOptions(parser);
-    parser.addPositionalArgument(QStringLiteral("команда"), QStringLiteral("list, show, image, decode, keys, read-key, cables, program, read, control"));
+    parser.addPositionalArgument(QStringLiteral("команда"), QStringLiteral("list, show, image, decode, keys, read-key, cables, program, read, control, report"));
 }
 
 int usageFailure(const QCommandLineParser& parser, const QString& message)
@@ -92,7 +99,16 @@ int usageFailure(const QCommandLineParser& parser, const QString& message)
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
+    // The report draws its chart with the GUI toolkit, offscreen; every other command stays a
+    // console program that needs no display.
+    std::unique_ptr<QCoreApplication> app;
+    if (commandNeedsGui(argc, argv)) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     QCoreApplication::setApplicationName(QStringLiteral("k5t-cli"));
 
     QCommandLineParser parser;
