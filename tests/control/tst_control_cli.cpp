@@ -74,7 +74,8 @@ private slots:
     // key is printed as the window's key field shows it.
     void fetchesAWaitingKey()
     {
-        EmulatorProcess emulator({QStringLiteral("--key"), QStringLiteral("0123456789abcdef")});
+        EmulatorProcess emulator(
+            {QStringLiteral("--touch-key"), QStringLiteral("0123456789abcdef")});
         QVERIFY(!emulator.port().isEmpty());
         const CliRun run = runCli({QStringLiteral("control"), QStringLiteral("--port"),
                                    emulator.port(), QStringLiteral("--seconds"),

@@ -4,6 +4,7 @@
 
 #include <QCommandLineParser>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -18,7 +19,8 @@ const QString kSave = QStringLiteral("save");
 const QString kFault = QStringLiteral("fault");
 const QString kWriteAnswer = QStringLiteral("write-answer");
 const QString kQuiet = QStringLiteral("quiet");
-const QString kKey = QStringLiteral("key");
+const QString kLoops = QStringLiteral("loops");
+const QString kTouchKey = QStringLiteral("touch-key");
 
 constexpr qint64 kLargestServedImage = 4096;
 
@@ -38,17 +40,6 @@ std::optional<std::array<std::uint8_t, 3>> parseVersion(const QString& text)
     return version;
 }
 
-std::optional<ControlDevice::KeyCode> parseKey(const QString& text)
-{
-    const QByteArray bytes = QByteArray::fromHex(text.toLatin1());
-    ControlDevice::KeyCode key{};
-    if (text.size() != 2 * static_cast<qsizetype>(key.size()) || bytes.size() != text.size() / 2
-        || bytes.toHex().compare(text.toLatin1(), Qt::CaseInsensitive) != 0)
-        return std::nullopt;
-    std::copy(bytes.begin(), bytes.end(), key.begin());
-    return key;
-}
-
 std::optional<QByteArray> readImage(const QString& path, QString& error)
 {
     QFile file(path);
@@ -63,6 +54,34 @@ std::optional<QByteArray> readImage(const QString& path, QString& error)
         return std::nullopt;
     }
     return file.readAll();
+}
+
+std::optional<std::array<std::uint16_t, 2>> parseLoops(const QString& text)
+{
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() != 2)
+        return std::nullopt;
+    std::array<std::uint16_t, 2> ohms{};
+    for (std::size_t i = 0; i < 2; ++i) {
+        bool ok = false;
+        const uint value = parts[static_cast<qsizetype>(i)].trimmed().toUInt(&ok);
+        if (!ok || value > 0xFFFF)
+            return std::nullopt;
+        ohms[i] = static_cast<std::uint16_t>(value);
+    }
+    return ohms;
+}
+
+// 16 hex digits: the reader's eight bytes in the order it delivers them.
+std::optional<std::array<std::uint8_t, 8>> parseKey(const QString& text)
+{
+    const QByteArray bytes = QByteArray::fromHex(text.toLatin1());
+    static const QRegularExpression hex(QStringLiteral("^[0-9A-Fa-f]{16}$"));
+    if (!hex.match(text).hasMatch() || bytes.size() != 8)
+        return std::nullopt;
+    std::array<std::uint8_t, 8> key{};
+    std::copy(bytes.begin(), bytes.end(), key.begin());
+    return key;
 }
 
 }  // namespace
@@ -87,12 +106,15 @@ void addEmulatorOptions(QCommandLineParser& parser)
     parser.addOption({kWriteAnswer,
                       QStringLiteral("Ответ на WRITE: readynext (по умолчанию) или ready."),
                       QStringLiteral("ОТВЕТ"), QStringLiteral("readynext")});
-    parser.addOption({kKey,
-                      QStringLiteral("Ключ, поднесённый к считывателю УОО: 16 шестнадцатеричных "
-                                     "цифр кода; ответ о состоянии сообщает о нём, пока его не "
-                                     "считают."),
-                      QStringLiteral("КОД")});
     parser.addOption({kQuiet, QStringLiteral("Не печатать запросы хоста.")});
+    parser.addOption({kLoops,
+                      QStringLiteral("Сопротивления шлейфов 1 и 2 в омах (по умолчанию 4700,4700; "
+                                     "60000 и больше — обрыв)."),
+                      QStringLiteral("ОМ1,ОМ2"), QStringLiteral("4700,4700")});
+    parser.addOption({kTouchKey,
+                      QStringLiteral("Ключ, поднесённый к считывателю УОО: 16 шестнадцатеричных "
+                                     "цифр, байты в порядке выдачи считывателем."),
+                      QStringLiteral("HEX")});
 }
 
 std::optional<EmulatorOptions> readEmulatorOptions(const QCommandLineParser& parser, QString& error)
@@ -131,15 +153,21 @@ std::optional<EmulatorOptions> readEmulatorOptions(const QCommandLineParser& par
     options.writeAnswer = writeAnswer == QLatin1String("ready")
                               ? ProgrammingDevice::WriteAnswer::Ready
                               : ProgrammingDevice::WriteAnswer::ReadyNext;
-    if (parser.isSet(kKey)) {
-        options.touchedKey = parseKey(parser.value(kKey));
-        if (!options.touchedKey) {
-            error = QStringLiteral("Код ключа: 16 шестнадцатеричных цифр.");
+    options.saveWrittenTo = parser.value(kSave);
+    options.quiet = parser.isSet(kQuiet);
+    const auto loops = parseLoops(parser.value(kLoops));
+    if (!loops) {
+        error = QStringLiteral("Шлейфы задаются как ОМ1,ОМ2, числа от 0 до 65535.");
+        return std::nullopt;
+    }
+    options.loopOhms = *loops;
+    if (parser.isSet(kTouchKey)) {
+        options.waitingKey = parseKey(parser.value(kTouchKey));
+        if (!options.waitingKey) {
+            error = QStringLiteral("Ключ задаётся 16 шестнадцатеричными цифрами.");
             return std::nullopt;
         }
     }
-    options.saveWrittenTo = parser.value(kSave);
-    options.quiet = parser.isSet(kQuiet);
     return options;
 }
 
