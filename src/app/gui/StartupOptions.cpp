@@ -15,10 +15,13 @@ StartupOptions parseStartupOptions(const QCoreApplication& app)
                                   QStringLiteral("PATH"));
     const QCommandLineOption demo(QStringLiteral("demo"),
                                   QStringLiteral("Эмулятор УОО и считывателя вместо устройств."));
+    const QCommandLineOption menu(
+        QStringLiteral("menu"), QStringLiteral("Запуск из меню: база карточек в папке ~/K5T."));
     parser.addOption(port);
     parser.addOption(demo);
+    parser.addOption(menu);
     parser.process(app);
-    return StartupOptions{parser.value(port), parser.isSet(demo)};
+    return StartupOptions{parser.value(port), parser.isSet(demo), parser.isSet(menu)};
 }
 
 }  // namespace k5t
