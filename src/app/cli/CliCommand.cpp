@@ -25,16 +25,23 @@ CardDatabase& CliContext::database()
 
 Card* CliContext::cardInRow(const QString& rowText)
 {
+    const int slot = usedSlotInRow(rowText);
+    return slot < 0 ? nullptr : &database().cards[static_cast<std::size_t>(slot)];
+}
+
+int CliContext::usedSlotInRow(const QString& rowText)
+{
     bool isNumber = false;
     const int row = rowText.toInt(&isNumber);
     if (!isNumber || row < 1 || row > kSlotCount)
         throw UsageError{QStringLiteral("Номер строки должен быть от 1 до %1: %2")
                              .arg(kSlotCount)
                              .arg(rowText)};
-    Card* card = database().cardInRow(row);
-    if (!card)
+    if (!database().cardInRow(row)) {
         printError(QStringLiteral("В строке %1 нет карточки.").arg(row));
-    return card;
+        return -1;
+    }
+    return row - 1;
 }
 
 }  // namespace k5t::cli
