@@ -121,19 +121,7 @@ void JobsStartupTest::programThenReadBack()
         GuiWindows windows = createWindows(services);
         TForm1& form1 = *windows.form1;
         QCOMPARE(form1.windowTitle().endsWith(QStringLiteral(" - Демо")), demo);
-        QCOMPARE(windows.ftdiDialog->parent(), &form1);
-        QCOMPARE(windows.form2->parent(), &form1);
-        // The windows answer to the names the program's own forms give them.
-        const std::pair<QWidget*, const char*> named[] = {
-            {&form1, "Form1"},
-            {windows.ftdiDialog.get(), "ftdiDialog"},
-            {windows.form2.get(), "Form2"},
-            {windows.form4.get(), "Form4"},
-            {windows.keys.enterKeyDialog.get(), "enterKeyDialog"},
-            {windows.keys.manualKeyDlg.get(), "manualKeyDlg"},
-            {windows.keys.keysForm.get(), "keysForm"}};
-        for (const auto& [window, name] : named)
-            QCOMPARE(window->objectName(), QString::fromLatin1(name));
+        QCOMPARE(windows.secondary->madeCount(), 0);  // each is made when first needed
         ModalAnswerer user;
 
         form1.findChild<QPushButton*>(QStringLiteral("ProgBtn"))->click();
@@ -147,6 +135,8 @@ void JobsStartupTest::programThenReadBack()
         QCOMPARE(user.messages.size(), 1);
         QCOMPARE(user.versionShown, QStringLiteral("1.4.0"));
         QCOMPARE(user.codeShown, QStringLiteral("4242"));  // what was just written
+        QCOMPARE(windows.secondary->madeCount(), 1);  // the read-back view alone
+        QCOMPARE(windows.secondary->form2().parent(), &form1);
         QCOMPARE(form1.cableSerial().isEmpty(), false);
     }
     QDir::setCurrent(previous);
