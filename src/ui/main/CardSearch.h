@@ -13,13 +13,17 @@ namespace k5t {
 
 class CardSearch {
 public:
+    // Hears every change of the database's cards until it is destroyed.
     explicit CardSearch(const CardDatabase& database);
+    ~CardSearch();
+    CardSearch(const CardSearch&) = delete;
+    CardSearch& operator=(const CardSearch&) = delete;
 
     // The list row (1..9000) of the first hit after `position`, wrapping round to the rows before
     // it; `position` itself is never a hit. Nothing for an empty text.
     [[nodiscard]] std::optional<int> findNext(const QString& text, int position);
 
-    // A slot's card changed: its texts are made again on the next search.
+    // A slot's card changed (kAllSlots: every card): its texts are made again on the next search.
     void invalidate(int slot);
     void invalidateAll();
 
@@ -46,6 +50,7 @@ private:
     JoinedTexts m_listTexts;
     JoinedTexts m_simTexts;
     bool m_joinedValid = false;
+    QMetaObject::Connection m_changes;
 };
 
 }  // namespace k5t
