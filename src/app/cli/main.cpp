@@ -5,11 +5,14 @@
 #include "DeviceCommands.h"
 #include "ImageCommands.h"
 #include "KeyCommands.h"
+#include "ReportCommand.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 
 #include <functional>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -30,6 +33,7 @@ const std::map<QString, Command>& commands()
         {QStringLiteral("keys"), keysCommand},
         {QStringLiteral("read-key"), readKeyCommand},
         {QStringLiteral("control"), controlCommand},
+        {QStringLiteral("report"), reportCommand},
     };
     return table;
 }
@@ -50,7 +54,10 @@ QString commandSummary()
         "  read [--port ПОРТ | --cable СЕРИЙНЫЙ_НОМЕР] [--out ЗАПИСЬ] [--json]\n"
         "                             считывание конфигурации и версии УОО\n"
         "  control [--port ПОРТ] [--seconds N] [--set-outputs HEX] [--sim 1|2]\n"
-        "                             контроль аппаратуры работающего УОО");
+        "          [--record СТРОКА]\n"
+        "                             контроль аппаратуры работающего УОО\n"
+        "  report СТРОКА --out ФАЙЛ.pdf\n"
+        "                             отчёт о последней записанной проверке УОО карточки");
 }
 
 void setUpParser(QCommandLineParser& parser)
@@ -75,7 +82,7 @@ void setUpParser(QCommandLineParser& parser)
                       QStringLiteral("СЕРИЙНЫЙ_НОМЕР")});
     parser.addOption({QStringLiteral("json"), QStringLiteral("Вывод в виде JSON.")});
     addControlOptions(parser);
-    parser.addPositionalArgument(QStringLiteral("команда"), QStringLiteral("list, show, image, decode, keys, read-key, cables, program, read, control"));
+    parser.addPositionalArgument(QStringLiteral("команда"), QStringLiteral("list, show, image, decode, keys, read-key, cables, program, read, control, report"));
 }
 
 int usageFailure(const QCommandLineParser& parser, const QString& message)
@@ -89,7 +96,16 @@ int usageFailure(const QCommandLineParser& parser, const QString& message)
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
+    // The report draws its chart with the GUI toolkit, offscreen; every other command stays a
+    // console program that needs no display.
+    std::unique_ptr<QCoreApplication> app;
+    if (commandNeedsGui(argc, argv)) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     QCoreApplication::setApplicationName(QStringLiteral("k5t-cli"));
 
     QCommandLineParser parser;
