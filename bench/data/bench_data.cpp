@@ -39,12 +39,10 @@ Card benchCard(int i)
     return card;
 }
 
-CardDatabase fullDatabase(const QString& fileName)
+void fillDatabase(CardDatabase& database)
 {
-    CardDatabase database(fileName);
     for (int i = 0; i < kSlotCount; ++i)
         database.cards[std::size_t(i)] = benchCard(i);
-    return database;
 }
 
 using Clock = std::chrono::steady_clock;
@@ -121,7 +119,8 @@ void reportFileFigures()
     QTemporaryDir dir;
     const QString ours = dir.filePath(QStringLiteral("ProgInfo_20.K5T"));
     const QByteArray raw = dir.filePath(QStringLiteral("raw.bin")).toLocal8Bit();
-    CardDatabase database = fullDatabase(ours);
+    CardDatabase database(ours);
+    fillDatabase(database);
     NullSink sink;
     database.save(sink);
     std::vector<char> bytes(static_cast<std::size_t>(kDatabaseFileSize));

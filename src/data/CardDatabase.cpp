@@ -1,5 +1,7 @@
 #include "CardDatabase.h"
 
+#include "ProgrammingStamp.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -28,9 +30,41 @@ bool sameFile(const QString& a, const QString& b)
 
 }  // namespace
 
-CardDatabase::CardDatabase(QString fileName)
-    : cards(kSlotCount), databaseFileName(std::move(fileName))
+CardDatabase::CardDatabase(QString fileName, QObject* parent)
+    : QObject(parent), cards(kSlotCount), databaseFileName(std::move(fileName))
 {
+}
+
+const Card& CardDatabase::card(int slot) const
+{
+    return cards.at(static_cast<std::size_t>(slot));
+}
+
+bool CardDatabase::holdsCard(int slot) const
+{
+    return isValidSlot(slot) && isCardUsed(card(slot));
+}
+
+void CardDatabase::store(int slot, const Card& card)
+{
+    cards.at(static_cast<std::size_t>(slot)) = card;
+    emit cardChanged(slot);
+}
+
+void CardDatabase::clear(int slot)
+{
+    store(slot, Card{});
+}
+
+void CardDatabase::stamp(int slot, std::uint16_t imageCrc, const QDateTime& now)
+{
+    stampProgrammedCard(cards.at(static_cast<std::size_t>(slot)), imageCrc, now);
+    emit cardChanged(slot);
+}
+
+void CardDatabase::notifyChanged(int slot)
+{
+    emit cardChanged(slot);
 }
 
 QString CardDatabase::composeDatabaseFileName()
@@ -52,6 +86,7 @@ LoadResult CardDatabase::load()
                                               false,
                                               !sameFile(result.usedFile, databaseFileName),
                                               result.cardsRead};
+    emit cardChanged(kAllSlots);
     return result;
 }
 
@@ -82,10 +117,8 @@ bool CardDatabase::save(MessageSink& messages)
 
 Card* CardDatabase::cardInRow(int row)
 {
-    if (row < 1 || row > kSlotCount)
-        return nullptr;
-    Card& card = cards[static_cast<std::size_t>(row - 1)];
-    return isCardUsed(card) ? &card : nullptr;
+    const int slot = slotOfRow(row);
+    return holdsCard(slot) ? &cards[static_cast<std::size_t>(slot)] : nullptr;
 }
 
 int CardDatabase::usedCardCount() const

@@ -4,9 +4,11 @@
 #include "CardDatabaseFile.h"
 #include "MessageSink.h"
 
+#include <QObject>
 #include <QString>
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -24,20 +26,52 @@ struct UnreadableDatabaseFile {
     std::size_t cardsKept = 0;  // slots filled before the read broke off
 };
 
-// The whole card database, held in memory for the run and written back whole.
-class CardDatabase {
-public:
-    explicit CardDatabase(QString fileName = composeDatabaseFileName());
+// Slots count from 0, as the file stores the cards; rows count from 1, as the card list and the
+// command line show them. The two meet here alone.
+[[nodiscard]] constexpr int rowOfSlot(int slot)
+{
+    return slot + 1;
+}
+[[nodiscard]] constexpr int slotOfRow(int row)
+{
+    return row - 1;
+}
+[[nodiscard]] constexpr bool isValidSlot(int slot)
+{
+    return slot >= 0 && slot < kSlotCount;
+}
 
-    std::vector<Card> cards;  // kSlotCount cards; slot i is row i + 1 of the card list
+// The whole card database, held in memory for the run and written back whole. Whoever changes a
+// card does it through store, clear, stamp or notifyChanged, so that everything that shows cards
+// hears of it through the one signal cardChanged.
+class CardDatabase final : public QObject {
+    Q_OBJECT
+public:
+    // What cardChanged carries when every card may have changed (after a load).
+    static constexpr int kAllSlots = -1;
+
+    explicit CardDatabase(QString fileName = composeDatabaseFileName(), QObject* parent = nullptr);
+
+    std::vector<Card> cards;  // kSlotCount cards, read freely; slot i is row i + 1 of the list
     Card newCardTemplate{};
-    int currentIndex = -1;
+    int currentIndex = -1;  // the selected slot; -1 before the first selection
     QString databaseFileName;
 
     [[nodiscard]] static QString composeDatabaseFileName();
 
-    LoadResult load();
+    LoadResult load();  // notifies kAllSlots
     bool save(MessageSink& messages);
+
+    // --- reading and changing one card; `slot` must be valid
+    [[nodiscard]] const Card& card(int slot) const;
+    [[nodiscard]] bool holdsCard(int slot) const;  // false for an invalid slot too
+    void store(int slot, const Card& card);
+    void clear(int slot);
+    // What a successful programming changes: when, the previous identifier and the new one.
+    void stamp(int slot, std::uint16_t imageCrc, const QDateTime& now);
+    // For a writer that changed the card in place (the key table edits its keys).
+    void notifyChanged(int slot);
+    void select(int slot) { currentIndex = slot; }
 
     [[nodiscard]] const std::optional<UnreadableDatabaseFile>& unreadableFile() const
     {
@@ -45,6 +79,10 @@ public:
     }
     [[nodiscard]] Card* cardInRow(int row);  // nullptr when the row has no card
     [[nodiscard]] int usedCardCount() const;
+
+signals:
+    // The card of `slot` changed, or with kAllSlots every card.
+    void cardChanged(int slot);
 
 private:
     bool moveUnreadableFileAside(MessageSink& messages);

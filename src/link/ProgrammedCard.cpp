@@ -1,6 +1,5 @@
 #include "ProgrammedCard.h"
 
-#include "ProgrammingJob.h"
 #include "data/CardDatabase.h"
 
 namespace k5t {
@@ -9,7 +8,7 @@ bool recordProgrammedCard(CardDatabase& database, int slot, std::uint16_t imageC
                           const QDateTime& now, MessageSink& sink,
                           const std::function<void()>& announce)
 {
-    stampProgrammedCard(database.cards.at(static_cast<std::size_t>(slot)), imageCrc, now);
+    database.stamp(slot, imageCrc, now);
     if (announce)
         announce();
     return database.save(sink);

@@ -3,6 +3,7 @@
 #include "FTDI_Controller.h"
 #include "JobOutcome.h"
 #include "data/Card.h"
+#include "data/ProgrammingStamp.h"
 
 #include <QDateTime>
 
@@ -32,8 +33,5 @@ private:
     std::uint16_t m_imageCrc = 0;
     std::size_t m_imageLength = 0;
 };
-
-// What a successful programming changes in the card: when, the previous identifier and the new one.
-void stampProgrammedCard(Card& card, std::uint16_t imageCrc, const QDateTime& now);
 
 }  // namespace k5t

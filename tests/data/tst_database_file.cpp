@@ -91,6 +91,58 @@ class DatabaseFileTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void everyChangeIsAnnouncedOnceWithItsSlot_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("slot");
+        QTest::newRow("store") << "store" << 3;
+        QTest::newRow("clear") << "clear" << 8999;
+        QTest::newRow("stamp") << "stamp" << 0;
+        QTest::newRow("changed in place") << "in place" << 42;
+        QTest::newRow("load") << "load" << int(CardDatabase::kAllSlots);
+    }
+
+    void everyChangeIsAnnouncedOnceWithItsSlot()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, slot);
+        CardDatabase database(m_dir.filePath(QStringLiteral("missing.K5T")));
+        database.cards[3] = test::sampleCard(4);
+        std::vector<int> heard;
+        QObject::connect(&database, &CardDatabase::cardChanged,
+                         [&heard](int changed) { heard.push_back(changed); });
+        if (change == QLatin1String("store")) {
+            database.store(slot, test::sampleCard(7));
+            QCOMPARE(database.card(slot).deviceCode, test::sampleCard(7).deviceCode);
+        } else if (change == QLatin1String("clear")) {
+            database.clear(slot);
+            QVERIFY(!database.holdsCard(slot));
+        } else if (change == QLatin1String("stamp")) {
+            database.cards[0].progId = 0x1111;
+            database.stamp(slot, 0x2222, QDateTime(QDate(2024, 5, 6), QTime(7, 8)));
+            QCOMPARE(database.card(0).prevProgId, 0x1111);
+            QCOMPARE(database.card(0).progId, 0x2222);
+            QVERIFY(database.card(0).programmedAt > 0);
+        } else if (change == QLatin1String("in place")) {
+            database.notifyChanged(slot);
+        } else {
+            (void)database.load();
+        }
+        QCOMPARE(heard, std::vector<int>{slot});
+    }
+
+    // Rows of the list and the command line count from 1, slots from 0.
+    void rowsAndSlotsMeetInOnePlace()
+    {
+        QCOMPARE(rowOfSlot(0), 1);
+        QCOMPARE(slotOfRow(kSlotCount), kSlotCount - 1);
+        CardDatabase database(QStringLiteral("unused.K5T"));
+        database.cards[kSlotCount - 1] = test::sampleCard(1);
+        QCOMPARE(database.cardInRow(kSlotCount), &database.cards[kSlotCount - 1]);
+        QVERIFY(!database.cardInRow(0) && !database.cardInRow(kSlotCount + 1));
+        QVERIFY(!database.holdsCard(-1) && !database.holdsCard(kSlotCount));
+    }
+
     void init()
     {
         QVERIFY(m_dir.isValid());

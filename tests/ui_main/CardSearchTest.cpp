@@ -15,6 +15,7 @@ private slots:
     void findsAtTheEdges_data();
     void findsAtTheEdges();
     void seesAChangedCardAfterInvalidate();
+    void hearsChangesFromTheDatabase();
 };
 
 void CardSearchTest::findsAtTheEdges_data()
@@ -66,6 +67,22 @@ void CardSearchTest::seesAChangedCardAfterInvalidate()
     QVERIFY(!search.isPrepared());
     QCOMPARE(search.findNext(QStringLiteral("старое"), 0).value_or(0), 0);
     QCOMPARE(search.findNext(QStringLiteral("НОВОЕ"), 0).value_or(0), 11);
+}
+
+// Writers tell the database, not the search: a stored, cleared or edited card is searched anew.
+void CardSearchTest::hearsChangesFromTheDatabase()
+{
+    CardDatabase database(QStringLiteral("unused.K5T"));
+    database.cards[10] = usedCard(11, "K", "старое");
+    CardSearch search(database);
+    QCOMPARE(search.findNext(QStringLiteral("старое"), 0).value_or(0), 11);
+    database.store(20, usedCard(21, "L", "новое"));
+    QCOMPARE(search.findNext(QStringLiteral("новое"), 0).value_or(0), 21);
+    database.clear(10);
+    QCOMPARE(search.findNext(QStringLiteral("старое"), 0).value_or(0), 0);
+    setFieldText(database.cards[20].objectName, QStringLiteral("третье"));
+    database.notifyChanged(20);
+    QCOMPARE(search.findNext(QStringLiteral("третье"), 0).value_or(0), 21);
 }
 
 QTEST_MAIN(CardSearchTest)

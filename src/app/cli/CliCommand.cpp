@@ -41,7 +41,7 @@ int CliContext::usedSlotInRow(const QString& rowText)
         printError(QStringLiteral("В строке %1 нет карточки.").arg(row));
         return -1;
     }
-    return row - 1;
+    return slotOfRow(row);
 }
 
 }  // namespace k5t::cli

@@ -35,7 +35,7 @@ int listCommand(CliContext& context)
     const CardDatabase& database = context.database();
     for (std::size_t slot = 0; slot < database.cards.size(); ++slot) {
         if (isCardUsed(database.cards[slot]))
-            printLine(listLine(static_cast<int>(slot) + 1, database.cards[slot]));
+            printLine(listLine(rowOfSlot(static_cast<int>(slot)), database.cards[slot]));
     }
     return ExitOk;
 }

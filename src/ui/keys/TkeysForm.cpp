@@ -157,6 +157,7 @@ void TkeysForm::keyDelBtnClick()
 void TkeysForm::afterKeyChange()
 {
     refreshDateLine();
+    m_database.notifyChanged(m_database.currentIndex);
     // A failed write is reported by the save itself; the change stays in the card in memory and
     // goes out with the next successful save.
     (void)m_database.save(m_messages);

@@ -10,6 +10,7 @@ namespace k5t {
 CardListModel::CardListModel(const CardDatabase& database, QObject* parent)
     : QAbstractTableModel(parent), m_database(database)
 {
+    connect(&database, &CardDatabase::cardChanged, this, &CardListModel::refreshSlot);
 }
 
 int CardListModel::rowCount(const QModelIndex& parent) const
@@ -30,7 +31,7 @@ QVariant CardListModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         if (numberColumn)
-            return QString::number(index.row() + 1);
+            return QString::number(rowOfSlot(index.row()));
         return cardListCellText(m_database.cards[static_cast<std::size_t>(index.row())],
                                 index.column());
     case Qt::BackgroundRole:
@@ -49,7 +50,7 @@ QVariant CardListModel::headerData(int section, Qt::Orientation orientation, int
         return {};
     if (orientation == Qt::Horizontal)
         return cardListColumnTitle(section);
-    return QString::number(section + 1);
+    return QString::number(rowOfSlot(section));
 }
 
 Qt::ItemFlags CardListModel::flags(const QModelIndex& index) const
@@ -61,7 +62,11 @@ Qt::ItemFlags CardListModel::flags(const QModelIndex& index) const
 
 void CardListModel::refreshSlot(int slot)
 {
-    if (slot < 0 || slot >= kSlotCount)
+    if (slot == CardDatabase::kAllSlots) {
+        refreshAll();
+        return;
+    }
+    if (!isValidSlot(slot))
         return;
     emit dataChanged(index(slot, 0), index(slot, kCardListColumnCount - 1), {Qt::DisplayRole});
 }

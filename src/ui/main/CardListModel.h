@@ -20,7 +20,8 @@ public:
                                       int role) const override;
     [[nodiscard]] Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-    // The slot's card changed: repaint its row.
+    // The slot's card changed (kAllSlots: every card): repaint its row. The model hears every
+    // change of the database by itself.
     void refreshSlot(int slot);
     // Every slot may have changed (after a load).
     void refreshAll();

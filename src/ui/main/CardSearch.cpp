@@ -38,11 +38,22 @@ QString joinedSimText(const Card& card)
 CardSearch::CardSearch(const CardDatabase& database)
     : m_database(database), m_texts(static_cast<std::size_t>(kSlotCount))
 {
+    m_changes = QObject::connect(&database, &CardDatabase::cardChanged,
+                                 [this](int slot) { invalidate(slot); });
+}
+
+CardSearch::~CardSearch()
+{
+    QObject::disconnect(m_changes);
 }
 
 void CardSearch::invalidate(int slot)
 {
-    if (slot < 0 || slot >= kSlotCount)
+    if (slot == CardDatabase::kAllSlots) {
+        invalidateAll();
+        return;
+    }
+    if (!isValidSlot(slot))
         return;
     m_texts[static_cast<std::size_t>(slot)].valid = false;
     m_joinedValid = false;

@@ -13,7 +13,11 @@ namespace k5t {
 
 class CardSearch {
 public:
+    // Hears every change of the database's cards until it is destroyed.
     explicit CardSearch(const CardDatabase& database);
+    ~CardSearch();
+    CardSearch(const CardSearch&) = delete;
+    CardSearch& operator=(const CardSearch&) = delete;
 
     // The list row (1..9000) of the first hit after `position`, wrapping round to the rows before
     // it; `position` itself is never a hit. Nothing for an empty text.
@@ -25,7 +29,7 @@ public:
     bool prepareTexts(int slotCount);
     [[nodiscard]] bool isPrepared() const { return m_joinedValid; }
 
-    // A slot's card changed: its texts are made again on the next search.
+    // A slot's card changed (kAllSlots: every card): its texts are made again on the next search.
     void invalidate(int slot);
     void invalidateAll();
 
@@ -53,6 +57,7 @@ private:
     JoinedTexts m_simTexts;
     bool m_joinedValid = false;
     int m_nextToPrepare = 0;
+    QMetaObject::Connection m_changes;
 };
 
 }  // namespace k5t

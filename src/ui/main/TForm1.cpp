@@ -175,8 +175,6 @@ void TForm1::connectControls()
 void TForm1::loadCards()
 {
     (void)m_database.load();  // a file that could not be read is reported by start-up
-    m_listModel->refreshAll();
-    m_search.invalidateAll();
     selectListRow(1);
     SetsGridClick();
 }
@@ -209,7 +207,7 @@ void TForm1::setControlWindowOpener(WindowOpener opener)
 
 void TForm1::selectListRow(int row)
 {
-    const QModelIndex index = m_listModel->index(row - 1, 0);
+    const QModelIndex index = m_listModel->index(slotOfRow(row), 0);
     m_ui->SetsGrid->selectionModel()->setCurrentIndex(
         index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     m_ui->SetsGrid->scrollTo(index);
@@ -220,21 +218,19 @@ void TForm1::SetsGridClick()
     const QModelIndex current = m_ui->SetsGrid->currentIndex();
     if (!current.isValid())
         return;
-    const int row = current.row() + 1;
-    m_searchPosition = row;
-    if (row - 1 != m_database.currentIndex) {
-        m_database.currentIndex = row - 1;
-        showCard(m_database.currentIndex);
+    const int slot = current.row();  // the model has one row per slot
+    m_searchPosition = rowOfSlot(slot);
+    if (slot != m_database.currentIndex) {
+        m_database.select(slot);
+        showCard(slot);
     }
 }
 
 bool TForm1::currentCardHasPartitions() const
 {
     const int slot = m_database.currentIndex;
-    if (slot < 0 || slot >= kSlotCount)
-        return false;
-    const Card& card = m_database.cards[static_cast<std::size_t>(slot)];
-    return isCardUsed(card) && (card.optionFlags & OptionFlag::PartitionSupport) != 0;
+    return m_database.holdsCard(slot)
+           && (m_database.card(slot).optionFlags & OptionFlag::PartitionSupport) != 0;
 }
 
 void TForm1::setEditMode(bool on)
@@ -286,7 +282,7 @@ void TForm1::BitBtn3Click()
     if (!m_messages.confirm(QStringLiteral("Внимание"),
                             QStringLiteral("Вы точно хотите удалить запись безвозвратно?")))
         return;
-    m_database.cards[static_cast<std::size_t>(m_database.currentIndex)] = Card{};
+    m_database.clear(m_database.currentIndex);
     showCard(m_database.currentIndex);
     m_editMode = false;
     setEditMode(false);

@@ -49,7 +49,8 @@ public:
     void showCard(int slot);
     // Rebuilds slot `slot` from the editor, keeping its programming stamps and its keys.
     void storeCard(int slot);
-    // Rewrites the current row, the programming identifiers and the key button's enabling.
+    // Rewrites the programming identifiers and the key button's enabling of the current card; the
+    // list and the search hear of card changes from the database itself.
     void refreshCurrentRow();
     // Runs the card checks on the editor; on failure the message has been shown.
     [[nodiscard]] bool validateCard();

@@ -50,7 +50,7 @@ void TForm1::showCard(int slot)
 
 void TForm1::storeCard(int slot)
 {
-    Card& card = m_database.cards[static_cast<std::size_t>(slot)];
+    const Card& card = m_database.card(slot);
     Card kept{};
     kept.programmedAt = card.programmedAt;
     kept.progId = card.progId;
@@ -58,10 +58,11 @@ void TForm1::storeCard(int slot)
     // No editor control holds the keys: the key table writes them straight into the slot, so
     // a store from the editor must not lose them.
     kept.keys = card.keys;
-    card = kept;
-    m_binding->collect(card);
-    m_database.newCardTemplate = makeNewCardTemplate(card);
-    card.changedAt = daysFromDateTime(m_clock.now());
+    Card stored = kept;
+    m_binding->collect(stored);
+    m_database.newCardTemplate = makeNewCardTemplate(stored);
+    stored.changedAt = daysFromDateTime(m_clock.now());
+    m_database.store(slot, stored);
     refreshCurrentRow();
 }
 
@@ -70,9 +71,7 @@ void TForm1::refreshCurrentRow()
     const int slot = m_database.currentIndex;
     if (slot < 0 || slot >= kSlotCount)
         return;
-    const Card& card = m_database.cards[static_cast<std::size_t>(slot)];
-    m_listModel->refreshSlot(slot);
-    m_search.invalidate(slot);
+    const Card& card = m_database.card(slot);
     m_ui->ProgID1->setText(programmingIdText(card.progId));
     m_ui->ProgID2->setText(programmingIdText(card.prevProgId));
     m_ui->keysWinBtn->setEnabled(currentCardHasPartitions());

@@ -4,7 +4,6 @@
 
 #include "ui_TForm1.h"
 
-#include "CardListModel.h"
 #include "JobController.h"
 #include "TForm2.h"
 #include "TftdiDialog.h"
@@ -130,8 +129,7 @@ void TForm1::ProgBtnClick()
         return;
     }
     const int slot = m_database.currentIndex;
-    if (slot < 0 || slot >= kSlotCount
-        || !isCardUsed(m_database.cards[static_cast<std::size_t>(slot)])) {
+    if (!m_database.holdsCard(slot)) {
         m_messages.inform(JobText::TitleAttention, JobText::EmptySlot, MessageIcon::Warning);
         return;
     }
@@ -181,11 +179,10 @@ void TForm1::showJobStopped(JobState stoppedJob)
 
 void TForm1::showProgrammingSuccess(int slot)
 {
+    // The list and the search have heard of the stamp from the database; the editor shows the
+    // programming identifiers of the current card.
     if (slot == m_database.currentIndex)
         refreshCurrentRow();
-    else
-        m_listModel->refreshSlot(slot);
-    m_search.invalidate(slot);
     m_messages.inform(JobText::TitleDone, JobText::ProgrammingSucceeded, MessageIcon::Information);
 }
 
