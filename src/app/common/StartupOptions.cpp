@@ -20,9 +20,12 @@ StartupOptions parseStartupOptions(const QCoreApplication& app)
                                   QStringLiteral("Эмулятор УОО и считывателя вместо устройств."));
     const QCommandLineOption w1(QStringLiteral("w1"), oneWireOptionDescription(),
                                 QStringLiteral("SPEC"));
+    const QCommandLineOption menu(
+        QStringLiteral("menu"), QStringLiteral("Запуск из меню: база карточек в папке ~/K5T."));
     parser.addOption(port);
     parser.addOption(demo);
     parser.addOption(w1);
+    parser.addOption(menu);
     parser.process(app);
     const std::optional<OneWireBackendSpec> oneWire = parseOneWireBackendSpec(parser.value(w1));
     if (!oneWire) {
@@ -30,7 +33,7 @@ StartupOptions parseStartupOptions(const QCoreApplication& app)
         std::fputs(qPrintable(oneWireSpecError(parser.value(w1)) + QLatin1Char('\n')), stderr);
         std::exit(EXIT_FAILURE);
     }
-    return StartupOptions{parser.value(port), parser.isSet(demo), *oneWire};
+    return StartupOptions{parser.value(port), parser.isSet(demo), *oneWire, parser.isSet(menu)};
 }
 
 }  // namespace k5t

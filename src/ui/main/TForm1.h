@@ -67,6 +67,7 @@ public:
     [[nodiscard]] bool editMode() const { return m_editMode; }
     [[nodiscard]] bool databaseChanged() const { return m_databaseChanged; }
     [[nodiscard]] int searchPosition() const { return m_searchPosition; }
+    [[nodiscard]] bool searchIsPrepared() const { return m_search.isPrepared(); }
     [[nodiscard]] CardDatabase& database() { return m_database; }
     [[nodiscard]] EditorRules& rules() { return *m_rules; }
     [[nodiscard]] QTimer& progressTimer() { return *m_timer1; }
@@ -97,6 +98,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void setUpWindow();
@@ -129,6 +131,7 @@ private:
     EditorRules* m_rules = nullptr;
     std::unique_ptr<CardEditorBinding> m_binding;
     QTimer* m_timer1 = nullptr;
+    QTimer* m_searchPreparation = nullptr;
     WindowOpener m_keysWindowOpener;
     WindowOpener m_controlWindowOpener;
     TftdiDialog* m_ftdiDialog = nullptr;
@@ -140,6 +143,7 @@ private:
     bool m_editMode = false;
     bool m_databaseChanged = false;
     int m_searchPosition = 1;
+    bool m_searchPreparationBegun = false;  // the preparation of the search's texts has begun
 };
 
 }  // namespace k5t
