@@ -15,7 +15,7 @@
 #include <QLineEdit>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QTest>
+#include <QKeyEvent>
 
 #include <benchmark/benchmark.h>
 
@@ -91,7 +91,10 @@ void BM_FirstLetterTyped(benchmark::State& state)
         search->setFocus();
         search->selectAll();  // as a click into the box does: the letter replaces "(Поиск)"
         state.ResumeTiming();
-        QTest::keyClicks(search, QStringLiteral("ъ"));  // no card holds it: every pass runs
+        // A letter no card holds, so every pass runs; sent as the keyboard sends it, since the
+        // test library's key names stop at ASCII.
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("ъ"));
+        QCoreApplication::sendEvent(search, &press);
         state.PauseTiming();
         if (full.database.currentIndex != 0)
             state.SkipWithError("the search found something");

@@ -18,8 +18,11 @@
 
 namespace {
 
-constexpr double kDatabaseMb = 9001.0 * 932 / (1024 * 1024);  // the cards held in memory
-constexpr double kMemoryAllowanceMb = 5;
+// Figures in MiB, as the kernel counts resident memory; the allowance is the cards held in memory
+// (9001 records of 932 bytes, 8.4 MB) and 5 MB beside them.
+constexpr double kMiB = 1024.0 * 1024.0;
+constexpr double kDatabaseMb = 9001.0 * 932 / kMiB;
+constexpr double kMemoryAllowanceMb = 5e6 / kMiB;
 
 struct Run {
     double ms = 0;
@@ -65,7 +68,7 @@ struct Series {
     [[nodiscard]] double medianMb() const { return static_cast<double>(median(rssKb)) / 1024.0; }
     void print() const
     {
-        std::printf("  %-22s: %8.1f ms   peak RSS %7.1f MB\n", label, medianMs(), medianMb());
+        std::printf("  %-24s: %8.1f ms   peak RSS %7.1f MiB\n", label, medianMs(), medianMb());
     }
 };
 
@@ -103,9 +106,9 @@ int main(int argc, char* argv[])
         each.print();
     std::printf("  time    %.2fx the text window (target <= 1.5x), %.2fx the window without text\n",
                 full.medianMs() / textFloor.medianMs(), full.medianMs() / bareFloor.medianMs());
-    std::printf("  memory  %.1f MB over the text window (target <= %.1f MB: cards %.1f MB + %.0f MB), "
-                "%.1f MB over the window without text\n",
-                full.medianMb() - textFloor.medianMb(), kDatabaseMb + kMemoryAllowanceMb, kDatabaseMb,
-                kMemoryAllowanceMb, full.medianMb() - bareFloor.medianMb());
+    std::printf("  memory  %.1f MiB over the text window (target <= %.1f MiB: 8.4 MB of cards + 5 MB), "
+                "%.1f MiB over the window without text\n",
+                full.medianMb() - textFloor.medianMb(), kDatabaseMb + kMemoryAllowanceMb,
+                full.medianMb() - bareFloor.medianMb());
     return 0;
 }

@@ -119,8 +119,7 @@ void JobsStartupTest::programThenReadBack()
         GuiWindows windows = createWindows(services);
         TForm1& form1 = *windows.form1;
         QCOMPARE(form1.windowTitle().endsWith(QStringLiteral(" - Демо")), demo);
-        QCOMPARE(windows.ftdiDialog->parent(), &form1);
-        QCOMPARE(windows.form2->parent(), &form1);
+        QCOMPARE(windows.secondary->madeCount(), 0);  // each is made when first needed
         ModalAnswerer user;
 
         form1.findChild<QPushButton*>(QStringLiteral("ProgBtn"))->click();
@@ -134,6 +133,8 @@ void JobsStartupTest::programThenReadBack()
         QCOMPARE(user.messages.size(), 1);
         QCOMPARE(user.versionShown, QStringLiteral("1.4.0"));
         QCOMPARE(user.codeShown, QStringLiteral("4242"));  // what was just written
+        QCOMPARE(windows.secondary->madeCount(), 1);  // the read-back view alone
+        QCOMPARE(windows.secondary->form2().parent(), &form1);
         QCOMPARE(form1.cableSerial().isEmpty(), false);
     }
     QDir::setCurrent(previous);

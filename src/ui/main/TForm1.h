@@ -61,6 +61,9 @@ public:
     void setControlWindowOpener(WindowOpener opener);
     // What programming and reading need from start-up: the cable the jobs talk through (safe to
     // call from several threads), the cable dialog, the read-back view and how modal windows run.
+    // The two windows are asked for only when a job needs them, so start-up may make them then.
+    void setJobWindows(D2xx& jobCable, std::function<TftdiDialog&()> ftdiDialog,
+                       std::function<TForm2&()> form2, DialogRunner& dialogs);
     void setJobWindows(D2xx& jobCable, TftdiDialog& ftdiDialog, TForm2& form2,
                        DialogRunner& dialogs);
 
@@ -134,8 +137,8 @@ private:
     QTimer* m_searchPreparation = nullptr;
     WindowOpener m_keysWindowOpener;
     WindowOpener m_controlWindowOpener;
-    TftdiDialog* m_ftdiDialog = nullptr;
-    TForm2* m_form2 = nullptr;
+    std::function<TftdiDialog&()> m_ftdiDialog;
+    std::function<TForm2&()> m_form2;
     DialogRunner* m_dialogs = nullptr;
     std::unique_ptr<JobController> m_jobs;
     JobState m_shownJobState = JobState::Idle;
