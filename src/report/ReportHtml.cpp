@@ -183,9 +183,13 @@ QString keysSection(const CommissioningFacts& facts)
     const std::vector<StrangerKeyFigures> strangers = strangerKeyFigures(facts.session);
     if (!strangers.empty()) {
         html += paragraph(QStringLiteral("<b>Ключи, не привязанные к карточке:</b>"));
-        QString rows = row({QStringLiteral("Код ключа"), QStringLiteral("Поднесён, раз")}, true);
-        for (const StrangerKeyFigures& key : strangers)
-            rows += row({keyCodeDisplayText(key.code), QString::number(key.timesSeen)});
+        QString rows = row({QStringLiteral("Код ключа"), QStringLiteral("Абонент"),
+                            QStringLiteral("Поднесён, раз")},
+                           true);
+        for (const StrangerKeyFigures& key : strangers) {
+            rows += row({keyCodeDisplayText(key.code), QStringLiteral("не привязан к карточке"),
+                         QString::number(key.timesSeen)});
+        }
         html += table(rows);
     }
     return html;

@@ -191,7 +191,7 @@ private slots:
         QCOMPARE(lineWith(text, QStringLiteral("Абонент 17")),
                  QStringLiteral("Абонент 17 66 55 44 33 22 11 не поднесён"));
         QVERIFY(text.contains(QStringLiteral("Ключи, не привязанные к карточке:")));
-        QCOMPARE(lineWith(text, QStringLiteral("06 05 04 03 02 01")), QStringLiteral("06 05 04 03 02 01 2"));
+        QCOMPARE(lineWith(text, QStringLiteral("06 05 04 03 02 01")), QStringLiteral("06 05 04 03 02 01 не привязан к карточке 2"));
         // Link
         QCOMPARE(lineWith(text, QStringLiteral("Ответов УОО")), QStringLiteral("Ответов УОО 412"));
         QCOMPARE(lineWith(text, QStringLiteral("Таймаутов")), QStringLiteral("Таймаутов 2"));
