@@ -51,13 +51,13 @@ void BackupBeforeWrite::afterWrite(bool written)
 
 void BackupBeforeWrite::tellOtherProgramSaved(const QString& backupName)
 {
+    const QString file = QFileInfo(m_backups.databaseFileName()).absoluteFilePath();
     m_messages.showMessage(
         QStringLiteral("Внимание"),
         QStringLiteral("Файл базы\n%1\nизменён другой программой (например, вторым окном "
                        "программы в этой же папке).\n\nКарточки из этого окна сохраняются; "
                        "прежнее содержимое файла сохранено в резервной копии\n%2")
-            .arg(QDir::toNativeSeparators(QFileInfo(m_backups.databaseFileName()).absoluteFilePath()),
-                 backupName));
+            .arg(QDir::toNativeSeparators(file), backupName));
 }
 
 }  // namespace k5t

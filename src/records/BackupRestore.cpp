@@ -45,16 +45,17 @@ bool replaceCardFile(const QString& path, const QByteArray& bytes)
 RestoreOutcome restoreBackup(DatabaseBackups& backups, const QString& name)
 {
     const auto backup = backups.find(name);
+    const QString folder = QFileInfo(backups.folder()).absoluteFilePath();
     if (!backup)
         return {false,
                 QStringLiteral("Резервной копии «%1» нет в папке\n%2")
-                    .arg(name, QDir::toNativeSeparators(QFileInfo(backups.folder()).absoluteFilePath())),
+                    .arg(name, QDir::toNativeSeparators(folder)),
                 {}};
     QFile source(backups.pathOf(*backup));
     const QByteArray bytes = source.open(QIODevice::ReadOnly) ? source.readAll() : QByteArray();
     if (!isWholeCardFile(bytes))
-        return {false, QStringLiteral("Резервная копия «%1» повреждена; база не изменена.").arg(name),
-                {}};
+        return {false,
+                QStringLiteral("Резервная копия «%1» повреждена; база не изменена.").arg(name), {}};
 
     const BackupOutcome safety = backups.backUp();
     if (safety.kind == BackupOutcome::Kind::Failed)

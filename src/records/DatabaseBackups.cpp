@@ -147,7 +147,8 @@ BackupOutcome DatabaseBackups::backUp()
         return {Kind::NoCardFile, {}, {}};
     const auto bytes = readWhole(m_databaseFileName);
     if (!bytes)
-        return {Kind::Failed, {}, backupFailureText(m_folder, QStringLiteral("файл базы не читается"))};
+        return {Kind::Failed, {},
+                backupFailureText(m_folder, QStringLiteral("файл базы не читается"))};
     const std::vector<BackupFile> existing = list();
     if (!existing.empty() && sameBytes(pathOf(existing.front()), *bytes))
         return {Kind::SameAsNewest, existing.front().name, {}};
