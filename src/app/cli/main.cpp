@@ -5,6 +5,7 @@
 #include "DeviceCommands.h"
 #include "ImageCommands.h"
 #include "KeyCommands.h"
+#include "RecordsCommands.h"
 
 #include <QCoreApplication>
 
@@ -30,6 +31,10 @@ const std::map<QString, Command>& commands()
         {QStringLiteral("keys"), keysCommand},
         {QStringLiteral("read-key"), readKeyCommand},
         {QStringLiteral("control"), controlCommand},
+        {QStringLiteral("backups"), backupsCommand},
+        {QStringLiteral("restore"), restoreCommand},
+        {QStringLiteral("history"), historyCommand},
+        {QStringLiteral("diff"), diffCommand},
     };
     return table;
 }
@@ -50,7 +55,12 @@ QString commandSummary()
         "  read [--port ПОРТ | --cable СЕРИЙНЫЙ_НОМЕР] [--out ЗАПИСЬ] [--json]\n"
         "                             считывание конфигурации и версии УОО\n"
         "  control [--port ПОРТ] [--seconds N] [--set-outputs HEX] [--sim 1|2]\n"
-        "                             контроль аппаратуры работающего УОО");
+        "                             контроль аппаратуры работающего УОО\n"
+        "  backups                    резервные копии базы, новые первыми\n"
+        "  restore ИМЯ                восстановление базы из резервной копии\n"
+        "  history [СТРОКА] [--json]  журнал программирования и считывания\n"
+        "  diff СТРОКА (--image ФАЙЛ | --last-written)\n"
+        "                             отличия карточки от образа или от последней записи в УОО");
 }
 
 void setUpParser(QCommandLineParser& parser)
@@ -74,8 +84,16 @@ void setUpParser(QCommandLineParser& parser)
     parser.addOption({QStringLiteral("cable"), QStringLiteral("Серийный номер кабеля FTDI."),
                       QStringLiteral("СЕРИЙНЫЙ_НОМЕР")});
     parser.addOption({QStringLiteral("json"), QStringLiteral("Вывод в виде JSON.")});
+    parser.addOption({QStringLiteral("image"),
+                      QStringLiteral("Образ или запись УОО для сравнения с карточкой."),
+                      QStringLiteral("ФАЙЛ")});
+    parser.addOption({QStringLiteral("last-written"),
+                      QStringLiteral("Сравнить с образом, последним успешно записанным в УОО.")});
     addControlOptions(parser);
-    parser.addPositionalArgument(QStringLiteral("команда"), QStringLiteral("list, show, image, decode, keys, read-key, cables, program, read, control"));
+    parser.addPositionalArgument(QStringLiteral("команда"),
+                                 QStringLiteral("list, show, image, decode, keys, read-key, cables, "
+                                                "program, read, control, backups, restore, "
+                                                "history, diff"));
 }
 
 int usageFailure(const QCommandLineParser& parser, const QString& message)
