@@ -8,7 +8,7 @@
 //     pseudo-terminal through the serial backend, when both programs have been built.
 #include "control/AnswerReception.h"
 #include "control/FTDI_OstvanCtrl.h"
-#include "control/window/TForm4.h"
+#include "ui/control/TForm4.h"
 #include "emulator/ControlDevice.h"
 #include "emulator/EmulatedD2xx.h"
 

@@ -13,7 +13,7 @@
 #include "link/ReadingJob.h"
 #include "platform/Clock.h"
 #include "ui/common/DialogRunner.h"
-#include "ui/main/SerializedD2xx.h"
+#include "platform/SerializedD2xx.h"
 #include "ui/main/TForm1.h"
 #include "ui/main/TForm2.h"
 #include "ui/main/TftdiDialog.h"

@@ -6,7 +6,7 @@
 #include "emulator/EmulatedD2xx.h"
 #include "emulator/ProgrammingDevice.h"
 #include "keys/DrivingDialogRunner.h"
-#include "ui/main/SerializedD2xx.h"
+#include "platform/SerializedD2xx.h"
 #include "ui/main/TForm1.h"
 #include "ui/main/TForm2.h"
 #include "ui/main/TftdiDialog.h"

@@ -5,24 +5,26 @@ namespace k5t {
 GuiWindows createWindows(GuiServices& services)
 {
     GuiWindows windows;
+    windows.hardware = std::make_unique<HardwareRoot>(services.options, services.clock);
+    HardwareRoot& hardware = *windows.hardware;
     // The main window comes first: it loads the database the other windows work on. The other
     // windows follow it here, one line each, in this order: ftdiDialog, Form2, Form4,
     // enterKeyDialog, manualKeyDlg, keysForm.
-    windows.jobCable = std::make_unique<JobCable>(services.options, services.clock);
     windows.form1 = std::make_unique<TForm1>(services.database, services.messages, services.clock);
     windows.ftdiDialog = std::make_unique<TftdiDialog>(windows.form1.get());
     windows.form2 = std::make_unique<TForm2>(windows.form1.get());
-    windows.control = createControlWindow(services.options.portPath, services.options.demo,
-                                          services.clock, windows.form1.get());
+    windows.form4 =
+        std::make_unique<TForm4>(hardware.controlCable(), services.clock, windows.form1.get());
     windows.keys = createKeyWindows(services.database, services.messages, services.dialogs,
-                                    services.clock, services.options.demo, windows.form1.get());
+                                    services.clock, hardware.keyReader(),
+                                    hardware.demoKeyToucher(), windows.form1.get());
     windows.form1->setKeysWindowOpener(
         [keysForm = windows.keys.keysForm.get(), &dialogs = services.dialogs] {
             dialogs.run(*keysForm);
         });
     windows.form1->setControlWindowOpener(
-        [form4 = windows.control.form4.get(), &dialogs = services.dialogs] { dialogs.run(*form4); });
-    windows.form1->setJobWindows(windows.jobCable->driver(), *windows.ftdiDialog, *windows.form2,
+        [form4 = windows.form4.get(), &dialogs = services.dialogs] { dialogs.run(*form4); });
+    windows.form1->setJobWindows(hardware.jobCable(), *windows.ftdiDialog, *windows.form2,
                                  services.dialogs);
     if (services.options.demo)
         windows.form1->setWindowTitle(windows.form1->windowTitle() + QStringLiteral(" - Демо"));

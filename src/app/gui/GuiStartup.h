@@ -1,12 +1,12 @@
 #pragma once
 
-#include "JobCable.h"
-#include "StartupOptions.h"
-#include "control/window/ControlWindowSetup.h"
+#include "app/common/HardwareRoot.h"
+#include "app/common/StartupOptions.h"
 #include "data/CardDatabase.h"
 #include "platform/Clock.h"
 #include "ui/common/DialogRunner.h"
 #include "ui/common/MessageService.h"
+#include "ui/control/TForm4.h"
 #include "ui/keys/KeyWindows.h"
 #include "ui/main/TForm1.h"
 #include "ui/main/TForm2.h"
@@ -15,7 +15,6 @@
 #include <memory>
 
 namespace k5t {
-
 
 // What the windows share for the whole run; it outlives every window.
 struct GuiServices {
@@ -26,17 +25,19 @@ struct GuiServices {
     ModalDialogRunner dialogs;
 };
 
-// Every window of the program, created once at start-up and kept until exit.
+// Every window of the program, created once at start-up and kept until exit. Members go in
+// reverse order, so the hardware outlives every window and worker that talks through it.
 struct GuiWindows {
-    std::unique_ptr<JobCable> jobCable;  // outlives the main window, whose jobs talk through it
+    std::unique_ptr<HardwareRoot> hardware;
     std::unique_ptr<TForm1> form1;
     std::unique_ptr<TftdiDialog> ftdiDialog;
     std::unique_ptr<TForm2> form2;
-    ControlWindowSetup control;  // Form4 and the cable its worker talks through
-    KeyWindows keys;  // enterKeyDialog, manualKeyDlg, keysForm and their reader
+    std::unique_ptr<TForm4> form4;
+    KeyWindows keys;  // enterKeyDialog, manualKeyDlg, keysForm
 };
 
-// Creates the windows in their start-up order; the main window has loaded the database.
+// Creates the hardware the options ask for, then the windows in their start-up order; the main
+// window has loaded the database.
 [[nodiscard]] GuiWindows createWindows(GuiServices& services);
 
 // Shows the main window and tells the user about a database file that could not be read.

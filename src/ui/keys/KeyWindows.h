@@ -3,28 +3,28 @@
 #include "TenterKeyDialog.h"
 #include "TkeysForm.h"
 #include "TmanualKeyDlg.h"
-#include "platform/OneWire.h"
 
+#include <functional>
 #include <memory>
 
 namespace k5t {
 
 class CardDatabase;
+class OneWire;
 
-// The key windows and the reader they use, created once at start-up and kept until exit. Members
-// are released in reverse order, so the reader outlives the dialog that reads from it.
+// The key windows, created once at start-up and kept until exit. The reader they read from belongs
+// to start-up and outlives them.
 struct KeyWindows {
-    std::unique_ptr<OneWire> reader;
     std::unique_ptr<TenterKeyDialog> enterKeyDialog;
     std::unique_ptr<TmanualKeyDlg> manualKeyDlg;
     std::unique_ptr<TkeysForm> keysForm;
 };
 
-// Creates the reader dialog, the manual key dialog and the key table, in that order. The reader
-// is the kernel's 1-Wire bus; in the demo it is an emulated one, and the reader dialog gets a
-// button that holds the demo key to it.
+// Creates the reader dialog, the manual key dialog and the key table, in that order. Given a demo
+// key toucher, the reader dialog gets a button that holds the demo key to the reader.
 [[nodiscard]] KeyWindows createKeyWindows(CardDatabase& database, MessageService& messages,
-                                          DialogRunner& dialogs, const Clock& clock, bool demo,
+                                          DialogRunner& dialogs, const Clock& clock,
+                                          OneWire& reader, std::function<void()> demoKeyToucher,
                                           QWidget* parent);
 
 }  // namespace k5t

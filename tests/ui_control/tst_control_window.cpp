@@ -1,8 +1,7 @@
 #include "control/LinkError.h"
-#include "control/window/ControlWindowSetup.h"
-#include "control/window/TForm4.h"
 #include "emulator/ControlDevice.h"
 #include "emulator/EmulatedD2xx.h"
+#include "ui/control/TForm4.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -278,18 +277,6 @@ private slots:
             form.close();
         }
         QCOMPARE(cable.openHandleCount(), 0);  // the worker closed it before its thread ended
-    }
-
-    void demoStartUpTalksToTheDemoDevice()
-    {
-        RealClock clock;
-        ControlWindowSetup setup = createControlWindow({}, true, clock, nullptr);
-        QVERIFY(setup.demoCable && !setup.serialCable);
-        setup.form4->show();
-        setup.form4->Timer2Timer();
-        auto* grid = setup.form4->findChild<QTableWidget*>(QStringLiteral("cordsGrid"));
-        QTRY_COMPARE(grid->item(2, 0)->text(), QStringLiteral("Шлейф 2: >60 КОм"));
-        setup.form4->close();
     }
 };
 

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "StartupOptions.h"
+
+#include <functional>
+#include <memory>
+
+namespace k5t {
+
+class Clock;
+class D2xx;
+class OneWire;
+
+// The one place that decides which hardware stands behind the program's interfaces: the FTDI
+// cables attached (or the one serial port named by --port) and the kernel's 1-Wire bus, or under
+// --demo the emulated device and reader. Windows and workers are handed the interfaces only. It is
+// made before the windows and outlives them, so no worker is left talking to a released cable.
+class HardwareRoot {
+public:
+    HardwareRoot(const StartupOptions& options, Clock& clock);
+    ~HardwareRoot();
+    HardwareRoot(const HardwareRoot&) = delete;
+    HardwareRoot& operator=(const HardwareRoot&) = delete;
+
+    // The main window's programming and reading jobs share this one; the control worker opens its
+    // own cable, so no handle is shared between them.
+    [[nodiscard]] D2xx& jobCable();
+    [[nodiscard]] D2xx& controlCable();
+    [[nodiscard]] OneWire& keyReader();
+    // Holds the demo key to the emulated reader; empty outside the demo.
+    [[nodiscard]] std::function<void()> demoKeyToucher() const;
+
+private:
+    struct Backends;
+    std::unique_ptr<Backends> m_backends;
+};
+
+}  // namespace k5t

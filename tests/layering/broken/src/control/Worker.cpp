@@ -1,0 +1,3 @@
+#include "link/Job.h"
+#include "ui/control/Window.h"
+#include "../emulator/EmulatedD2xx.h"

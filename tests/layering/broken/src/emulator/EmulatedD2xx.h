@@ -1,0 +1,3 @@
+#pragma once
+#include "platform/D2xx.h"
+#include "platform/SerialD2xx.h"

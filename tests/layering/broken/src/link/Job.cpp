@@ -1,0 +1,3 @@
+#include "link/Job.h"
+#include "platform/SerialD2xx.h"
+#include "control/Worker.h"

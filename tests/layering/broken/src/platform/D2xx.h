@@ -1,0 +1,4 @@
+#pragma once
+#include "data/Card.h"
+#include <cstdint>
+class D2xx {};

@@ -1,0 +1,5 @@
+#pragma once
+#include "platform/OneWire.h"
+class KernelReader final : public OneWire
+{
+};

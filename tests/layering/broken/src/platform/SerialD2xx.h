@@ -1,0 +1,3 @@
+#pragma once
+#include "platform/D2xx.h"
+class SerialD2xx final : public D2xx {};

@@ -1,0 +1,3 @@
+#pragma once
+#include "control/Worker.h"
+#include "platform/D2xx.h"
