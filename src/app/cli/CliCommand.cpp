@@ -62,11 +62,18 @@ int CliContext::rowNumber(const QString& rowText) const
 
 Card* CliContext::cardInRow(const QString& rowText)
 {
+    const int slot = usedSlotInRow(rowText);
+    return slot < 0 ? nullptr : &database().cards[static_cast<std::size_t>(slot)];
+}
+
+int CliContext::usedSlotInRow(const QString& rowText)
+{
     const int row = rowNumber(rowText);
-    Card* card = database().cardInRow(row);
-    if (!card)
+    if (!database().cardInRow(row)) {
         printError(QStringLiteral("В строке %1 нет карточки.").arg(row));
-    return card;
+        return -1;
+    }
+    return row - 1;
 }
 
 DatabaseBackups& CliContext::backups()

@@ -34,6 +34,8 @@ public:
     // The card in a row given on the command line; prints why and returns nullptr when the row
     // holds none. A malformed row number is a UsageError.
     Card* cardInRow(const QString& rowText);
+    // The same, as the slot of that card; -1 when the row holds none.
+    int usedSlotInRow(const QString& rowText);
     // A row number given on the command line; a malformed one is a UsageError.
     [[nodiscard]] int rowNumber(const QString& rowText) const;
 

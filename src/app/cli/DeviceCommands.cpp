@@ -5,6 +5,7 @@
 #include "ReadBackJson.h"
 #include "StopOnInterrupt.h"
 #include "link/JobTexts.h"
+#include "link/ProgrammedCard.h"
 #include "link/ProgrammingJob.h"
 #include "link/ReadingJob.h"
 #include "platform/FtdiPortListing.h"
@@ -106,17 +107,18 @@ int programCommand(CliContext& context)
     if (context.arguments.size() != 1)
         throw UsageError{QStringLiteral(
             "Укажите номер строки: program СТРОКА [--port ПОРТ | --cable СЕРИЙНЫЙ_НОМЕР].")};
-    const int row = context.rowNumber(context.arguments.at(0));
-    Card* card = context.cardInRow(context.arguments.at(0));
-    if (!card)
+    const int slot = context.usedSlotInRow(context.arguments.at(0));
+    if (slot < 0)
         return ExitFailure;
     const ChosenCable cable = chooseCable(context);
     RealClock clock;
-    ProgrammingJob job(*cable.driver, clock, *card, cable.cableSerial);
+    ProgrammingJob job(*cable.driver, clock,
+                       context.database().cards.at(static_cast<std::size_t>(slot)),
+                       cable.cableSerial);
     const JobOutcome outcome = runStoppable(job);
     context.addJournalEntry(programmingEntry(
-        jobEnd(outcome, JobText::ProgrammingStopped, cableText(context, cable), clock), *card, row,
-        job.image()));
+        jobEnd(outcome, JobText::ProgrammingStopped, cableText(context, cable), clock),
+        context.database().cards.at(static_cast<std::size_t>(slot)), slot + 1, job.image()));
     if (outcome.jobFailed) {
         printError(JobText::programmingFailure(outcome.failureReason));
         return ExitFailure;
@@ -125,10 +127,11 @@ int programCommand(CliContext& context)
         printError(JobText::ProgrammingStopped);
         return ExitInterrupted;
     }
-    stampProgrammedCard(*card, job.imageCrc(), clock.now());
-    printLine(JobText::ProgrammingSucceeded);
     StderrMessageSink messages;
-    return context.database().save(messages) ? ExitOk : ExitFailure;
+    const bool saved = recordProgrammedCard(context.database(), slot, job.imageCrc(), clock.now(),
+                                            messages,
+                                            [] { printLine(JobText::ProgrammingSucceeded); });
+    return saved ? ExitOk : ExitFailure;
 }
 
 int readCommand(CliContext& context)

@@ -8,7 +8,6 @@
 #include "EditorRules.h"
 #include "EditorSettings.h"
 #include "FindControl.h"
-#include "JobThread.h"
 #include "data/CardOptions.h"
 #include "ui/common/MessageService.h"
 
@@ -41,7 +40,8 @@ TForm1::TForm1(CardDatabase& database, MessageService& messages, Clock& clock, Q
       m_database(database),
       m_messages(messages),
       m_clock(clock),
-      m_search(database)
+      m_search(database),
+      m_jobs(std::make_unique<JobController>(database, messages, clock))
 {
     m_ui->setupUi(this);
     m_rules = new EditorRules(*this);
@@ -51,6 +51,7 @@ TForm1::TForm1(CardDatabase& database, MessageService& messages, Clock& clock, Q
     setUpPages();
     setUpPictures();
     connectControls();
+    connectJobs();
     m_database.currentIndex = -1;
     loadCards();
 }

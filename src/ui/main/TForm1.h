@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CardSearch.h"
+#include "JobController.h"
 #include "data/CardDatabase.h"
 
 #include <QWidget>
@@ -23,11 +24,8 @@ class Clock;
 class D2xx;
 class DialogRunner;
 class EditorRules;
-class JobThread;
 class MessageService;
 class TForm2;
-class TProgThread;
-class TReadThread;
 class TftdiDialog;
 struct CardCheckInput;
 
@@ -72,11 +70,12 @@ public:
     [[nodiscard]] CardDatabase& database() { return m_database; }
     [[nodiscard]] EditorRules& rules() { return *m_rules; }
     [[nodiscard]] QTimer& progressTimer() { return *m_timer1; }
-    [[nodiscard]] const QString& cableSerial() const { return m_cableSerial; }
-    [[nodiscard]] bool programmingActive() const { return m_programmingActive; }
-    [[nodiscard]] bool readingActive() const { return m_readingActive; }
+    [[nodiscard]] const QString& cableSerial() const;
+    [[nodiscard]] JobState jobState() const;
+    [[nodiscard]] bool programmingActive() const { return jobState() == JobState::Programming; }
+    [[nodiscard]] bool readingActive() const { return jobState() == JobState::Reading; }
     // Job threads not yet ended, stopped ones included.
-    [[nodiscard]] int jobThreadCount() const { return static_cast<int>(m_jobThreads.size()); }
+    [[nodiscard]] int jobThreadCount() const;
 
     void SetsGridClick();
     void BitBtn1Click();
@@ -112,20 +111,14 @@ private:
     [[nodiscard]] bool currentCardHasPartitions() const;
     [[nodiscard]] CardCheckInput checkInput() const;
 
-    void startProgramming();
-    void stopProgramming();
-    void startReading();
-    void stopReading();
-    void programmingHandBack(TProgThread& job);
-    void readingHandBack(TReadThread& job);
-    void applyProgrammingSuccess(const TProgThread& job);
-    void endProgrammingControls();
-    void endReadingControls();
+    void connectJobs();
+    void showJobState(JobState state);
+    void showJobStopped(JobState stoppedJob);
+    void showProgrammingSuccess(int slot);
+    void showReadBack(const ReadBackRecord& record, int firmwareGeneration,
+                      const QString& versionText);
     void resetProgress();
-    void startJobThread(std::unique_ptr<JobThread> thread);
-    void forgetEndedThread(JobThread* thread);
     void stopJobsAndWait();
-    void recordUnheardSuccess(const JobThread& thread);
 
     std::unique_ptr<Ui::TForm1> m_ui;
     CardDatabase& m_database;
@@ -138,19 +131,11 @@ private:
     QTimer* m_timer1 = nullptr;
     WindowOpener m_keysWindowOpener;
     WindowOpener m_controlWindowOpener;
-    D2xx* m_jobCable = nullptr;
     TftdiDialog* m_ftdiDialog = nullptr;
     TForm2* m_form2 = nullptr;
     DialogRunner* m_dialogs = nullptr;
-
-    // Every job thread not yet ended; a stopped one stays here until it has wound down.
-    std::vector<std::unique_ptr<JobThread>> m_jobThreads;
-    // The job reference of each kind: the running job the buttons act on, none once stopped.
-    TProgThread* m_progThread = nullptr;
-    TReadThread* m_readThread = nullptr;
-    QString m_cableSerial;
-    bool m_programmingActive = false;
-    bool m_readingActive = false;
+    std::unique_ptr<JobController> m_jobs;
+    JobState m_shownJobState = JobState::Idle;
 
     bool m_editMode = false;
     bool m_databaseChanged = false;
