@@ -2,15 +2,17 @@
 
 #include "ControlProtocol.h"
 #include "LinkError.h"
+#include "data/ControlSession.h"
 #include "data/DayDate.h"
 #include "data/HexText.h"
 
+#include <algorithm>
 
 namespace k5t {
 
 namespace {
 
-constexpr std::uint16_t kOpenLoopOhms = 60000;
+static_assert(kKeyDataLength == std::tuple_size_v<OneWireId>);
 
 std::uint16_t loopOhmsAt(const t_ftdi_data& answer, int offset)
 {
@@ -24,9 +26,18 @@ void showStateAnswer(ControlLink& link, const t_ftdi_data& answer, ControlUpdate
     if (answer.data[1] & kKeyWaitingFlag)
         link.RequestKey();
     const std::uint8_t outputs = link.OutputsState();
+    update.state = StateReport{answer.data[0], {loopOhmsAt(answer, 2), loopOhmsAt(answer, 4)}};
     if (link.PendingCount() == 0)
         update.outputButtons = outputs;
     update.simNumber = ((outputs >> kSimSelectBit) & 1) + 1;
+}
+
+void showKeyAnswer(const t_ftdi_data& answer, ControlUpdate& update)
+{
+    update.keyText = BytesToHexText(std::span(answer.data, kKeyDataLength));
+    OneWireId identifier{};
+    std::copy_n(answer.data, identifier.size(), identifier.begin());
+    update.key = identifier;
 }
 
 }  // namespace
@@ -53,10 +64,11 @@ ControlUpdate takeControlResult(ControlLink& link, const QTime& now)
         return update;
     if (!text.isEmpty())
         update.logLine = logLineText(now, text);
+    update.text = text;
     if (update.result == CMD_GET_STATE)
         showStateAnswer(link, answer, update);
     else if (update.result == CMD_GET_KEY)
-        update.keyText = BytesToHexText(std::span(answer.data, kKeyDataLength));
+        showKeyAnswer(answer, update);
     return update;
 }
 

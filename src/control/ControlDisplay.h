@@ -2,6 +2,7 @@
 
 #include "ControlLink.h"
 #include "LinkError.h"
+#include "data/KeyCode.h"
 
 #include <QDateTime>
 #include <QString>
@@ -18,6 +19,12 @@ namespace k5t {
 // One exchange log line: the time in the system's long time format, " > ", the text.
 [[nodiscard]] QString logLineText(const QTime& time, const QString& text);
 
+// What a state answer reported, as numbers rather than screen text.
+struct StateReport {
+    std::uint8_t outputs = 0;
+    std::array<std::uint16_t, 2> loopOhms{};
+};
+
 // What one result taken from the control link changes on screen. The window and the command line
 // both take results this way and only differ in where they put them.
 struct ControlUpdate {
@@ -27,6 +34,10 @@ struct ControlUpdate {
     std::optional<std::uint8_t> outputButtons;        // the output buttons' down states, by bit
     std::optional<int> simNumber;                     // 1 or 2
     std::optional<QString> keyText;                   // a key code read: show it and flash
+    // The same result as the device gave it, for those who keep a record of the check.
+    QString text;                       // what was logged, without the time
+    std::optional<StateReport> state;   // a state answer
+    std::optional<OneWireId> key;       // a key answer: the identifier the reader delivered
 };
 
 // Takes one result as the window's 10 ms timer does: logs its text, and for a state answer also

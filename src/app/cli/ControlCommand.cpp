@@ -3,9 +3,12 @@
 #include "CliOutput.h"
 #include "StopOnInterrupt.h"
 #include "control/ControlDisplay.h"
+#include "control/ControlSessionRecorder.h"
 #include "control/FTDI_OstvanCtrl.h"
 #include "data/HexText.h"
 #include "platform/SerialD2xx.h"
+#include "records/RecordsFiles.h"
+#include "ui/commissioning/JournalCheckRecords.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -24,6 +27,7 @@ struct ControlOptions {
     int seconds = kDefaultSeconds;
     std::optional<std::uint8_t> outputs;
     std::optional<bool> simTwo;
+    std::optional<QString> recordRow;
 };
 
 ControlOptions readOptions(const QCommandLineParser& parser)
@@ -50,7 +54,19 @@ ControlOptions readOptions(const QCommandLineParser& parser)
             throw UsageError{QStringLiteral("--sim: 1 или 2.")};
         options.simTwo = sim == QLatin1String("2");
     }
+    if (parser.isSet(QStringLiteral("record")))
+        options.recordRow = parser.value(QStringLiteral("record"));
     return options;
+}
+
+// The bits a whole outputs byte means to switch: the five outputs always, the SIM when it changes
+// the SIM, and the bits the program never sets when asked to (the device refuses those).
+std::uint8_t commandedBits(std::uint8_t before, std::uint8_t outputs)
+{
+    constexpr std::uint8_t kOutputs = 0x1F;
+    constexpr std::uint8_t kNeverSet = 0x60;
+    const std::uint8_t sim = 1u << kSimSelectBit;
+    return static_cast<std::uint8_t>(kOutputs | ((before ^ outputs) & sim) | (outputs & kNeverSet));
 }
 
 QString stateLine(const ControlUpdate& update, std::uint8_t outputs)
@@ -62,11 +78,12 @@ QString stateLine(const ControlUpdate& update, std::uint8_t outputs)
 }
 
 // The window's two timers without the window: one takes a result every 10 ms, the other asks for
-// the state once a second while nothing is pending.
-class ControlSession {
+// the state once a second while nothing is pending. With a recorder, the check is kept as the
+// window keeps it.
+class ControlRun {
 public:
-    ControlSession(D2xx& driver, const ControlOptions& options)
-        : m_worker(driver, m_clock), m_options(options)
+    ControlRun(D2xx& driver, const ControlOptions& options, ControlSessionRecorder* recorder)
+        : m_worker(driver, m_clock), m_options(options), m_recorder(recorder)
     {
         QObject::connect(&m_resultTimer, &QTimer::timeout, [this] { takeResult(); });
         QObject::connect(&m_stateTimer, &QTimer::timeout, [this] { requestState(); });
@@ -88,6 +105,8 @@ private:
             return;
         }
         const ControlUpdate update = takeControlResult(m_worker, m_clock.now().time());
+        if (m_recorder)
+            m_recorder->take(update, nowMs());
         if (!update.logLine.isEmpty())
             printLine(update.logLine);
         if (update.keyText)
@@ -105,13 +124,23 @@ private:
     }
     void applyRequestedOutputs()
     {
-        if (m_options.outputs)
+        if (m_options.outputs) {
+            const std::uint8_t before = m_worker.OutputsState();
             m_worker.SetOutputs(*m_options.outputs);
+            commanded(commandedBits(before, *m_options.outputs));
+        }
         if (m_options.simTwo) {
             m_worker.SetSimSelect(*m_options.simTwo);
+            commanded(1u << kSimSelectBit);
             m_worker.RequestState();
         }
     }
+    void commanded(std::uint8_t bits)
+    {
+        if (m_recorder)
+            m_recorder->outputsCommanded(m_worker.OutputsState(), bits, nowMs());
+    }
+    [[nodiscard]] qint64 nowMs() const { return m_clock.now().toMSecsSinceEpoch(); }
 
     RealClock m_clock;
     FTDI_OstvanCtrl m_worker;
@@ -119,7 +148,21 @@ private:
     QTimer m_resultTimer;
     QTimer m_stateTimer;
     int m_stateAnswers = 0;
+    ControlSessionRecorder* m_recorder;
 };
+
+// Keeps the check in the records file beside the card file; false when it could not be kept.
+bool storeCheck(CliContext& context, ControlSessionRecorder& recorder)
+{
+    StderrMessageSink messages;
+    JournalCheckRecords records(journalFileName(context.database().databaseFileName), messages);
+    recorder.finish(QDateTime::currentMSecsSinceEpoch());
+    ControlSession check = recorder.session();
+    if (!records.store(check))
+        return false;
+    printLine(QStringLiteral("recorded %1").arg(check.id));
+    return true;
+}
 
 }  // namespace
 
@@ -135,13 +178,23 @@ void addControlOptions(QCommandLineParser& parser)
                       QStringLiteral("HEX")});
     parser.addOption({QStringLiteral("sim"), QStringLiteral("Выбор SIM: 1 или 2."),
                       QStringLiteral("1|2")});
+    parser.addOption({QStringLiteral("record"),
+                      QStringLiteral("Записать проверку в журнал для карточки в строке СТРОКА."),
+                      QStringLiteral("СТРОКА")});
 }
 
 int controlCommand(CliContext& context)
 {
     const ControlOptions options = readOptions(context.parser);
+    std::optional<ControlSessionRecorder> recorder;
+    if (options.recordRow) {
+        const Card* card = context.cardInRow(*options.recordRow);
+        if (!card)
+            return ExitFailure;
+        recorder.emplace(*card, options.recordRow->toInt(), QDateTime::currentMSecsSinceEpoch());
+    }
     SerialD2xx driver(context.parser.value(QStringLiteral("port")));
-    ControlSession session(driver, options);
+    ControlRun session(driver, options, recorder ? &*recorder : nullptr);
 
     // Ctrl+C ends the run the way closing the window does: the link stops and the cable closes.
     const StopOnInterrupt interrupt(
@@ -150,6 +203,9 @@ int controlCommand(CliContext& context)
     QCoreApplication::exec();
     session.stop();
 
+    // A check that met no answer is kept too: the report then says what went wrong.
+    if (recorder && !storeCheck(context, *recorder))
+        return ExitFailure;
     if (session.stateAnswers() == 0) {
         printError(QStringLiteral("УОО не ответило на запрос состояния."));
         return ExitFailure;

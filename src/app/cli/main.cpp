@@ -6,11 +6,14 @@
 #include "ImageCommands.h"
 #include "KeyCommands.h"
 #include "RecordsCommands.h"
+#include "ReportCommand.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 
 #include <functional>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -35,6 +38,7 @@ const std::map<QString, Command>& commands()
         {QStringLiteral("restore"), restoreCommand},
         {QStringLiteral("history"), historyCommand},
         {QStringLiteral("diff"), diffCommand},
+        {QStringLiteral("report"), reportCommand},
     };
     return table;
 }
@@ -55,7 +59,10 @@ QString commandSummary()
         "  read [--port ПОРТ | --cable СЕРИЙНЫЙ_НОМЕР] [--out ЗАПИСЬ] [--json]\n"
         "                             считывание конфигурации и версии УОО\n"
         "  control [--port ПОРТ] [--seconds N] [--set-outputs HEX] [--sim 1|2]\n"
+        "          [--record СТРОКА]\n"
         "                             контроль аппаратуры работающего УОО\n"
+        "  report СТРОКА --out ФАЙЛ.pdf\n"
+        "                             отчёт о последней записанной проверке УОО карточки\n"
         "  backups                    резервные копии базы, новые первыми\n"
         "  restore ИМЯ                восстановление базы из резервной копии\n"
         "  history [СТРОКА] [--json]  журнал программирования и считывания\n"
@@ -92,8 +99,8 @@ void setUpParser(QCommandLineParser& parser)
     addControlOptions(parser);
     parser.addPositionalArgument(QStringLiteral("команда"),
                                  QStringLiteral("list, show, image, decode, keys, read-key, cables, "
-                                                "program, read, control, backups, restore, "
-                                                "history, diff"));
+                                                "program, read, control, report, backups, "
+                                                "restore, history, diff"));
 }
 
 int usageFailure(const QCommandLineParser& parser, const QString& message)
@@ -107,7 +114,16 @@ int usageFailure(const QCommandLineParser& parser, const QString& message)
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
+    // The report draws its chart with the GUI toolkit, offscreen; every other command stays a
+    // console program that needs no display.
+    std::unique_ptr<QCoreApplication> app;
+    if (commandNeedsGui(argc, argv)) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     QCoreApplication::setApplicationName(QStringLiteral("k5t-cli"));
 
     QCommandLineParser parser;

@@ -78,4 +78,12 @@ std::function<void()> HardwareRoot::demoKeyToucher() const
     return [reader] { reader->holdKey(demoKeyIdentifier(), kDemoTouch); };
 }
 
+std::function<void()> HardwareRoot::demoDeviceKeyToucher() const
+{
+    ControlDemoCable* cable = m_backends->demoControlCable.get();
+    if (!cable)
+        return {};
+    return [device = &cable->control()] { device->touchKey(demoKeyIdentifier()); };
+}
+
 }  // namespace k5t

@@ -29,6 +29,9 @@ public:
     [[nodiscard]] OneWire& keyReader();
     // Holds the demo key to the emulated reader; empty outside the demo.
     [[nodiscard]] std::function<void()> demoKeyToucher() const;
+    // Touches the demo key to the demo device's own reader, which the control window shows;
+    // empty outside the demo.
+    [[nodiscard]] std::function<void()> demoDeviceKeyToucher() const;
 
 private:
     struct Backends;

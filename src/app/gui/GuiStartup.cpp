@@ -1,5 +1,8 @@
 #include "GuiStartup.h"
 
+#include "records/RecordsFiles.h"
+#include "ui/commissioning/JournalCheckRecords.h"
+
 namespace k5t {
 
 GuiWindows createWindows(GuiServices& services)
@@ -15,6 +18,11 @@ GuiWindows createWindows(GuiServices& services)
     windows.form2 = std::make_unique<TForm2>(windows.form1.get());
     windows.form4 =
         std::make_unique<TForm4>(hardware.controlCable(), services.clock, windows.form1.get());
+    windows.commissioning = attachCommissioning(
+        *windows.form4, services.database,
+        std::make_unique<JournalCheckRecords>(
+            journalFileName(services.database.databaseFileName), services.messages),
+        services.dialogs, services.messages, services.clock, hardware.demoDeviceKeyToucher());
     windows.keys = createKeyWindows(services.database, services.messages, services.dialogs,
                                     services.clock, hardware.keyReader(),
                                     hardware.demoKeyToucher(), windows.form1.get());

@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "ui/common/DialogRunner.h"
 #include "ui/common/MessageService.h"
+#include "ui/commissioning/Commissioning.h"
 #include "ui/control/TForm4.h"
 #include "ui/keys/KeyWindows.h"
 #include "ui/main/TForm1.h"
@@ -32,6 +33,7 @@ struct GuiWindows {
     std::unique_ptr<TForm1> form1;
     std::unique_ptr<TftdiDialog> ftdiDialog;
     std::unique_ptr<TForm2> form2;
+    Commissioning commissioning;  // the records and report preview outlive Form4, which uses them
     std::unique_ptr<TForm4> form4;
     KeyWindows keys;  // enterKeyDialog, manualKeyDlg, keysForm
 };

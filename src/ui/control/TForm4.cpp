@@ -2,6 +2,7 @@
 
 #include "control/ControlDisplay.h"
 #include "control/ControlProtocol.h"
+#include "control/LinkError.h"
 #include "control/FTDI_OstvanCtrl.h"
 #include "ui_TForm4.h"
 
@@ -109,16 +110,23 @@ void TForm4::showEvent(QShowEvent* event)
         FormShow();
 }
 
+void TForm4::addPane(QWidget* pane)
+{
+    ui->formLayout->addWidget(pane, 1);
+}
+
 void TForm4::FormShow()
 {
     ui->ismLog->clear();
     if (!m_worker->IsLinkRunning())
         m_worker->StartLink();
+    emit checkStarted();
 }
 
 void TForm4::FormClose()
 {
     m_worker->StopLink();
+    emit checkEnded();
 }
 
 void TForm4::Button1Click()
@@ -130,6 +138,7 @@ void TForm4::Button1Click()
 void TForm4::outputButtonClick(int bit, const QPushButton& button)
 {
     m_worker->SetOutput(bit, button.isChecked());
+    emit outputsCommanded(m_worker->OutputsState(), static_cast<std::uint8_t>(1u << bit));
 }
 
 void TForm4::relay1BtnClick()
@@ -160,12 +169,14 @@ void TForm4::greenLedBtnClick()
 void TForm4::sim1BtnClick()
 {
     m_worker->SetSimSelect(false);
+    emit outputsCommanded(m_worker->OutputsState(), 1u << kSimSelectBit);
     m_worker->RequestState();
 }
 
 void TForm4::sim2BtnClick()
 {
     m_worker->SetSimSelect(true);
+    emit outputsCommanded(m_worker->OutputsState(), 1u << kSimSelectBit);
     m_worker->RequestState();
 }
 
@@ -174,7 +185,11 @@ void TForm4::Timer1Timer()
 {
     if (!isVisible())
         return;
-    showUpdate(takeControlResult(*m_worker, m_clock.now().time()));
+    const ControlUpdate update = takeControlResult(*m_worker, m_clock.now().time());
+    if (update.result == RESULT_NONE)
+        return;
+    showUpdate(update);
+    emit resultTaken(update);
 }
 
 void TForm4::showUpdate(const ControlUpdate& update)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "control/ControlDisplay.h"
 #include "control/ControlLink.h"
 #include "platform/Clock.h"
 #include "platform/D2xx.h"
@@ -19,8 +20,6 @@ class TForm4;
 
 namespace k5t {
 
-struct ControlUpdate;
-
 // "Контроль": switches a running device's outputs and SIM and shows its loops, its SIM, the keys
 // its reader sees and the exchange log. It talks to the device only through its control worker,
 // which it creates with itself (the thread lives for the whole run) and which runs the link only
@@ -39,6 +38,9 @@ public:
     [[nodiscard]] QTimer* timer1() const { return Timer1; }
     [[nodiscard]] QTimer* timer2() const { return Timer2; }
     [[nodiscard]] QTimer* keyTimer() const { return keyTMTimer; }
+    // A pane of other things beside the specified controls, on the window's right: the window
+    // grows to hold it and nothing specified moves.
+    void addPane(QWidget* pane);
 
     void FormShow();
     void FormClose();
@@ -53,6 +55,15 @@ public:
     void Timer1Timer();
     void Timer2Timer();
     void keyTMTimerTimer();
+
+signals:
+    // For whoever keeps a record of the check: the link was started on opening, one result was
+    // taken, the user commanded outputs (the whole byte sent, and the bits meant), the window
+    // closed.
+    void checkStarted();
+    void resultTaken(const k5t::ControlUpdate& update);
+    void outputsCommanded(std::uint8_t outputs, std::uint8_t bits);
+    void checkEnded();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -1,0 +1,208 @@
+#include "ControlSessionJournal.h"
+
+#include "RecordsDatabase.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace k5t {
+
+namespace {
+
+QVariant optionalMs(const std::optional<qint64>& ms)
+{
+    return ms ? QVariant(*ms) : QVariant(QMetaType(QMetaType::LongLong));
+}
+
+bool insertSession(QSqlQuery& query, const ControlSession& session)
+{
+    query.prepare(QStringLiteral(
+        "INSERT INTO control_sessions (started_utc, started_ms, ended_ms, row, card_number, "
+        "device_code, object_name, answers) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+    query.addBindValue(QDateTime::fromMSecsSinceEpoch(session.startedAtMs, Qt::UTC)
+                           .toString(Qt::ISODateWithMs));
+    query.addBindValue(session.startedAtMs);
+    query.addBindValue(session.endedAtMs);
+    query.addBindValue(session.row);
+    query.addBindValue(session.cardNumber);
+    query.addBindValue(qint64{session.deviceCode});
+    query.addBindValue(session.objectName);
+    query.addBindValue(session.answers);
+    return query.exec();
+}
+
+// One prepared insert run for each item: `bind` adds the item's values after the session id.
+template <typename Item, typename Bind>
+bool insertEach(QSqlQuery& query, const QString& sql, qint64 sessionId,
+                const std::vector<Item>& items, Bind bind)
+{
+    if (items.empty())
+        return true;
+    query.prepare(sql);
+    for (const Item& item : items) {
+        query.addBindValue(sessionId);
+        bind(item);
+        if (!query.exec())
+            return false;
+    }
+    return true;
+}
+
+bool insertDetails(QSqlQuery& query, const ControlSession& session)
+{
+    const qint64 id = session.id;
+    return insertEach(query,
+                      QStringLiteral("INSERT INTO control_loop_changes (session_id, at_ms, "
+                                     "loop1_ohms, loop2_ohms) VALUES (?, ?, ?, ?)"),
+                      id, session.loops,
+                      [&](const LoopSample& sample) {
+                          query.addBindValue(sample.atMs);
+                          query.addBindValue(int{sample.ohms[0]});
+                          query.addBindValue(int{sample.ohms[1]});
+                      })
+           && insertEach(query,
+                         QStringLiteral("INSERT INTO control_sim_changes (session_id, at_ms, sim) "
+                                        "VALUES (?, ?, ?)"),
+                         id, session.sims,
+                         [&](const SimSample& sample) {
+                             query.addBindValue(sample.atMs);
+                             query.addBindValue(sample.sim);
+                         })
+           && insertEach(query,
+                         QStringLiteral("INSERT INTO control_output_commands (session_id, at_ms, "
+                                        "outputs, bits, confirmed_ms) VALUES (?, ?, ?, ?, ?)"),
+                         id, session.outputs,
+                         [&](const OutputCommand& command) {
+                             query.addBindValue(command.atMs);
+                             query.addBindValue(int{command.outputs});
+                             query.addBindValue(int{command.bits});
+                             query.addBindValue(optionalMs(command.confirmedAtMs));
+                         })
+           && insertEach(query,
+                         QStringLiteral("INSERT INTO control_keys_seen (session_id, at_ms, code, "
+                                        "subscriber) VALUES (?, ?, ?, ?)"),
+                         id, session.keys,
+                         [&](const SeenKey& key) {
+                             query.addBindValue(key.atMs);
+                             query.addBindValue(keyCodeTypedText(key.code));
+                             query.addBindValue(key.subscriber);
+                         })
+           && insertEach(query,
+                         QStringLiteral("INSERT INTO control_link_problems (session_id, text, "
+                                        "timeout, count) VALUES (?, ?, ?, ?)"),
+                         id, session.problems, [&](const LinkProblem& problem) {
+                             query.addBindValue(problem.text);
+                             query.addBindValue(problem.timeout ? 1 : 0);
+                             query.addBindValue(problem.count);
+                         });
+}
+
+std::uint16_t ohmsValue(const QVariant& value)
+{
+    return static_cast<std::uint16_t>(value.toUInt());
+}
+
+}  // namespace
+
+bool ControlSessionJournal::add(ControlSession& session)
+{
+    qint64 id = 0;
+    const bool stored = m_records.write([&](QSqlQuery& query) {
+        if (!insertSession(query, session))
+            return false;
+        id = query.lastInsertId().toLongLong();
+        ControlSession withId = session;
+        withId.id = id;
+        return insertDetails(query, withId);
+    });
+    if (stored)
+        session.id = id;
+    return stored;
+}
+
+std::optional<ControlSession> ControlSessionJournal::latestOfDevice(std::uint32_t deviceCode,
+                                                                    int row)
+{
+    if (!m_records.isOpen())
+        return std::nullopt;
+    QSqlQuery query = m_records.query();
+    query.prepare(QStringLiteral(
+        "SELECT id, started_ms, ended_ms, row, card_number, device_code, object_name, answers "
+        "FROM control_sessions WHERE device_code = ? AND (? <> 0 OR row = ?) "
+        "ORDER BY id DESC LIMIT 1"));
+    query.addBindValue(qint64{deviceCode});
+    query.addBindValue(qint64{deviceCode});
+    query.addBindValue(row);
+    if (!query.exec()) {
+        m_records.fail(query.lastError());
+        return std::nullopt;
+    }
+    if (!query.next())
+        return std::nullopt;
+    ControlSession session;
+    session.id = query.value(0).toLongLong();
+    session.startedAtMs = query.value(1).toLongLong();
+    session.endedAtMs = query.value(2).toLongLong();
+    session.row = query.value(3).toInt();
+    session.cardNumber = query.value(4).toString();
+    session.deviceCode = static_cast<std::uint32_t>(query.value(5).toLongLong());
+    session.objectName = query.value(6).toString();
+    session.answers = query.value(7).toInt();
+    if (!readDetails(session))
+        return std::nullopt;
+    return session;
+}
+
+bool ControlSessionJournal::readDetails(ControlSession& session)
+{
+    const auto each = [&](const QString& sql, const auto& take) {
+        QSqlQuery query = m_records.query();
+        query.prepare(sql);
+        query.addBindValue(session.id);
+        if (!query.exec()) {
+            m_records.fail(query.lastError());
+            return false;
+        }
+        while (query.next())
+            take(query);
+        return true;
+    };
+    return each(QStringLiteral("SELECT at_ms, loop1_ohms, loop2_ohms FROM control_loop_changes "
+                               "WHERE session_id = ? ORDER BY rowid"),
+                [&](const QSqlQuery& q) {
+                    session.loops.push_back({q.value(0).toLongLong(),
+                                             {ohmsValue(q.value(1)), ohmsValue(q.value(2))}});
+                })
+           && each(QStringLiteral("SELECT at_ms, sim FROM control_sim_changes "
+                                  "WHERE session_id = ? ORDER BY rowid"),
+                   [&](const QSqlQuery& q) {
+                       session.sims.push_back({q.value(0).toLongLong(), q.value(1).toInt()});
+                   })
+           && each(QStringLiteral("SELECT at_ms, outputs, bits, confirmed_ms FROM "
+                                  "control_output_commands WHERE session_id = ? ORDER BY rowid"),
+                   [&](const QSqlQuery& q) {
+                       OutputCommand command{q.value(0).toLongLong(),
+                                             static_cast<std::uint8_t>(q.value(1).toUInt()),
+                                             static_cast<std::uint8_t>(q.value(2).toUInt()),
+                                             std::nullopt};
+                       if (!q.value(3).isNull())
+                           command.confirmedAtMs = q.value(3).toLongLong();
+                       session.outputs.push_back(command);
+                   })
+           && each(QStringLiteral("SELECT at_ms, code, subscriber FROM control_keys_seen "
+                                  "WHERE session_id = ? ORDER BY rowid"),
+                   [&](const QSqlQuery& q) {
+                       const auto code = keyCodeFromTyped(q.value(1).toString());
+                       if (code)
+                           session.keys.push_back({q.value(0).toLongLong(), *code, q.value(2).toInt()});
+                   })
+           && each(QStringLiteral("SELECT text, timeout, count FROM control_link_problems "
+                                  "WHERE session_id = ? ORDER BY rowid"),
+                   [&](const QSqlQuery& q) {
+                       session.problems.push_back(
+                           {q.value(0).toString(), q.value(1).toInt() != 0, q.value(2).toInt()});
+                   });
+}
+
+}  // namespace k5t

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "data/ControlSession.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace k5t {
+
+class RecordsDatabase;
+
+// The checks of running devices in the records file, beside the journal of device work: one
+// transaction per check, its changes, commands, keys and link problems in tables of their own. A
+// failure is never thrown: it returns false or nothing, and the records file's problem() says why.
+class ControlSessionJournal {
+public:
+    explicit ControlSessionJournal(RecordsDatabase& records) : m_records(records) {}
+
+    // Stores a finished check and gives it its id.
+    bool add(ControlSession& session);
+
+    // The newest check of this device, found by its device code; a card whose code is still 0 (not
+    // yet set) only finds the checks made for its own row.
+    [[nodiscard]] std::optional<ControlSession> latestOfDevice(std::uint32_t deviceCode, int row);
+
+private:
+    [[nodiscard]] bool readDetails(ControlSession& session);
+
+    RecordsDatabase& m_records;
+};
+
+}  // namespace k5t

@@ -1,0 +1,262 @@
+#include "ReportHtml.h"
+
+#include "RussianDate.h"
+#include "data/DayDate.h"
+#include "data/FirmwareGeneration.h"
+#include "data/KeyEntryText.h"
+#include "data/Text1251.h"
+
+#include <QStringList>
+
+namespace k5t {
+
+namespace {
+
+constexpr double kUsedDateThreshold = 0.001;
+constexpr int kContentWidth = 680;  // A4 less the margins, in layout units
+
+QString escaped(const QString& text)
+{
+    return text.toHtmlEscaped();
+}
+
+QString section(const QString& title)
+{
+    return QStringLiteral("<h3 style=\"margin-top:10px; margin-bottom:4px\">%1</h3>").arg(title);
+}
+
+QString row(const QStringList& cells, bool header = false)
+{
+    const QString tag = header ? QStringLiteral("th") : QStringLiteral("td");
+    QString html = QStringLiteral("<tr>");
+    for (const QString& cell : cells)
+        html += QStringLiteral("<%1>%2</%1>").arg(tag, cell);
+    return html + QStringLiteral("</tr>");
+}
+
+QString table(const QString& rows)
+{
+    return QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" "
+                          "style=\"border-collapse:collapse\" width=\"100%\">")
+           + rows + QStringLiteral("</table>");
+}
+
+QString paragraph(const QString& text)
+{
+    return QStringLiteral("<p style=\"margin:2px 0\">%1</p>").arg(text);
+}
+
+QString sessionLine(const ControlSession& session)
+{
+    const QDateTime start = sessionMoment(session.startedAtMs);
+    QString line = QStringLiteral("Проверка: %1, с %2")
+                       .arg(russianDateText(start.date()), russianTimeText(start.time()));
+    if (session.endedAtMs > 0) {
+        line += QStringLiteral(" до %1 (%2)")
+                    .arg(russianTimeText(sessionMoment(session.endedAtMs).time()),
+                         russianDurationText(session.endedAtMs - session.startedAtMs));
+    } else {
+        line += QStringLiteral(" (продолжается)");
+    }
+    return line;
+}
+
+QString headerSection(const CommissioningFacts& facts)
+{
+    const Card& card = facts.card;
+    QString rows;
+    rows += row({QStringLiteral("Объект"), escaped(fieldText(card.objectName))});
+    rows += row({QStringLiteral("Адрес"), escaped(fieldText(card.objectAddress))});
+    rows += row({QStringLiteral("Код УО"), QString::number(card.deviceCode)});
+    rows += row({QStringLiteral("Номер карточки"), escaped(fieldText(card.cardNumber))});
+    rows += row({QStringLiteral("Версия прошивки"), firmwareGenerationText(card.firmwareVersion)});
+    return QStringLiteral("<h2 align=\"center\">Отчёт о проверке УОО К5Т</h2>")
+           + paragraph(sessionLine(facts.session)) + table(rows);
+}
+
+QString readBackText(const std::optional<ReadBackComparison>& readBack)
+{
+    if (!readBack)
+        return QStringLiteral("считываний этого УОО в журнале нет");
+    const QString when = russianDateTimeText(sessionMoment(readBack->readAtMs));
+    if (readBack->differences == 0)
+        return QStringLiteral("%1: совпадает с карточкой").arg(when);
+    return QStringLiteral("%1: отличается от карточки (отличий: %2)")
+        .arg(when)
+        .arg(readBack->differences);
+}
+
+QString programmingSection(const CommissioningFacts& facts)
+{
+    const Card& card = facts.card;
+    const bool programmed = card.programmedAt > kUsedDateThreshold;
+    QString rows;
+    rows += row({QStringLiteral("Дата последнего программирования"),
+                 programmed ? russianDateTimeText(dateTimeFromDays(card.programmedAt))
+                            : QStringLiteral("не программировалось")});
+    rows += row({QStringLiteral("Идентификатор программирования (ID)"),
+                 programmed ? QStringLiteral("%1").arg(card.progId, 4, 16, QLatin1Char('0')).toUpper()
+                            : QStringLiteral("—")});
+    rows += row({QStringLiteral("Последнее считывание УОО"), readBackText(facts.readBack)});
+    return section(QStringLiteral("Программирование")) + table(rows);
+}
+
+QString loopsSection(const CommissioningFacts& facts)
+{
+    QString html = section(QStringLiteral("Шлейфы"));
+    const auto figures = loopFigures(facts.session);
+    if (!figures)
+        return html + paragraph(QStringLiteral("УОО не сообщило состояние шлейфов."));
+    QString rows = row({QStringLiteral("Шлейф"), QStringLiteral("Последнее"),
+                        QStringLiteral("Наименьшее"), QStringLiteral("Наибольшее")},
+                       true);
+    for (std::size_t loop = 0; loop < figures->size(); ++loop) {
+        const LoopFigures& f = (*figures)[loop];
+        rows += row({QString::number(loop + 1), loopValueText(f.last), loopValueText(f.lowest),
+                     loopValueText(f.highest)});
+    }
+    html += table(rows);
+    if (!facts.loopChart.isNull()) {
+        const int height = facts.loopChart.height() * kContentWidth / facts.loopChart.width();
+        html += QStringLiteral("<p style=\"margin-top:6px\"><img src=\"%1\" width=\"%2\" "
+                               "height=\"%3\"></p>")
+                    .arg(loopChartResource().toString())
+                    .arg(kContentWidth)
+                    .arg(height);
+    }
+    return html;
+}
+
+QString outputName(int bit)
+{
+    switch (bit) {
+    case 0: return QStringLiteral("Реле 1");
+    case 1: return QStringLiteral("Зуммер");
+    case 2: return QStringLiteral("Диод Охрана");
+    case 3: return QStringLiteral("Диод ЗУ Красный");
+    case 4: return QStringLiteral("Диод ЗУ Зеленый");
+    default: return QStringLiteral("Выбор SIM (включение — SIM 2, выключение — SIM 1)");
+    }
+}
+
+QString outputsSection(const CommissioningFacts& facts)
+{
+    QString html = section(QStringLiteral("Выходы"));
+    const std::vector<OutputFigures> figures = outputFigures(facts.session);
+    if (figures.empty())
+        return html + paragraph(QStringLiteral("Выходы не переключались."));
+    QString rows = row({QStringLiteral("Выход"), QStringLiteral("Включение"),
+                        QStringLiteral("Выключение")},
+                       true);
+    for (const OutputFigures& output : figures)
+        rows += row({outputName(output.bit), switchCountText(output.on), switchCountText(output.off)});
+    return html + table(rows);
+}
+
+QString simSection(const CommissioningFacts& facts)
+{
+    QString rows;
+    for (const int sim : {1, 2}) {
+        rows += row({QStringLiteral("SIM %1").arg(sim),
+                     simSeen(facts.session, sim) ? QStringLiteral("работала во время проверки")
+                                                 : QStringLiteral("не наблюдалась")});
+    }
+    return section(QStringLiteral("SIM")) + table(rows);
+}
+
+QString keysSection(const CommissioningFacts& facts)
+{
+    QString html = section(QStringLiteral("Ключи"));
+    const std::vector<BoundKeyFigures> bound = boundKeyFigures(facts.card, facts.session);
+    if (bound.empty()) {
+        html += paragraph(QStringLiteral("В карточке нет привязанных ключей."));
+    } else {
+        QString rows = row({QStringLiteral("Абонент"), QStringLiteral("Код ключа"),
+                            QStringLiteral("Во время проверки")},
+                           true);
+        for (const BoundKeyFigures& key : bound) {
+            rows += row({subscriberTableText(key.subscriber), keyCodeDisplayText(key.code),
+                         key.seen ? QStringLiteral("поднесён") : QStringLiteral("не поднесён")});
+        }
+        html += table(rows);
+    }
+    const std::vector<StrangerKeyFigures> strangers = strangerKeyFigures(facts.session);
+    if (!strangers.empty()) {
+        html += paragraph(QStringLiteral("<b>Ключи, не привязанные к карточке:</b>"));
+        QString rows = row({QStringLiteral("Код ключа"), QStringLiteral("Поднесён, раз")}, true);
+        for (const StrangerKeyFigures& key : strangers)
+            rows += row({keyCodeDisplayText(key.code), QString::number(key.timesSeen)});
+        html += table(rows);
+    }
+    return html;
+}
+
+QString linkSection(const CommissioningFacts& facts)
+{
+    const LinkFigures figures = linkFigures(facts.session);
+    QString rows;
+    rows += row({QStringLiteral("Ответов УОО"), QString::number(figures.answers)});
+    rows += row({QStringLiteral("Таймаутов"), QString::number(figures.timeouts)});
+    rows += row({QStringLiteral("Ошибок"), QString::number(figures.errors)});
+    QString html = section(QStringLiteral("Связь")) + table(rows);
+    if (!facts.session.problems.empty()) {
+        QString problems = row({QStringLiteral("Сообщение"), QStringLiteral("Раз")}, true);
+        for (const LinkProblem& problem : facts.session.problems)
+            problems += row({escaped(problem.text), QString::number(problem.count)});
+        html += QStringLiteral("<p style=\"margin:4px 0 0 0\"></p>") + table(problems);
+    }
+    return html;
+}
+
+QString signatureLine(const QString& who)
+{
+    return QStringLiteral("<tr><td width=\"22%\">%1</td>"
+                          "<td width=\"48%\">______________________________</td>"
+                          "<td width=\"30%\">__________________</td></tr>"
+                          "<tr><td></td><td><small>фамилия, имя, отчество</small></td>"
+                          "<td><small>подпись</small></td></tr>")
+        .arg(who);
+}
+
+QString signatureSection(const CommissioningFacts& facts)
+{
+    return QStringLiteral("<p style=\"margin-top:18px\">Отчёт составлен %1.</p>")
+               .arg(russianDateTimeText(sessionMoment(facts.madeAtMs)))
+           + QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"6\" "
+                            "style=\"margin-top:12px\">")
+           + signatureLine(QStringLiteral("Монтажник")) + signatureLine(QStringLiteral("Заказчик"))
+           + QStringLiteral("</table>");
+}
+
+}  // namespace
+
+QUrl loopChartResource()
+{
+    return QUrl(QStringLiteral("k5t-report:loop-chart.png"));
+}
+
+QString loopValueText(std::uint16_t ohms)
+{
+    return ohms >= kOpenLoopOhms ? QStringLiteral(">60 КОм") : QStringLiteral("%1 Ом").arg(ohms);
+}
+
+QString switchCountText(const SwitchCount& count)
+{
+    if (count.commanded == 0)
+        return QStringLiteral("—");
+    if (count.commanded == 1)
+        return count.confirmed == 1 ? QStringLiteral("подтверждено")
+                                    : QStringLiteral("не подтверждено");
+    if (count.confirmed == 0)
+        return QStringLiteral("не подтверждено ни разу из %1").arg(count.commanded);
+    return QStringLiteral("подтверждено %1 из %2").arg(count.confirmed).arg(count.commanded);
+}
+
+QString reportHtml(const CommissioningFacts& facts)
+{
+    return QStringLiteral("<html><body>") + headerSection(facts) + programmingSection(facts)
+           + loopsSection(facts) + outputsSection(facts) + simSection(facts) + keysSection(facts)
+           + linkSection(facts) + signatureSection(facts) + QStringLiteral("</body></html>");
+}
+
+}  // namespace k5t

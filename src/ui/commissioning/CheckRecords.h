@@ -1,0 +1,41 @@
+#pragma once
+
+#include "data/Card.h"
+#include "data/ControlSession.h"
+#include "report/CommissioningReport.h"
+
+#include <optional>
+#include <vector>
+
+namespace k5t {
+
+// Where checks are kept and what the report asks of the journal. The program keeps them in the
+// records file beside the card file; tests and a program without one keep them in memory.
+class CheckRecords {
+public:
+    virtual ~CheckRecords() = default;
+    // Stores a finished check; false when it could not be kept (the keeper tells the user).
+    virtual bool store(ControlSession& session) = 0;
+    // The newest check of the card's device.
+    [[nodiscard]] virtual std::optional<ControlSession> latestCheck(const Card& card, int row) = 0;
+    // The newest read-back of the card's device, compared with the card.
+    [[nodiscard]] virtual std::optional<ReadBackComparison> latestReadBack(const Card& card,
+                                                                          int row) = 0;
+};
+
+class CheckRecordsInMemory final : public CheckRecords {
+public:
+    bool store(ControlSession& session) override;
+    [[nodiscard]] std::optional<ControlSession> latestCheck(const Card& card, int row) override;
+    [[nodiscard]] std::optional<ReadBackComparison> latestReadBack(const Card&, int) override
+    {
+        return std::nullopt;
+    }
+
+    [[nodiscard]] const std::vector<ControlSession>& stored() const { return m_stored; }
+
+private:
+    std::vector<ControlSession> m_stored;
+};
+
+}  // namespace k5t

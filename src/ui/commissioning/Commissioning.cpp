@@ -1,0 +1,43 @@
+#include "Commissioning.h"
+
+#include "CommissioningPane.h"
+#include "ControlCheckRecording.h"
+#include "ReportFacts.h"
+#include "ui/control/TForm4.h"
+#include "platform/Clock.h"
+#include "ui/common/MessageService.h"
+
+namespace k5t {
+
+Commissioning attachCommissioning(TForm4& form, const CardDatabase& database,
+                                  std::unique_ptr<CheckRecords> records, DialogRunner& dialogs,
+                                  MessageService& messages, const Clock& clock,
+                                  std::function<void()> touchDemoKey,
+                                  ReportPreview::PdfPathAsker askPdfPath)
+{
+    Commissioning commissioning;
+    commissioning.records = std::move(records);
+    commissioning.preview = std::make_unique<ReportPreview>(dialogs, messages, std::move(askPdfPath));
+    commissioning.pane = new CommissioningPane(clock, &form);
+    if (touchDemoKey)
+        commissioning.pane->setDemoKeyToucher(std::move(touchDemoKey));
+    form.addPane(commissioning.pane);
+    commissioning.recording =
+        new ControlCheckRecording(form, *commissioning.pane, database, *commissioning.records,
+                                  *commissioning.preview, clock);
+    return commissioning;
+}
+
+void showLatestCheckReport(const Card& card, int row, Commissioning& commissioning,
+                           MessageService& messages, const Clock& clock, QWidget* parent)
+{
+    const auto facts = latestCheckFacts(card, row, *commissioning.records,
+                                        clock.now().toMSecsSinceEpoch());
+    if (!facts) {
+        messages.inform(QStringLiteral("Внимание"), noRecordedCheckText());
+        return;
+    }
+    commissioning.preview->show(*facts, parent);
+}
+
+}  // namespace k5t

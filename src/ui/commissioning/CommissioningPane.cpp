@@ -1,0 +1,81 @@
+#include "CommissioningPane.h"
+
+#include "LoopChart.h"
+#include "platform/Clock.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace k5t {
+
+namespace {
+
+constexpr int kScrollMs = 1000;  // as often as the state is asked for
+
+}  // namespace
+
+CommissioningPane::CommissioningPane(const Clock& clock, QWidget* parent)
+    : QWidget(parent), m_clock(clock)
+{
+    setObjectName(QStringLiteral("commissioningPane"));
+    auto* chartBox = new QGroupBox(QStringLiteral("График шлейфов"), this);
+    chartBox->setObjectName(QStringLiteral("loopChartBox"));
+    m_chart = new LoopChart(chartBox);
+    auto* chartLayout = new QVBoxLayout(chartBox);
+    chartLayout->setContentsMargins(2, 2, 2, 2);
+    chartLayout->addWidget(m_chart);
+
+    m_demoKeyButton = new QPushButton(QStringLiteral("Поднести демо-ключ"), this);
+    m_demoKeyButton->setObjectName(QStringLiteral("demoKeyBtn"));
+    m_demoKeyButton->setAutoDefault(false);
+    m_demoKeyButton->hide();
+    m_reportButton = new QPushButton(QStringLiteral("Отчёт о проверке…"), this);
+    m_reportButton->setObjectName(QStringLiteral("reportBtn"));
+    m_reportButton->setAutoDefault(false);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_demoKeyButton);
+    buttons->addStretch(1);
+    buttons->addWidget(m_reportButton);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(chartBox, 1);
+    layout->addLayout(buttons);
+
+    m_scrollTimer = new QTimer(this);
+    m_scrollTimer->setInterval(kScrollMs);
+    connect(m_scrollTimer, &QTimer::timeout, this, &CommissioningPane::scroll);
+    connect(m_demoKeyButton, &QPushButton::clicked, this, [this] {
+        if (m_touchDemoKey)
+            m_touchDemoKey();
+    });
+}
+
+void CommissioningPane::setDemoKeyToucher(std::function<void()> touch)
+{
+    m_touchDemoKey = std::move(touch);
+    m_demoKeyButton->setVisible(static_cast<bool>(m_touchDemoKey));
+}
+
+void CommissioningPane::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    scroll();
+    m_scrollTimer->start();
+}
+
+void CommissioningPane::hideEvent(QHideEvent* event)
+{
+    m_scrollTimer->stop();
+    QWidget::hideEvent(event);
+}
+
+void CommissioningPane::scroll()
+{
+    m_chart->scrollTo(m_clock.now().toMSecsSinceEpoch());
+}
+
+}  // namespace k5t

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+class QPushButton;
+class QTimer;
+
+namespace k5t {
+
+class Clock;
+class LoopChart;
+
+// The control window's right-hand pane: the live chart of both loops, the button for the
+// commissioning report, and in the demo a button that touches the demo key to the device's reader.
+// The chart scrolls once a second while the pane is shown, and not at all while it is hidden.
+class CommissioningPane final : public QWidget {
+    Q_OBJECT
+
+public:
+    CommissioningPane(const Clock& clock, QWidget* parent = nullptr);
+
+    [[nodiscard]] LoopChart& chart() const { return *m_chart; }
+    [[nodiscard]] QPushButton& reportButton() const { return *m_reportButton; }
+    [[nodiscard]] QPushButton& demoKeyButton() const { return *m_demoKeyButton; }
+    [[nodiscard]] QTimer& scrollTimer() const { return *m_scrollTimer; }
+
+    // Shows "Поднести демо-ключ", which calls `touch`; without one the button stays hidden.
+    void setDemoKeyToucher(std::function<void()> touch);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void scroll();
+
+    const Clock& m_clock;
+    LoopChart* m_chart = nullptr;
+    QPushButton* m_reportButton = nullptr;
+    QPushButton* m_demoKeyButton = nullptr;
+    QTimer* m_scrollTimer = nullptr;
+    std::function<void()> m_touchDemoKey;
+};
+
+}  // namespace k5t

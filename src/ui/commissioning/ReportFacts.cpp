@@ -1,0 +1,35 @@
+#include "ReportFacts.h"
+
+#include "LoopChartPicture.h"
+
+namespace k5t {
+
+CommissioningFacts reportFacts(const Card& card, int row, const ControlSession& session,
+                               CheckRecords& records, qint64 nowMs)
+{
+    CommissioningFacts facts;
+    facts.card = card;
+    facts.session = session;
+    facts.readBack = records.latestReadBack(card, row);
+    const qint64 endMs = session.endedAtMs > 0 ? session.endedAtMs : nowMs;
+    if (!session.loops.empty())
+        facts.loopChart = loopChartPicture(session, endMs);
+    facts.madeAtMs = nowMs;
+    return facts;
+}
+
+std::optional<CommissioningFacts> latestCheckFacts(const Card& card, int row,
+                                                   CheckRecords& records, qint64 nowMs)
+{
+    const std::optional<ControlSession> session = records.latestCheck(card, row);
+    if (!session)
+        return std::nullopt;
+    return reportFacts(card, row, *session, records, nowMs);
+}
+
+QString noRecordedCheckText()
+{
+    return QStringLiteral("Для этой карточки нет записанных проверок.");
+}
+
+}  // namespace k5t

@@ -1,0 +1,133 @@
+#include "common/RecordingMessageSink.h"
+#include "data/CardDatabase.h"
+#include "data/Text1251.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace k5t;
+
+namespace {
+
+const QString kBinDir = QStringLiteral(K5T_BIN_DIR);
+
+// k5t-emulator on a pseudo-terminal for the length of one test.
+class EmulatorProcess {
+public:
+    EmulatorProcess()
+    {
+        m_process.start(kBinDir + QStringLiteral("/k5t-emulator"), {QStringLiteral("--quiet")});
+        if (!m_process.waitForReadyRead(5000))
+            return;
+        const QString first = QString::fromUtf8(m_process.readLine()).trimmed();
+        if (first.startsWith(QStringLiteral("port: ")))
+            m_port = first.mid(6);
+    }
+    ~EmulatorProcess()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(3000))
+            m_process.kill();
+    }
+    [[nodiscard]] const QString& port() const { return m_port; }
+
+private:
+    QProcess m_process;
+    QString m_port;
+};
+
+struct Run {
+    int exitCode = -1;
+    QString out;
+    QString errors;
+};
+
+Run run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    Run result;
+    if (!process.waitForFinished(60000))
+        return result;
+    result.exitCode = process.exitCode();
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    result.errors = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
+}  // namespace
+
+// `k5t-cli control --record ROW` against k5t-emulator, then `k5t-cli report ROW --out FILE.pdf`.
+class ReportCliTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        CardDatabase database(m_dir.filePath(QStringLiteral("ProgInfo_20.K5T")));
+        for (const int row : {1, 2}) {
+            Card& card = database.cards[static_cast<std::size_t>(row - 1)];
+            card.changedAt = 46000;
+            card.deviceCode = static_cast<std::uint32_t>(4240 + row);
+            setFieldText(card.objectName, QStringLiteral("Объект %1").arg(row));
+        }
+        test::RecordingMessageSink messages;
+        QVERIFY(database.save(messages));
+        m_db = database.databaseFileName;
+    }
+
+    void aRecordedCheckGivesAReport()
+    {
+        EmulatorProcess emulator;
+        QVERIFY(!emulator.port().isEmpty());
+        const Run control = cli({QStringLiteral("control"), QStringLiteral("--port"),
+                                 emulator.port(), QStringLiteral("--seconds"), QStringLiteral("3"),
+                                 QStringLiteral("--set-outputs"), QStringLiteral("01"),
+                                 QStringLiteral("--record"), QStringLiteral("1")});
+        QCOMPARE(control.exitCode, 0);
+        QVERIFY2(control.out.contains(QStringLiteral("\nrecorded 1\n")), qPrintable(control.out));
+
+        const QString pdf = m_dir.filePath(QStringLiteral("r.pdf"));
+        const Run report = cli({QStringLiteral("report"), QStringLiteral("1"), QStringLiteral("--out"),
+                                pdf});
+        QCOMPARE(report.exitCode, 0);
+        QCOMPARE(report.out.trimmed(), QStringLiteral("report ") + pdf);
+        const QString text =
+            run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")})
+                .out.simplified();
+        QVERIFY(text.contains(QStringLiteral("Отчёт о проверке УОО К5Т")));
+        QVERIFY(text.contains(QStringLiteral("Объект Объект 1")));
+        QVERIFY(text.contains(QStringLiteral("Код УО 4241")));
+        QVERIFY(text.contains(QStringLiteral("1 4700 Ом 4700 Ом 4700 Ом")));
+        QVERIFY(text.contains(QStringLiteral("Реле 1 подтверждено —")));
+        QVERIFY(text.contains(QStringLiteral("SIM 1 работала во время проверки")));
+        QVERIFY(text.contains(QStringLiteral("Таймаутов 0")));
+    }
+
+    void noRecordedCheckIsAFailure()
+    {
+        const Run report = cli({QStringLiteral("report"), QStringLiteral("2"), QStringLiteral("--out"),
+                                m_dir.filePath(QStringLiteral("none.pdf"))});
+        QCOMPARE(report.exitCode, 1);
+        QVERIFY2(report.errors.contains(
+                     QStringLiteral("Для карточки в строке 2 нет записанных проверок.")),
+                 qPrintable(report.errors));
+        QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("none.pdf"))));
+        QCOMPARE(cli({QStringLiteral("report"), QStringLiteral("1")}).exitCode, 2);  // no --out
+    }
+
+private:
+    Run cli(QStringList arguments)
+    {
+        arguments << QStringLiteral("--db") << m_db;
+        return run(kBinDir + QStringLiteral("/k5t-cli"), arguments);
+    }
+
+    QTemporaryDir m_dir;
+    QString m_db;
+};
+
+QTEST_GUILESS_MAIN(ReportCliTest)
+#include "tst_report_cli.moc"

@@ -1,0 +1,267 @@
+#include "data/DayDate.h"
+#include "data/Text1251.h"
+#include "report/CommissioningReport.h"
+#include "report/RussianDate.h"
+
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocument>
+
+using namespace k5t;
+
+namespace {
+
+constexpr KeyCode kFirstKey{0x4D, 0x78, 0x32, 0x51, 0x06, 0x00};
+constexpr KeyCode kSecondKey{0x11, 0x22, 0x33, 0x44, 0x55, 0x66};
+constexpr KeyCode kStranger{0x01, 0x02, 0x03, 0x04, 0x05, 0x06};
+
+qint64 at(int hour, int minute, int second)
+{
+    return QDateTime(QDate(2026, 12, 15), QTime(hour, minute, second)).toMSecsSinceEpoch();
+}
+
+Card reportedCard()
+{
+    Card card;
+    card.deviceCode = 4711;
+    card.firmwareVersion = 2;
+    setFieldText(card.cardNumber, QStringLiteral("0815"));
+    setFieldText(card.objectName, QStringLiteral("Аптека <№ 5> & склад"));
+    setFieldText(card.objectAddress, QStringLiteral("г. Тверь, ул. Советская, д. 12"));
+    card.programmedAt = daysFromDateTime(QDateTime(QDate(2026, 12, 14), QTime(17, 45)));
+    card.progId = 0x1A2B;
+    card.keys[0] = {1, 1, kFirstKey, 0};
+    card.keys[3] = {1, 17, kSecondKey, 0};
+    return card;
+}
+
+// A check of ten minutes: loop 1 opened once, loop 2 steady; relay 1 confirmed, the buzzer not;
+// SIM 2 chosen; the responsible person's key and a stranger's key touched; two time-outs and one
+// device error.
+ControlSession scriptedSession()
+{
+    ControlSession session;
+    session.row = 3;
+    session.deviceCode = 4711;
+    session.startedAtMs = at(9, 0, 0);
+    session.endedAtMs = at(9, 10, 30);
+    session.answers = 412;
+    session.loops = {{at(9, 0, 1), {4700, 2200}},
+                     {at(9, 2, 0), {65535, 2200}},
+                     {at(9, 3, 0), {3900, 2200}},
+                     {at(9, 4, 0), {4650, 2210}}};
+    session.sims = {{at(9, 0, 1), 1}, {at(9, 5, 0), 2}};
+    session.outputs = {{at(9, 1, 0), 0x01, 0x01, at(9, 1, 1)},
+                       {at(9, 1, 30), 0x03, 0x02, std::nullopt},
+                       {at(9, 4, 59), 0x83, 0x80, at(9, 5, 0)}};
+    session.keys = {{at(9, 6, 0), kFirstKey, 1},
+                    {at(9, 7, 0), kStranger, 0},
+                    {at(9, 7, 10), kStranger, 0}};
+    session.problems = {{QStringLiteral("Таймаут ожидания ответа, cmd = 3"), true, 2},
+                        {QStringLiteral("Ошибка: Нет такого кода команды"), false, 1}};
+    return session;
+}
+
+QImage chartPicture()
+{
+    QImage picture(1600, 600, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    painter.fillRect(0, 0, 1600, 80, QColor(255, 200, 200));
+    return picture;
+}
+
+struct RenderedReport {
+    QString text;   // pdftotext -layout
+    QString boxes;  // pdftotext -bbox
+    int pages = 0;
+};
+
+RenderedReport render(const CommissioningFacts& facts, const QString& dir)
+{
+    const auto report = commissioningReport(facts);
+    const QString pdf = dir + QStringLiteral("/report.pdf");
+
+    const QString error = saveReportPdf(*report, pdf);
+    if (!error.isEmpty())
+        qFatal("PDF not written: %s", qPrintable(error));
+    // To look at what the tests make: K5T_KEEP_REPORTS=folder keeps a copy of each report.
+    const QString keep = qEnvironmentVariable("K5T_KEEP_REPORTS");
+    if (!keep.isEmpty()) {
+        const QString name = QString::fromLatin1(QTest::currentTestFunction());
+        QFile::remove(keep + QLatin1Char('/') + name + QStringLiteral(".pdf"));
+        QFile::copy(pdf, keep + QLatin1Char('/') + name + QStringLiteral(".pdf"));
+    }
+    RenderedReport rendered;
+    QProcess tool;
+    tool.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    tool.waitForFinished();
+    rendered.text = QString::fromUtf8(tool.readAllStandardOutput());
+    rendered.pages = static_cast<int>(rendered.text.count(QLatin1Char('\f')));
+    tool.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    tool.waitForFinished();
+    rendered.boxes = QString::fromUtf8(tool.readAllStandardOutput());
+    return rendered;
+}
+
+// The line of the text that holds `label`, with runs of blanks made one.
+QString lineWith(const QString& text, const QString& label)
+{
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        if (line.simplified().contains(label))
+            return line.simplified();
+    }
+    return {};
+}
+
+// Every word lies inside the A4 sheet, clear of the paper's edge.
+void checkNothingClipped(const QString& boxes)
+{
+    static const QRegularExpression word(
+        QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" "
+                       "yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    int words = 0;
+    for (auto match = word.globalMatch(boxes); match.hasNext(); ++words) {
+        const auto m = match.next();
+        const QString what = m.captured(5);
+        QVERIFY2(m.captured(1).toDouble() >= 20 && m.captured(3).toDouble() <= 595 - 20,
+                 qPrintable(QStringLiteral("off the sheet sideways: ") + what));
+        QVERIFY2(m.captured(2).toDouble() >= 20 && m.captured(4).toDouble() <= 842 - 20,
+                 qPrintable(QStringLiteral("off the sheet upright: ") + what));
+    }
+    QVERIFY(words > 50);
+}
+
+}  // namespace
+
+class ReportTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void eachSectionSaysWhatTheCheckShowed()
+    {
+        QTemporaryDir dir;
+        CommissioningFacts facts{reportedCard(), scriptedSession(), ReadBackComparison{at(8, 50, 0), 0},
+                                 chartPicture(), at(9, 12, 0)};
+        const RenderedReport report = render(facts, dir.path());
+        const QString& text = report.text;
+
+        QVERIFY(report.pages >= 1 && report.pages <= 2);
+        QVERIFY(text.contains(QStringLiteral("Отчёт о проверке УОО К5Т")));
+        QCOMPARE(lineWith(text, QStringLiteral("Проверка:")),
+                 QStringLiteral("Проверка: 15 декабря 2026 г., с 09:00:00 до 09:10:30 (10 мин 30 с)"));
+        // Header
+        QCOMPARE(lineWith(text, QStringLiteral("Объект")), QStringLiteral("Объект Аптека <№ 5> & склад"));
+        QCOMPARE(lineWith(text, QStringLiteral("Адрес")),
+                 QStringLiteral("Адрес г. Тверь, ул. Советская, д. 12"));
+        QCOMPARE(lineWith(text, QStringLiteral("Код УО")), QStringLiteral("Код УО 4711"));
+        QCOMPARE(lineWith(text, QStringLiteral("Номер карточки")), QStringLiteral("Номер карточки 0815"));
+        QCOMPARE(lineWith(text, QStringLiteral("Версия прошивки")),
+                 QStringLiteral("Версия прошивки 20.14 и выше"));
+        // Programming
+        QCOMPARE(lineWith(text, QStringLiteral("Дата последнего программирования")),
+                 QStringLiteral("Дата последнего программирования 14 декабря 2026 г., 17:45"));
+        QCOMPARE(lineWith(text, QStringLiteral("(ID)")),
+                 QStringLiteral("Идентификатор программирования (ID) 1A2B"));
+        QCOMPARE(lineWith(text, QStringLiteral("Последнее считывание")),
+                 QStringLiteral("Последнее считывание УОО 15 декабря 2026 г., 08:50: совпадает с карточкой"));
+        // Loops: last, lowest, highest
+        QCOMPARE(lineWith(text, QStringLiteral("Последнее Наименьшее")),
+                 QStringLiteral("Шлейф Последнее Наименьшее Наибольшее"));
+        const QStringList loopLines = text.split(QLatin1Char('\n')).filter(QStringLiteral(" Ом"));
+        QVERIFY(loopLines.size() >= 2);
+        QCOMPARE(loopLines[0].simplified(), QStringLiteral("1 4650 Ом 3900 Ом >60 КОм"));
+        QCOMPARE(loopLines[1].simplified(), QStringLiteral("2 2210 Ом 2200 Ом 2210 Ом"));
+        // Outputs
+        QCOMPARE(lineWith(text, QStringLiteral("Реле 1")), QStringLiteral("Реле 1 подтверждено —"));
+        QCOMPARE(lineWith(text, QStringLiteral("Зуммер")), QStringLiteral("Зуммер не подтверждено —"));
+        QVERIFY(lineWith(text, QStringLiteral("Выбор SIM")).contains(QStringLiteral("подтверждено —")));
+        QVERIFY(lineWith(text, QStringLiteral("Диод Охрана")).isEmpty());  // never commanded
+        // SIM
+        QCOMPARE(lineWith(text, QStringLiteral("SIM 1 ")), QStringLiteral("SIM 1 работала во время проверки"));
+        QCOMPARE(lineWith(text, QStringLiteral("SIM 2 ")), QStringLiteral("SIM 2 работала во время проверки"));
+        // Keys: both bound keys, one seen; the stranger apart
+        QCOMPARE(lineWith(text, QStringLiteral("Ответственный")),
+                 QStringLiteral("Абонент 1 (Ответственный) 00 06 51 32 78 4d поднесён"));
+        QCOMPARE(lineWith(text, QStringLiteral("Абонент 17")),
+                 QStringLiteral("Абонент 17 66 55 44 33 22 11 не поднесён"));
+        QVERIFY(text.contains(QStringLiteral("Ключи, не привязанные к карточке:")));
+        QCOMPARE(lineWith(text, QStringLiteral("06 05 04 03 02 01")), QStringLiteral("06 05 04 03 02 01 2"));
+        // Link
+        QCOMPARE(lineWith(text, QStringLiteral("Ответов УОО")), QStringLiteral("Ответов УОО 412"));
+        QCOMPARE(lineWith(text, QStringLiteral("Таймаутов")), QStringLiteral("Таймаутов 2"));
+        QCOMPARE(lineWith(text, QStringLiteral("Ошибок")), QStringLiteral("Ошибок 1"));
+        QCOMPARE(lineWith(text, QStringLiteral("cmd = 3")),
+                 QStringLiteral("Таймаут ожидания ответа, cmd = 3 2"));
+        QCOMPARE(lineWith(text, QStringLiteral("Нет такого кода")),
+                 QStringLiteral("Ошибка: Нет такого кода команды 1"));
+        // Signatures
+        QVERIFY(lineWith(text, QStringLiteral("Монтажник")).contains(QStringLiteral("_____")));
+        QVERIFY(lineWith(text, QStringLiteral("Заказчик")).contains(QStringLiteral("_____")));
+        QCOMPARE(lineWith(text, QStringLiteral("Отчёт составлен")),
+                 QStringLiteral("Отчёт составлен 15 декабря 2026 г., 09:12."));
+        checkNothingClipped(report.boxes);
+    }
+
+    // No state answer, nothing switched, no keys on the card, never programmed, no read-back:
+    // every section still says so rather than leaving a hole.
+    void anEmptyCheckSaysSoInEverySection()
+    {
+        QTemporaryDir dir;
+        ControlSession session;
+        session.startedAtMs = at(9, 0, 0);
+        CommissioningFacts facts{Card{}, session, std::nullopt, QImage(), at(9, 0, 5)};
+        const QString text = render(facts, dir.path()).text;
+        QVERIFY(text.contains(QStringLiteral("(продолжается)")));
+        QCOMPARE(lineWith(text, QStringLiteral("Дата последнего")),
+                 QStringLiteral("Дата последнего программирования не программировалось"));
+        QVERIFY(text.contains(QStringLiteral("считываний этого УОО в журнале нет")));
+        QVERIFY(text.contains(QStringLiteral("УОО не сообщило состояние шлейфов.")));
+        QVERIFY(text.contains(QStringLiteral("Выходы не переключались.")));
+        QCOMPARE(lineWith(text, QStringLiteral("SIM 1 ")), QStringLiteral("SIM 1 не наблюдалась"));
+        QVERIFY(text.contains(QStringLiteral("В карточке нет привязанных ключей.")));
+        QVERIFY(!text.contains(QStringLiteral("не привязанные к карточке")));
+    }
+
+    // The longest texts a card holds, unbroken, and a long list of link troubles still fit the
+    // sheet: nothing runs off its edge and the report stays within two pages.
+    void longTextsStayOnTheSheet()
+    {
+        QTemporaryDir dir;
+        Card card = reportedCard();
+        setFieldText(card.objectName, QString(99, QChar(u'Ж')));
+        setFieldText(card.objectAddress, QString(99, QChar(u'W')));
+        ControlSession session = scriptedSession();
+        for (int i = 0; i < 12; ++i)
+            session.problems.push_back({QStringLiteral("Ошибка: %1").arg(QString(60, QChar(u'Щ'))) + QString::number(i), false, 1});
+        CommissioningFacts facts{card, session, ReadBackComparison{at(8, 0, 0), 3}, chartPicture(),
+                                 at(9, 12, 0)};
+        const RenderedReport report = render(facts, dir.path());
+        QVERIFY(report.pages <= 2);
+        QVERIFY(report.text.contains(QStringLiteral("отличается от карточки (отличий: 3)")));
+        checkNothingClipped(report.boxes);
+    }
+
+    void russianDates_data()
+    {
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("january") << QDate(2027, 1, 1) << QStringLiteral("1 января 2027 г.");
+        QTest::newRow("may") << QDate(2026, 5, 9) << QStringLiteral("9 мая 2026 г.");
+        QTest::newRow("december") << QDate(2026, 12, 31) << QStringLiteral("31 декабря 2026 г.");
+    }
+    void russianDates()
+    {
+        QFETCH(QDate, date);
+        QFETCH(QString, text);
+        QCOMPARE(russianDateText(date), text);
+    }
+};
+
+QTEST_MAIN(ReportTest)
+#include "tst_report.moc"
