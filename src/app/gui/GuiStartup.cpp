@@ -8,6 +8,8 @@ namespace k5t {
 GuiWindows createWindows(GuiServices& services)
 {
     GuiWindows windows;
+    services.records =
+        std::make_unique<GuiRecords>(services.database, services.clock, services.messages);
     windows.hardware = std::make_unique<HardwareRoot>(services.options, services.clock);
     HardwareRoot& hardware = *windows.hardware;
     // The main window comes first: it loads the database the other windows work on. The other
@@ -34,6 +36,7 @@ GuiWindows createWindows(GuiServices& services)
         [form4 = windows.form4.get(), &dialogs = services.dialogs] { dialogs.run(*form4); });
     windows.form1->setJobWindows(hardware.jobCable(), *windows.ftdiDialog, *windows.form2,
                                  services.dialogs);
+    windows.form1->setRecords(services.records->windowRecords());
     if (services.options.demo)
         windows.form1->setWindowTitle(windows.form1->windowTitle() + QStringLiteral(" - Демо"));
     return windows;

@@ -9,6 +9,7 @@
 #include "TForm2.h"
 #include "TftdiDialog.h"
 #include "link/JobTexts.h"
+#include "records/ReadBackMatch.h"
 #include "ui/common/DialogRunner.h"
 #include "ui/common/MessageService.h"
 
@@ -185,6 +186,8 @@ void TForm1::showReadBack(const ReadBackRecord& record, int firmwareGeneration,
 {
     m_form2->fillReadBackView(record, firmwareGeneration);
     m_form2->versionEdit().setText(versionText);
+    m_form2->showComparison(
+        matchReadBack(m_database.cards, DeviceRecord{record, firmwareGeneration}));
     (void)m_dialogs->run(*m_form2);
 }
 
