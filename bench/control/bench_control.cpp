@@ -5,10 +5,17 @@
 //     put a number beside the first);
 //  3. the time from a state answer's arrival at the cable to the control window's update;
 //  4. CPU time of the whole program, `k5t-cli control`, against `k5t-emulator` over a
-//     pseudo-terminal through the serial backend, when both programs have been built.
+//     pseudo-terminal through the serial backend, when both programs have been built;
+//  5. CPU time of the shown control window with and without the commissioning pane (the live
+//     loop chart, recording the check), while loop 1 changes every second so the chart redraws.
 #include "control/AnswerReception.h"
 #include "control/FTDI_OstvanCtrl.h"
+#include "ui/commissioning/CheckRecords.h"
+#include "ui/commissioning/Commissioning.h"
+#include "ui/common/DialogRunner.h"
+#include "ui/common/MessageService.h"
 #include "ui/control/TForm4.h"
+#include "data/CardDatabase.h"
 #include "emulator/ControlDevice.h"
 #include "emulator/EmulatedD2xx.h"
 
@@ -200,6 +207,50 @@ void measureCliOverPty(int seconds)
     emulator.waitForFinished(3000);
 }
 
+// The whole control window as the program shows it, the worker on its own thread, for `seconds`.
+void measureShownWindow(int seconds, bool withChart)
+{
+    RealClock clock;
+    ControlDevice device(clock);
+    EmulatedD2xx cable(clock);
+    cable.attach("FTCTRL01", device);
+    TForm4 form(cable, clock);
+    CardDatabase database(QStringLiteral("/nonexistent/bench.K5T"));
+    database.cards.resize(kSlotCount);
+    database.cards[0].changedAt = 46000;
+    database.currentIndex = 0;
+    ModalDialogRunner dialogs;
+    QtMessageService messages;
+    Commissioning commissioning;
+    if (withChart) {
+        commissioning = attachCommissioning(form, database,
+                                            std::make_unique<CheckRecordsInMemory>(), dialogs,
+                                            messages, clock);
+    }
+    form.resize(1100, 520);
+    form.show();
+    QTimer loopChange;
+    int step = 0;
+    QObject::connect(&loopChange, &QTimer::timeout, [&] {
+        device.setLoopOhms(1, static_cast<std::uint16_t>(step++ % 2 ? 4700 : 3900));
+    });
+    loopChange.start(1000);
+    QEventLoop settle;
+    QTimer::singleShot(1000, &settle, &QEventLoop::quit);
+    settle.exec();
+    QElapsedTimer wall;
+    wall.start();
+    const double before = processCpuSeconds();
+    QEventLoop loop;
+    QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+    loop.exec();
+    const double cpu = processCpuSeconds() - before;
+    report(withChart ? "control window shown, with the loop chart and recording"
+                     : "control window shown, without the loop chart",
+           cpu, wall.elapsed() / 1000.0);
+    form.close();
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -212,5 +263,7 @@ int main(int argc, char* argv[])
     measureBareYield(seconds);
     measureAnswerToWindow(30);
     measureCliOverPty(seconds);
+    measureShownWindow(seconds, false);
+    measureShownWindow(seconds, true);
     return 0;
 }

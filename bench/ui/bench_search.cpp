@@ -1,5 +1,9 @@
 // findNext over a full database (9000 cards) for a text no card holds: all four passes run to
-// the end. The first search makes the searched texts; the figure is for the searches after it.
+// the end. BM_FindNextNoHit is a search after the first; BM_FirstSearchMakesTexts makes every
+// text at once, as a search would if nothing had made them before; BM_FirstLetterTyped is the
+// first search of a session as the user meets it: a fresh window is shown, its texts are made in
+// steps after the first frame (the counter says how long after), then the first letter is typed.
+#include "FirstFrame.h"
 #include "FullDatabase.h"
 #include "common/ScriptedMessageService.h"
 #include "platform/Clock.h"
@@ -9,7 +13,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <benchmark/benchmark.h>
 
@@ -66,6 +72,36 @@ void BM_FirstSearchMakesTexts(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FirstSearchMakesTexts)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_FirstLetterTyped(benchmark::State& state)
+{
+    FullWindow& full = fullWindow();
+    double readyMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        k5t::TForm1 window(full.database, full.messages, full.clock);
+        window.show();
+        k5t::bench::waitForFirstFrame(window);
+        QElapsedTimer sinceFirstFrame;
+        sinceFirstFrame.start();
+        while (!window.searchIsPrepared())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        readyMs += static_cast<double>(sinceFirstFrame.elapsed());
+        auto* search = window.findChild<QLineEdit*>(QStringLiteral("SearchEdit"));
+        search->setFocus();
+        search->selectAll();  // as a click into the box does: the letter replaces "(Поиск)"
+        state.ResumeTiming();
+        QTest::keyClicks(search, QStringLiteral("ъ"));  // no card holds it: every pass runs
+        state.PauseTiming();
+        if (full.database.currentIndex != 0)
+            state.SkipWithError("the search found something");
+        window.hide();
+        state.ResumeTiming();
+    }
+    state.counters["texts_ready_after_first_frame_ms"] =
+        readyMs / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_FirstLetterTyped)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

@@ -1,7 +1,9 @@
-// Start-up of `k5t` with a full database (9000 cards) against a bare Qt window of the same size,
+// Start-up of `k5t` with a full database (9000 cards) against two bare Qt windows of the same size,
 // offscreen, alternating runs in the same session: wall time to the first frame and peak resident
-// memory of each.
+// memory of each. The fair floor is the window that shows a line of text, as it loads the fonts
+// every real window needs; the window without text is reported beside it.
 #include "FullDatabase.h"
+#include "SpawnedProgram.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -11,13 +13,16 @@
 #include <cstdio>
 #include <vector>
 
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
-extern char** environ;
-
 namespace {
+
+// Figures in MiB, as the kernel counts resident memory; the allowance is the cards held in memory
+// (9001 records of 932 bytes, 8.4 MB) and 5 MB beside them.
+constexpr double kMiB = 1024.0 * 1024.0;
+constexpr double kDatabaseMb = 9001.0 * 932 / kMiB;
+constexpr double kMemoryAllowanceMb = 5e6 / kMiB;
 
 struct Run {
     double ms = 0;
@@ -26,25 +31,14 @@ struct Run {
 
 Run runOnce(const QString& program, const QString& workDir)
 {
-    const QByteArray path = program.toLocal8Bit();
-    const QByteArray dir = workDir.toLocal8Bit();
-    char* argv[] = {const_cast<char*>(path.constData()), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, dir.constData());
     const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, path.constData(), &actions, nullptr, argv, environ) != 0) {
-        std::fprintf(stderr, "cannot start %s\n", path.constData());
-        std::exit(1);
-    }
+    const pid_t pid = k5t::bench::spawnProgram(program, workDir);
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
     const auto end = std::chrono::steady_clock::now();
-    posix_spawn_file_actions_destroy(&actions);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "%s failed\n", path.constData());
+        std::fprintf(stderr, "%s failed\n", qPrintable(program));
         std::exit(1);
     }
     return Run{std::chrono::duration<double, std::milli>(end - start).count(), usage.ru_maxrss};
@@ -57,6 +51,27 @@ T median(std::vector<T> values)
     return values[values.size() / 2];
 }
 
+struct Series {
+    const char* label;
+    QString program;
+    QString workDir;
+    std::vector<double> ms;
+    std::vector<long> rssKb;
+
+    void run()
+    {
+        const Run once = runOnce(program, workDir);
+        ms.push_back(once.ms);
+        rssKb.push_back(once.maxRssKb);
+    }
+    [[nodiscard]] double medianMs() const { return median(ms); }
+    [[nodiscard]] double medianMb() const { return static_cast<double>(median(rssKb)) / 1024.0; }
+    void print() const
+    {
+        std::printf("  %-24s: %8.1f ms   peak RSS %7.1f MiB\n", label, medianMs(), medianMb());
+    }
+};
+
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -68,33 +83,32 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "cannot write the database\n");
         return 1;
     }
+    QTemporaryDir emptyDir;  // what the window costs by itself, without cards
     const QString bin = QStringLiteral(K5T_BIN_DIR);
     const QString mainProgram = bin + QStringLiteral("/k5t-bench-startup-main");
-    const QString bareProgram = bin + QStringLiteral("/k5t-bench-startup-bare");
-    // What the window costs by itself, without cards: tells the database's share from the rest.
-    QTemporaryDir emptyDir;
-    runOnce(mainProgram, dir.path());  // warm the file cache for both
-    runOnce(bareProgram, dir.path());
-    std::vector<double> mainMs, bareMs, emptyMs;
-    std::vector<long> mainRss, bareRss, emptyRss;
+    std::vector<Series> series{
+        {"k5t, 9000 cards", mainProgram, dir.path(), {}, {}},
+        {"k5t, no database", mainProgram, emptyDir.path(), {}, {}},
+        {"window with a text line", bin + QStringLiteral("/k5t-bench-startup-text"), dir.path(), {}, {}},
+        {"window without text", bin + QStringLiteral("/k5t-bench-startup-bare"), dir.path(), {}, {}},
+    };
+    for (Series& each : series)  // warms the file cache for all
+        (void)runOnce(each.program, each.workDir);
     for (int round = 0; round < rounds; ++round) {
-        const Run k5t = runOnce(mainProgram, dir.path());
-        const Run bare = runOnce(bareProgram, dir.path());
-        const Run empty = runOnce(mainProgram, emptyDir.path());
-        mainMs.push_back(k5t.ms);
-        bareMs.push_back(bare.ms);
-        emptyMs.push_back(empty.ms);
-        mainRss.push_back(k5t.maxRssKb);
-        bareRss.push_back(bare.maxRssKb);
-        emptyRss.push_back(empty.maxRssKb);
+        for (Series& each : series)
+            each.run();
     }
-    const double timeRatio = median(mainMs) / median(bareMs);
-    const double memoryRatio = static_cast<double>(median(mainRss)) / static_cast<double>(median(bareRss));
+    const Series& full = series[0];
+    const Series& textFloor = series[2];
+    const Series& bareFloor = series[3];
     std::printf("start-up to first frame, offscreen, %d rounds (median)\n", rounds);
-    std::printf("  k5t, 9000 cards : %8.1f ms   peak RSS %7.1f MB\n", median(mainMs), median(mainRss) / 1024.0);
-    std::printf("  k5t, no database: %8.1f ms   peak RSS %7.1f MB\n", median(emptyMs), median(emptyRss) / 1024.0);
-    std::printf("  bare QMainWindow: %8.1f ms   peak RSS %7.1f MB\n", median(bareMs), median(bareRss) / 1024.0);
-    std::printf("  time ratio   %.2fx (target <= 1.5x)\n", timeRatio);
-    std::printf("  memory ratio %.2fx (target <= 1.3x)\n", memoryRatio);
+    for (const Series& each : series)
+        each.print();
+    std::printf("  time    %.2fx the text window (target <= 1.5x), %.2fx the window without text\n",
+                full.medianMs() / textFloor.medianMs(), full.medianMs() / bareFloor.medianMs());
+    std::printf("  memory  %.1f MiB over the text window (target <= %.1f MiB: 8.4 MB of cards + 5 MB), "
+                "%.1f MiB over the window without text\n",
+                full.medianMb() - textFloor.medianMb(), kDatabaseMb + kMemoryAllowanceMb,
+                full.medianMb() - bareFloor.medianMb());
     return 0;
 }

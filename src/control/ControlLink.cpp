@@ -40,6 +40,7 @@ void ControlLink::StartLink()
     ResetLink();
     m_session.fetch_add(1);
     m_running.store(true);
+    linkStarted();
 }
 
 void ControlLink::StopLink()

@@ -55,6 +55,9 @@ public:
 
 protected:
     Clock& clock() { return m_clock; }
+    // Called on the user-interface thread once StartLink has set the link running: a worker thread
+    // that sleeps while the link is stopped wakes here.
+    virtual void linkStarted() {}
 
 private:
     struct Flight {

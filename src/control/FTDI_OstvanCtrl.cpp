@@ -2,10 +2,6 @@
 
 namespace k5t {
 
-namespace {
-constexpr int kIdleStepMs = 10;
-}
-
 FTDI_OstvanCtrl::FTDI_OstvanCtrl(D2xx& driver, Clock& clock)
     : ControlLink(driver, clock), m_thread(QThread::create([this] { threadBody(); }))
 {
@@ -17,15 +13,35 @@ FTDI_OstvanCtrl::~FTDI_OstvanCtrl()
 {
     StopLink();
     m_terminated.store(true);
+    wakeThread();
     m_thread->wait();
     (void)m_bodyEnded.load(std::memory_order_acquire);
+}
+
+void FTDI_OstvanCtrl::linkStarted()
+{
+    wakeThread();
+}
+
+void FTDI_OstvanCtrl::wakeThread()
+{
+    {
+        const std::lock_guard guard(m_sleepLock);
+    }
+    m_wake.notify_one();
+}
+
+void FTDI_OstvanCtrl::sleepWhileStopped()
+{
+    std::unique_lock guard(m_sleepLock);
+    m_wake.wait(guard, [this] { return m_terminated.load() || IsLinkRunning(); });
 }
 
 void FTDI_OstvanCtrl::threadBody()
 {
     while (!m_terminated.load()) {
         runLinkLoop();
-        clock().sleepMs(kIdleStepMs);
+        sleepWhileStopped();
     }
     m_bodyEnded.store(true, std::memory_order_release);
 }

@@ -17,24 +17,27 @@ QDate epochDate()
     return QDate(1899, 12, 30);
 }
 
-// The system's short date and long time formats, looked up once: the card list and the command
-// line format thousands of dates. The time zone part Qt appends to the long time format is
-// dropped, as a card's dates are plain local time.
-struct DateTimeFormats {
-    QLocale locale = QLocale::system();
-    QString date = locale.dateFormat(QLocale::ShortFormat);
-    QString time = locale.timeFormat(QLocale::LongFormat)
-                       .remove(QRegularExpression(QStringLiteral("\\s*\\bt+\\b")))
-                       .trimmed();
-};
-
 const DateTimeFormats& systemFormats()
 {
-    static const DateTimeFormats formats;
+    static const DateTimeFormats formats = dateTimeFormatsFor(QLocale::system());
     return formats;
 }
 
 }  // namespace
+
+// The formats are looked up once: the card list and the command line format thousands of dates.
+// The time zone part Qt appends to the long time format is dropped, as a card's dates are plain
+// local time.
+DateTimeFormats dateTimeFormatsFor(const QLocale& system)
+{
+    if (system.language() != QLocale::Russian)
+        return {QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("dd.MM.yyyy"),
+                QStringLiteral("HH:mm:ss")};
+    return {system, system.dateFormat(QLocale::ShortFormat),
+            system.timeFormat(QLocale::LongFormat)
+                .remove(QRegularExpression(QStringLiteral("\\s*\\bt+\\b")))
+                .trimmed()};
+}
 
 double daysFromDateTime(const QDateTime& localDateTime)
 {

@@ -16,6 +16,18 @@ void EmulatedOneWire::setOpenFails(bool fails)
     m_openFails = fails;
 }
 
+void EmulatedOneWire::setOpenDenied(const QString& path)
+{
+    std::lock_guard lock(m_mutex);
+    m_deniedPath = path;
+}
+
+QString EmulatedOneWire::deniedAccessPath() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_deniedPath;
+}
+
 void EmulatedOneWire::touch(const OneWireId& identifier)
 {
     {
@@ -106,6 +118,8 @@ std::int32_t EmulatedOneWire::Enum1WirePorts()
 std::int32_t EmulatedOneWire::Open1WirePort(std::int32_t portIndex)
 {
     std::lock_guard lock(m_mutex);
+    if (!m_deniedPath.isEmpty())
+        return kOneWireAccessDenied;
     if (m_openFails || portIndex < 0)
         return -1;
     ++m_opens;

@@ -22,6 +22,8 @@ public:
     // miscounts, so "no reader" is both: no ports and an open that fails.
     void setPortCount(std::int32_t ports);
     void setOpenFails(bool fails);
+    // The reader is there, but the open is refused for lack of rights to `path`.
+    void setOpenDenied(const QString& path);
     void touch(const OneWireId& identifier);  // the next read reports this key
     void reportNoKey();                       // the next read reports "no key this time"
     void failRead(std::int32_t result = kOneWireReaderFailure);
@@ -44,6 +46,7 @@ public:
                                                  OneWireId& identifier) override;
     std::int32_t Close1WirePort(std::int32_t handle) override;
     std::int32_t StopAll1WireOperations() override;
+    [[nodiscard]] QString deniedAccessPath() const override;
 
 private:
     struct Report {
@@ -61,6 +64,7 @@ private:
     std::condition_variable m_changed;
     std::int32_t m_portCount = 1;
     bool m_openFails = false;
+    QString m_deniedPath;
     bool m_stopped = false;
     std::deque<Report> m_reports;
     OneWireId m_heldKey{};

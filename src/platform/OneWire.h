@@ -2,6 +2,8 @@
 
 #include "data/KeyCode.h"
 
+#include <QString>
+
 #include <cstdint>
 
 namespace k5t {
@@ -13,6 +15,10 @@ inline constexpr std::int32_t kOneWireReaderFailure = 1;  // the reader vanished
 inline constexpr std::int32_t kOneWireBadHandle = 2;      // no port open under that handle
 inline constexpr std::int32_t kOneWireNoKey = 3;
 inline constexpr std::int32_t kOneWireStopped = 4;  // StopAll1WireOperations ended the read
+
+// Open1WirePort's handle when the reader is there but this user may not use it; any other negative
+// handle is a reader that is not there or would not open.
+inline constexpr std::int32_t kOneWireAccessDenied = -2;
 
 // The PC's 1-Wire (touch-memory) reader, with the five calls of the reader library the program was
 // written against. A port handle is 0 or more; a negative handle means the open failed.
@@ -32,6 +38,10 @@ public:
                                                          OneWireId& identifier) = 0;
     virtual std::int32_t Close1WirePort(std::int32_t handle) = 0;
     virtual std::int32_t StopAll1WireOperations() = 0;
+
+    // After an open that gave kOneWireAccessDenied: the device node or directory that was refused,
+    // so that the user can be told what to grant.
+    [[nodiscard]] virtual QString deniedAccessPath() const { return {}; }
 };
 
 }  // namespace k5t

@@ -1,10 +1,11 @@
 #include "OneWireKernel.h"
 
-#include "OneWireIdentifier.h"
+#include "OneWireDeviceNames.h"
+#include "OneWireKeyFamilies.h"
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -19,11 +20,17 @@ int masterNumber(const QString& name)
     return name.mid(kMasterPrefix.size()).toInt();
 }
 
-// "01-0000163a2b4c": family code, a dash and the 48-bit serial, as the kernel names a slave.
-const QRegularExpression& slaveNamePattern()
+bool isKeySlave(const QString& name)
 {
-    static const QRegularExpression pattern(QStringLiteral("^([0-9a-fA-F]{2})-([0-9a-fA-F]{12})$"));
-    return pattern;
+    const std::optional<OneWireId> identifier = identifierFromKernelName(name);
+    return identifier && isTouchMemoryKeyFamily((*identifier)[0]);
+}
+
+// Readable as far as this user's rights go; a path that is not there is no refusal.
+bool refused(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() && !info.isReadable();
 }
 
 }  // namespace
@@ -33,7 +40,8 @@ QString KernelOneWire::defaultRoot()
     return QStringLiteral("/sys/bus/w1/devices");
 }
 
-KernelOneWire::KernelOneWire(QString root, KernelOneWireTiming timing) : m_root(std::move(root)), m_timing(timing)
+KernelOneWire::KernelOneWire(QString root, OneWirePollTiming timing)
+    : m_root(std::move(root)), m_timing(timing)
 {
 }
 
@@ -45,26 +53,35 @@ std::int32_t KernelOneWire::Enum1WirePorts()
 std::int32_t KernelOneWire::Open1WirePort(std::int32_t portIndex)
 {
     const QStringList masters = busMasters();
-    if (portIndex < 0 || portIndex >= masters.size())
+    const QString master = portIndex >= 0 && portIndex < masters.size() ? masters.at(portIndex)
+                                                                        : QString();
+    if (const std::optional<QString> path = refusedPath(master)) {
+        std::lock_guard lock(m_mutex);
+        m_deniedPath = *path;
+        return kOneWireAccessDenied;
+    }
+    if (master.isEmpty())
         return -1;
+    // What is listed now was touched before this reading began.
+    Port port{master, OneWireKeyArrivals(listedKeys(master).value_or(QStringList()))};
+    m_stop.reset();
     std::lock_guard lock(m_mutex);
-    m_stopped = false;
     const std::int32_t handle = m_nextHandle++;
-    m_openPorts[handle] = masters.at(portIndex);
+    m_openPorts.emplace(handle, std::move(port));
     return handle;
 }
 
 std::int32_t KernelOneWire::Read1WireBlocking(std::int32_t handle, OneWireId& identifier)
 {
-    const std::optional<QString> master = masterOf(handle);
-    if (!master)
-        return kOneWireBadHandle;
     for (int poll = 0; poll < m_timing.pollsPerRead; ++poll) {
-        // Waiting before each look keeps a key that stays on the reader from being reported in a
-        // tight loop.
-        if (!waitOnePoll())
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_openPorts.contains(handle))
+                return kOneWireBadHandle;
+        }
+        if (!m_stop.wait(m_timing.pollInterval))
             return kOneWireStopped;
-        const std::int32_t result = pollMaster(*master, identifier);
+        const std::int32_t result = pollPort(handle, identifier);
         if (result != kOneWireNoKey)
             return result;
     }
@@ -79,12 +96,14 @@ std::int32_t KernelOneWire::Close1WirePort(std::int32_t handle)
 
 std::int32_t KernelOneWire::StopAll1WireOperations()
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_stopped = true;
-    }
-    m_stopSignal.notify_all();
+    m_stop.stop();
     return 0;
+}
+
+QString KernelOneWire::deniedAccessPath() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_deniedPath;
 }
 
 QStringList KernelOneWire::busMasters() const
@@ -97,37 +116,58 @@ QStringList KernelOneWire::busMasters() const
     return masters;
 }
 
-std::optional<QString> KernelOneWire::masterOf(std::int32_t handle)
+QString KernelOneWire::slaveListPath(const QString& master) const
 {
-    std::lock_guard lock(m_mutex);
-    const auto port = m_openPorts.find(handle);
-    if (port == m_openPorts.end())
-        return std::nullopt;
-    return port->second;
+    return m_root + QLatin1Char('/') + master + QStringLiteral("/w1_master_slaves");
 }
 
-bool KernelOneWire::waitOnePoll()
+std::optional<QString> KernelOneWire::refusedPath(const QString& master) const
 {
-    std::unique_lock lock(m_mutex);
-    return !m_stopSignal.wait_for(lock, m_timing.pollInterval, [this] { return m_stopped; });
+    if (refused(m_root))
+        return m_root;
+    if (!master.isEmpty() && refused(slaveListPath(master)))
+        return slaveListPath(master);
+    return std::nullopt;
 }
 
-std::int32_t KernelOneWire::pollMaster(const QString& master, OneWireId& identifier) const
+std::optional<QStringList> KernelOneWire::listedKeys(const QString& master) const
 {
     // The list is gone when the reader was unplugged: the kernel removes the master with it.
-    QFile slaves(m_root + QLatin1Char('/') + master + QStringLiteral("/w1_master_slaves"));
+    QFile slaves(slaveListPath(master));
     if (!slaves.open(QIODevice::ReadOnly))
-        return kOneWireReaderFailure;
+        return std::nullopt;
     // Anything else in the list ("not found." when the bus is empty) is not a slave.
-    const QStringList lines = QString::fromLatin1(slaves.readAll()).split(QLatin1Char('\n'));
-    for (const QString& line : lines) {
-        const QString name = line.trimmed();
-        if (slaveNamePattern().match(name).hasMatch()) {
-            identifier = identifierOf(name);
-            return kOneWireKeyRead;
-        }
+    QStringList keys;
+    for (const QString& line : QString::fromLatin1(slaves.readAll()).split(QLatin1Char('\n'))) {
+        const QString name = line.trimmed().toLower();
+        if (isKeySlave(name))
+            keys.append(name);
     }
-    return kOneWireNoKey;
+    return keys;
+}
+
+std::int32_t KernelOneWire::pollPort(std::int32_t handle, OneWireId& identifier)
+{
+    std::unique_lock lock(m_mutex);
+    const auto port = m_openPorts.find(handle);
+    if (port == m_openPorts.end())
+        return kOneWireBadHandle;
+    const QString master = port->second.master;
+    lock.unlock();
+    const std::optional<QStringList> keys = listedKeys(master);
+    if (!keys)
+        return kOneWireReaderFailure;
+    lock.lock();
+    const auto stillOpen = m_openPorts.find(handle);
+    if (stillOpen == m_openPorts.end())
+        return kOneWireBadHandle;
+    stillOpen->second.arrivals.see(*keys);
+    const std::optional<QString> newest = stillOpen->second.arrivals.newest();
+    lock.unlock();
+    if (!newest)
+        return kOneWireNoKey;
+    identifier = identifierOf(*newest);
+    return kOneWireKeyRead;
 }
 
 OneWireId KernelOneWire::identifierOf(const QString& slaveName) const
@@ -142,9 +182,7 @@ OneWireId KernelOneWire::identifierOf(const QString& slaveName) const
             return identifier;
         }
     }
-    const auto match = slaveNamePattern().match(slaveName);
-    const auto family = static_cast<std::uint8_t>(match.captured(1).toUInt(nullptr, 16));
-    return makeOneWireIdentifier(family, match.captured(2).toULongLong(nullptr, 16));
+    return identifierFromKernelName(slaveName).value_or(OneWireId{});
 }
 
 }  // namespace k5t

@@ -6,7 +6,9 @@
 #include "data/CardDatabase.h"
 #include "emulator/OneWireEmulator.h"
 #include "platform/Clock.h"
+#include "platform/OneWireAutomatic.h"
 #include "platform/OneWireKernel.h"
+#include "platform/OneWireOwfs.h"
 #include "platform/SerialD2xx.h"
 #include "ui/control/TForm4.h"
 #include "ui/keys/KeyWindows.h"
@@ -27,7 +29,7 @@ private slots:
     {
         RealClock clock;
         HardwareRoot hardware(StartupOptions{}, clock);
-        QVERIFY(dynamic_cast<KernelOneWire*>(&hardware.keyReader()));
+        QVERIFY(dynamic_cast<AutomaticOneWire*>(&hardware.keyReader()));
         QVERIFY(dynamic_cast<SerialD2xx*>(&hardware.controlCable()));
         QVERIFY(&hardware.jobCable() != &hardware.controlCable());  // no handle is shared
         QVERIFY(!hardware.demoKeyToucher());
@@ -40,6 +42,32 @@ private slots:
                              hardware.demoKeyToucher(), nullptr);
         QVERIFY(control<QPushButton>(*windows.enterKeyDialog, "demoTouchBtn").isHidden());
         QVERIFY(windows.manualKeyDlg && windows.keysForm);
+    }
+
+    void readerIsTheOneNamed_data()
+    {
+        QTest::addColumn<QString>("spec");
+        QTest::addColumn<QString>("backend");
+        QTest::newRow("none named") << QString() << QStringLiteral("automatic");
+        QTest::newRow("kernel") << QStringLiteral("kernel") << QStringLiteral("kernel");
+        QTest::newRow("kernel tree") << QStringLiteral("kernel:/tmp/w1") << QStringLiteral("kernel");
+        QTest::newRow("owfs") << QStringLiteral("owfs:-u") << QStringLiteral("owfs");
+    }
+
+    void readerIsTheOneNamed()
+    {
+        QFETCH(QString, spec);
+        QFETCH(QString, backend);
+        RealClock clock;
+        StartupOptions options;
+        options.oneWire = *parseOneWireBackendSpec(spec);
+        HardwareRoot hardware(options, clock);
+        OneWire* reader = &hardware.keyReader();
+        const QString created = dynamic_cast<KernelOneWire*>(reader)      ? QStringLiteral("kernel")
+                                : dynamic_cast<OwfsOneWire*>(reader)      ? QStringLiteral("owfs")
+                                : dynamic_cast<AutomaticOneWire*>(reader) ? QStringLiteral("automatic")
+                                                                          : QString();
+        QCOMPARE(created, backend);
     }
 
     // In the demo the user holds the demo key to the emulated reader with a button, and the

@@ -15,9 +15,10 @@ const QString kBinDir = QStringLiteral(K5T_BIN_DIR);
 // k5t-emulator on a pseudo-terminal for the length of one test.
 class EmulatorProcess {
 public:
-    EmulatorProcess()
+    explicit EmulatorProcess(const QStringList& arguments)
     {
-        m_process.start(kBinDir + QStringLiteral("/k5t-emulator"), {QStringLiteral("--quiet")});
+        m_process.start(kBinDir + QStringLiteral("/k5t-emulator"),
+                        QStringList{QStringLiteral("--quiet")} + arguments);
         if (!m_process.waitForReadyRead(5000))
             return;
         const QString first = QString::fromUtf8(m_process.readLine()).trimmed();
@@ -71,6 +72,8 @@ private slots:
             Card& card = database.cards[static_cast<std::size_t>(row - 1)];
             card.changedAt = 46000;
             card.deviceCode = static_cast<std::uint32_t>(4240 + row);
+            card.keys[0] = {1, 1, {0x4D, 0x78, 0x2C, 0x51, 0x01, 0x00}, 0};
+            card.keys[2] = {1, 2, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66}, 0};
             setFieldText(card.objectName, QStringLiteral("Объект %1").arg(row));
         }
         test::RecordingMessageSink messages;
@@ -80,7 +83,10 @@ private slots:
 
     void aRecordedCheckGivesAReport()
     {
-        EmulatorProcess emulator;
+        // Loop 2 open, and the responsible person's key waiting in the device's reader.
+        EmulatorProcess emulator({QStringLiteral("--loops"), QStringLiteral("4700,65535"),
+                                  QStringLiteral("--touch-key"),
+                                  QStringLiteral("014D3C2B1A000063")});
         QVERIFY(!emulator.port().isEmpty());
         const Run control = cli({QStringLiteral("control"), QStringLiteral("--port"),
                                  emulator.port(), QStringLiteral("--seconds"), QStringLiteral("3"),
@@ -101,6 +107,10 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("Объект Объект 1")));
         QVERIFY(text.contains(QStringLiteral("Код УО 4241")));
         QVERIFY(text.contains(QStringLiteral("1 4700 Ом 4700 Ом 4700 Ом")));
+        QVERIFY(text.contains(QStringLiteral("2 >60 КОм >60 КОм >60 КОм")));
+        QVERIFY(text.contains(
+            QStringLiteral("Абонент 1 (Ответственный) 00 01 51 2c 78 4d поднесён")));
+        QVERIFY(text.contains(QStringLiteral("Абонент 2 (Дов. лицо) 66 55 44 33 22 11 не поднесён")));
         QVERIFY(text.contains(QStringLiteral("Реле 1 подтверждено —")));
         QVERIFY(text.contains(QStringLiteral("SIM 1 работала во время проверки")));
         QVERIFY(text.contains(QStringLiteral("Таймаутов 0")));

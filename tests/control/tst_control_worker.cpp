@@ -351,6 +351,29 @@ private slots:
         QCOMPARE(cable.closes, 1);
     }
 
+    // In virtual time every sleep of the thread shows as time passing: a stopped worker must show
+    // none, before its first start and after a stop, yet wake at once when started.
+    void stoppedWorkerThreadSleepsUntilStarted()
+    {
+        VirtualClock clock;
+        FakeControlCable cable(clock);
+        cable.responder = [&](const Bytes&) { cable.arrive(stateFor(0x01)); };
+        FTDI_OstvanCtrl worker(cable, clock);
+        QTest::qWait(50);
+        QCOMPARE(clock.tickMs(), 0);
+
+        worker.StartLink();
+        worker.RequestState();
+        t_ftdi_data element;
+        QString text;
+        QVERIFY(QTest::qWaitFor([&] { return worker.TakeResult(&element, &text) == 1; }));
+        worker.StopLink();
+        QTRY_COMPARE(cable.closes, 1);
+        const std::int64_t stoppedAt = clock.tickMs();
+        QTest::qWait(50);
+        QCOMPARE(clock.tickMs(), stoppedAt);
+    }
+
     void workerDestroyedWhileOpeningEndsPromptly()
     {
         VirtualClock cableClock;

@@ -6,6 +6,7 @@
 #include "data/KeyCode.h"
 #include "data/Text1251.h"
 
+#include <QStringDecoder>
 #include <QTest>
 
 #include <cmath>
@@ -120,6 +121,23 @@ private slots:
         QCOMPARE(decode1251(QByteArray("\xA8\xB8")), QStringLiteral("Ёё"));
     }
 
+    // The decoding table against the system's converter, every byte alone and all of them in one
+    // text.
+    void windows1251DecodingMatchesTheSystemConverter()
+    {
+        QStringDecoder system("windows-1251");
+        QVERIFY(system.isValid());
+        QByteArray all;
+        for (int code = 0; code < 256; ++code) {
+            const QByteArray byte(1, static_cast<char>(code));
+            all += byte;
+            const QString expected = system.decode(byte);
+            system.resetState();
+            QVERIFY2(decode1251(byte) == expected, qPrintable(QString::number(code, 16)));
+        }
+        QCOMPARE(decode1251(all), system.decode(all));
+    }
+
     void fieldWithoutTerminatorReadsWhole()
     {
         Text<4> field{'a', 'b', 'c', 'd'};
@@ -159,12 +177,44 @@ private slots:
         QCOMPARE(dateTimeFromDays(almostNextDay), QDateTime(QDate(1900, 1, 10), QTime(0, 0)));
     }
 
-    void dateTimeTextShowsDateAndSeconds()
+    // The suite runs under C.UTF-8, and once more under ru_RU.UTF-8: either way the interface
+    // writes its dates the Russian way.
+    void datesAreWrittenTheRussianWay()
     {
-        const QString text = dateTimeText(QDateTime(QDate(2019, 3, 5), QTime(7, 8, 9)));
-        QVERIFY2(text.contains(QStringLiteral("08:09")) || text.contains(QStringLiteral("8:09")),
-                 qPrintable(text));
-        QVERIFY2(text.contains(QStringLiteral("19")), qPrintable(text));
+        QCOMPARE(dateTimeText(QDateTime(QDate(2019, 3, 5), QTime(7, 8, 9))),
+                 QStringLiteral("05.03.2019 07:08:09"));
+        QCOMPARE(dayDateText(43071.843101851855), QStringLiteral("02.12.2017 20:14:04"));
+        QCOMPARE(timeText(QTime(23, 59, 5)), QStringLiteral("23:59:05"));
+    }
+
+    void dateFormatsFollowARussianSystemOnly_data()
+    {
+        QTest::addColumn<QLocale>("system");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("time");
+        QTest::newRow("C") << QLocale::c() << "dd.MM.yyyy" << "HH:mm:ss";
+        QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedStates)
+                                 << "dd.MM.yyyy" << "HH:mm:ss";
+        QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany) << "dd.MM.yyyy"
+                                << "HH:mm:ss";
+        const QLocale russian(QLocale::Russian, QLocale::Russia);
+        QTest::newRow("Russian") << russian << russian.dateFormat(QLocale::ShortFormat)
+                                 << russian.timeFormat(QLocale::LongFormat).remove(u't').trimmed();
+        const QLocale ukrainianRussian(QLocale::Russian, QLocale::Ukraine);
+        QTest::newRow("Russian elsewhere")
+            << ukrainianRussian << ukrainianRussian.dateFormat(QLocale::ShortFormat)
+            << ukrainianRussian.timeFormat(QLocale::LongFormat).remove(u't').trimmed();
+    }
+
+    void dateFormatsFollowARussianSystemOnly()
+    {
+        QFETCH(QLocale, system);
+        const DateTimeFormats formats = dateTimeFormatsFor(system);
+        QTEST(formats.date, "date");
+        QTEST(formats.time, "time");
+        QCOMPARE(formats.locale.language(), QLocale::Russian);
+        const QString text = formats.locale.toString(QDate(2017, 12, 2), formats.date);
+        QVERIFY2(!text.contains(QStringLiteral("Dec")), qPrintable(text));
     }
 
     void keyCodeFromOneWireIdentifier_data()

@@ -125,8 +125,7 @@ void JobsStartupTest::programThenReadBack()
         GuiWindows windows = createWindows(services);
         TForm1& form1 = *windows.form1;
         QCOMPARE(form1.windowTitle().endsWith(QStringLiteral(" - Демо")), demo);
-        QCOMPARE(windows.ftdiDialog->parent(), &form1);
-        QCOMPARE(windows.form2->parent(), &form1);
+        QCOMPARE(windows.secondary->madeCount(), 0);  // each is made when first needed
         ModalAnswerer user;
 
         form1.findChild<QPushButton*>(QStringLiteral("ProgBtn"))->click();
@@ -141,6 +140,8 @@ void JobsStartupTest::programThenReadBack()
         QCOMPARE(user.versionShown, QStringLiteral("1.4.0"));
         QCOMPARE(user.codeShown, QStringLiteral("4242"));  // what was just written
         QCOMPARE(user.matchShown, QStringLiteral("Совпадает с карточкой строки 1"));
+        QCOMPARE(windows.secondary->madeCount(), 1);  // the read-back view alone
+        QCOMPARE(windows.secondary->form2().parent(), &form1);
         QCOMPARE(form1.cableSerial().isEmpty(), false);
     }
     // The run left its journal and, before its one save, a backup of the file it found.

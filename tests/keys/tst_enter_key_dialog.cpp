@@ -7,6 +7,7 @@
 #include "emulator/OneWireEmulator.h"
 #include "platform/Clock.h"
 #include "platform/OneWireIdentifier.h"
+#include "platform/OneWireReaderTexts.h"
 #include "ui/keys/TenterKeyDialog.h"
 
 #include <QProgressBar>
@@ -123,11 +124,13 @@ private slots:
         QTest::addColumn<bool>("openFails");
         QTest::addColumn<int>("failure");  // a read result, 0 for none
         QTest::addColumn<int>("closes");
+        QTest::addColumn<QString>("refused");  // the node the open was refused, if it was
 
-        QTest::newRow("no reader") << 0 << true << 0 << 0;
-        QTest::newRow("no port, but the open gives a handle") << 0 << false << 0 << 1;
-        QTest::newRow("port does not open") << 1 << true << 0 << 0;
-        QTest::newRow("read fails") << 1 << false << int(kOneWireReaderFailure) << 1;
+        QTest::newRow("no reader") << 0 << true << 0 << 0 << QString();
+        QTest::newRow("no port, but the open gives a handle") << 0 << false << 0 << 1 << QString();
+        QTest::newRow("port does not open") << 1 << true << 0 << 0 << QString();
+        QTest::newRow("read fails") << 1 << false << int(kOneWireReaderFailure) << 1 << QString();
+        QTest::newRow("open refused") << 1 << false << 0 << 0 << QStringLiteral("/dev/bus/usb/001/004");
     }
 
     void readerErrorsCloseTheDialog()
@@ -136,8 +139,10 @@ private slots:
         QFETCH(bool, openFails);
         QFETCH(int, failure);
         QFETCH(int, closes);
+        QFETCH(QString, refused);
 
         ReaderDialogFixture f;
+        f.reader.setOpenDenied(refused);
         f.reader.setPortCount(ports);
         f.reader.setOpenFails(openFails);
         if (failure) {
@@ -149,7 +154,8 @@ private slots:
             QCOMPARE(f.dialog.ShowModalFor(PartitionKeys{}), int(QDialog::Rejected));
             QCOMPARE(f.messages.shown.size(), 1);
             QCOMPARE(f.messages.lastTitle(), QStringLiteral("Внимание!"));
-            QCOMPARE(f.messages.lastText(), kReaderError);
+            QCOMPARE(f.messages.lastText(),
+                     refused.isEmpty() ? kReaderError : oneWireAccessDeniedText(refused));
             QCOMPARE(f.dialog.resultEntry().state, 0);
             QCOMPARE(f.reader.closes(), closes);
             f.messages.shown.clear();

@@ -4,7 +4,6 @@
 #include "data/CardDatabase.h"
 #include "data/DayDate.h"
 
-#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -29,13 +28,6 @@ CliRun runCli(const QStringList& arguments)
         process.kill();
     return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
             QString::fromUtf8(process.readAllStandardError())};
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
 }
 
 }  // namespace
@@ -74,27 +66,6 @@ private slots:
 
         QCOMPARE(runCli({QStringLiteral("--db"), file, QStringLiteral("keys"), QStringLiteral("4")}).exitCode, 1);
         QCOMPARE(runCli({QStringLiteral("--db"), file, QStringLiteral("keys")}).exitCode, 2);
-    }
-
-    void readKeyPrintsBothFormsOfTheKeyOnTheReader()
-    {
-        QTemporaryDir root;
-        QVERIFY(QDir(root.path()).mkpath(QStringLiteral("w1_bus_master1")));
-        writeFile(root.filePath(QStringLiteral("w1_bus_master1/w1_master_slaves")), "01-00001a2b3c4d\n");
-
-        const CliRun run = runCli({QStringLiteral("read-key"), QStringLiteral("--w1-root"), root.path()});
-        QCOMPARE(run.exitCode, 0);
-        QCOMPARE(run.out, QStringLiteral("typed 0001512C784D\ndisplay 00 01 51 2c 78 4d \n"));
-        QVERIFY(run.err.contains(QStringLiteral("4 из 4")));
-    }
-
-    void readKeyWithoutAReaderFails()
-    {
-        QTemporaryDir root;
-        const CliRun run = runCli({QStringLiteral("read-key"), QStringLiteral("--w1-root"), root.path()});
-        QCOMPARE(run.exitCode, 1);
-        QVERIFY(run.out.isEmpty());
-        QVERIFY(run.err.contains(QStringLiteral("Ошибка устройства чтения ключа.")));
     }
 };
 

@@ -257,8 +257,33 @@ private slots:
         QCOMPARE(bench.form.windowTitle(), QStringLiteral("Контроль"));
         QCOMPARE(bench.form.timer1()->interval(), 10);
         QCOMPARE(bench.form.timer2()->interval(), 1000);
-        QVERIFY(bench.form.timer1()->isActive() && bench.form.timer2()->isActive());
-        QVERIFY(!bench.form.keyTimer()->isActive());
+    }
+
+    // The timers run only while the window is shown; closing it ends a key flash at once, in the
+    // colours the flash ends with.
+    void timersRunOnlyWhileShown()
+    {
+        WindowBench bench;
+        const auto active = [&bench] {
+            return QList<bool>{bench.form.timer1()->isActive(), bench.form.timer2()->isActive(),
+                               bench.form.keyTimer()->isActive()};
+        };
+        QCOMPARE(active(), (QList<bool>{false, false, false}));
+        bench.open();
+        QCOMPARE(active(), (QList<bool>{true, true, false}));
+        bench.device.touchKey({});
+        bench.form.worker().RequestKey();
+        bench.settle();
+        QVERIFY(bench.form.keyTimer()->isActive());
+        bench.form.keyTMTimerTimer();  // lit
+        bench.form.close();
+        QCOMPARE(active(), (QList<bool>{false, false, false}));
+        QCOMPARE(bench.find<QLabel>("keyTMLabel")->palette().color(QPalette::WindowText),
+                 QColor(Qt::black));
+        QCOMPARE(bench.find<QLineEdit>("keyTMEdit")->palette().color(QPalette::Base),
+                 QColor(Qt::white));
+        bench.form.show();
+        QCOMPARE(active(), (QList<bool>{true, true, false}));
     }
 
     void windowWithItsWorkerThreadShowsTheDevice()

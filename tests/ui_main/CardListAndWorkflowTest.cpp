@@ -33,6 +33,7 @@ private slots:
     void keyboardSelectionShowsTheCard();
     void savingCreatesACardAndItsRow();
     void searchStepsThroughHitsAndWraps();
+    void shownWindowMakesTheSearchTextsAhead();
     void searchComparesSimFieldsAsTyped_data();
     void searchComparesSimFieldsAsTyped();
     void searchNeverStopsOnTheCurrentRow();
@@ -172,6 +173,21 @@ void CardListAndWorkflowTest::searchStepsThroughHitsAndWraps()
     search.setText(QStringLiteral("нет такого"));
     QCOMPARE(f.database->currentIndex, 6);
     QVERIFY(f.messages.shown.isEmpty());
+}
+
+// The texts are made once the window has been drawn; a card saved afterwards is searched as saved.
+void CardListAndWorkflowTest::shownWindowMakesTheSearchTextsAhead()
+{
+    MainWindowFixture f({{2, usedCard(3, "c3", "склад")}});
+    QVERIFY(!f.window->searchIsPrepared());
+    f.window->show();
+    QTRY_VERIFY(f.window->searchIsPrepared());
+    f.startValidNewCard(9);
+    f.apply({QStringLiteral("Edit1=Новый склад")});
+    f.window->BitBtn2Click();
+    f.selectRow(1);
+    f.control<QLineEdit>("SearchEdit").setText(QStringLiteral("НОВЫЙ"));
+    QCOMPARE(f.database->currentIndex, 8);
 }
 
 void CardListAndWorkflowTest::searchComparesSimFieldsAsTyped_data()

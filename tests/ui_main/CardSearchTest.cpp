@@ -43,8 +43,15 @@ void CardSearchTest::findsAtTheEdges()
     database.cards[4] = usedCard(5, "E", "только здесь");
     database.cards[8999] = usedCard(9000, "Z", "ПОСЛЕДНИЙ");
     CardSearch search(database);
-    const auto hit = search.findNext(text, position);
-    QTEST(hit.value_or(0), "expectedRow");
+    QTEST(search.findNext(text, position).value_or(0), "expectedRow");
+    // Texts made ahead, in steps, find the same.
+    CardSearch prepared(database);
+    int steps = 1;
+    while (!prepared.prepareTexts(1000))
+        ++steps;
+    QCOMPARE(steps, 9);
+    QVERIFY(prepared.isPrepared());
+    QTEST(prepared.findNext(text, position).value_or(0), "expectedRow");
 }
 
 void CardSearchTest::seesAChangedCardAfterInvalidate()
@@ -52,9 +59,11 @@ void CardSearchTest::seesAChangedCardAfterInvalidate()
     CardDatabase database(QStringLiteral("unused.K5T"));
     database.cards[10] = usedCard(11, "K", "старое");
     CardSearch search(database);
+    QVERIFY(search.prepareTexts(kSlotCount));
     QCOMPARE(search.findNext(QStringLiteral("старое"), 0).value_or(0), 11);
     setFieldText(database.cards[10].objectName, QStringLiteral("новое"));
     search.invalidate(10);
+    QVERIFY(!search.isPrepared());
     QCOMPARE(search.findNext(QStringLiteral("старое"), 0).value_or(0), 0);
     QCOMPARE(search.findNext(QStringLiteral("НОВОЕ"), 0).value_or(0), 11);
 }

@@ -19,9 +19,6 @@ namespace k5t::cli {
 
 namespace {
 
-// What a shell reports for a program ended by Ctrl+C.
-constexpr int ExitInterrupted = 130;
-
 template <typename Job>
 JobOutcome runStoppable(Job& job)
 {

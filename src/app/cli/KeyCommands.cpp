@@ -1,12 +1,15 @@
 #include "KeyCommands.h"
 
 #include "CliOutput.h"
+#include "KeyReadingStop.h"
+#include "app/common/HardwareRoot.h"
 #include "data/KeyCode.h"
 #include "data/KeyEntryText.h"
 #include "platform/Clock.h"
-#include "platform/OneWireKernel.h"
 #include "platform/OneWireKeyConfirmation.h"
 #include "platform/OneWireKeyReading.h"
+
+#include <cmath>
 
 namespace k5t::cli {
 
@@ -17,6 +20,28 @@ QString keyLine(int row, const KeyEntry& entry)
     const QString subscriber = isKeyInstalled(entry) ? subscriberTableText(entry.subscriber) : QString();
     return QStringList{QString::number(row), subscriber, keyStateText(entry), keyEnteredText(entry)}
         .join(QLatin1Char('\t'));
+}
+
+OneWireBackendSpec oneWireSpecOption(const QCommandLineParser& parser)
+{
+    const QString text = parser.value(QStringLiteral("w1"));
+    const std::optional<OneWireBackendSpec> spec = parseOneWireBackendSpec(text);
+    if (!spec)
+        throw UsageError{oneWireSpecError(text)};
+    return *spec;
+}
+
+// No --timeout: wait until a key comes or Ctrl+C.
+std::optional<std::chrono::milliseconds> timeoutOption(const QCommandLineParser& parser)
+{
+    if (!parser.isSet(QStringLiteral("timeout")))
+        return std::nullopt;
+    bool ok = false;
+    const double seconds = parser.value(QStringLiteral("timeout")).toDouble(&ok);
+    // A day is far beyond any reading, and keeps the milliseconds well inside their type.
+    if (!ok || !std::isfinite(seconds) || seconds <= 0 || seconds > 86'400)
+        throw UsageError{QStringLiteral("--timeout: укажите число секунд больше нуля.")};
+    return std::chrono::milliseconds(std::llround(seconds * 1000));
 }
 
 }  // namespace
@@ -37,24 +62,35 @@ int readKeyCommand(CliContext& context)
 {
     if (!context.arguments.isEmpty())
         throw UsageError{QStringLiteral("read-key не принимает аргументов.")};
-    const QString root = context.parser.isSet(QStringLiteral("w1-root"))
-                             ? context.parser.value(QStringLiteral("w1-root"))
-                             : KernelOneWire::defaultRoot();
-    KernelOneWire reader(root);
+    const OneWireBackendSpec spec = oneWireSpecOption(context.parser);
+    const std::optional<std::chrono::milliseconds> timeout = timeoutOption(context.parser);
+    const std::unique_ptr<OneWire> reader = createKeyReader(spec);
     RealClock clock;
-    const std::atomic<bool> neverStopped{false};  // Ctrl+C ends the program, and the reading with it
-    printError(QStringLiteral("Поднесите ключ touch-memory к считывателю несколько раз."));
+    KeyReadingStop stop(*reader, timeout);
+    bool prompted = false;
     int shown = 0;
-    const KeyReadResult result = readConfirmedKey(reader, clock, neverStopped, [&shown](int count) {
+    // The prompt waits for the first read, so it appears once the reader is open and listening.
+    const KeyReadResult result = readConfirmedKey(*reader, clock, stop.stopRequested(), [&](int count) {
+        if (!prompted)
+            printError(QStringLiteral("Поднесите ключ touch-memory к считывателю несколько раз."));
+        prompted = true;
         if (count != shown)
             printError(QStringLiteral("Подтверждений: %1 из %2")
                            .arg(count)
                            .arg(OneWireKeyConfirmation::kNeeded));
         shown = count;
     });
+    if (result.outcome == KeyReadOutcome::Stopped) {
+        if (stop.interrupted()) {
+            printError(QStringLiteral("Чтение ключа прервано."));
+            return ExitInterrupted;
+        }
+        printError(QStringLiteral("Ключ не поднесён к считывателю за %1 с.")
+                       .arg(context.parser.value(QStringLiteral("timeout"))));
+        return ExitFailure;
+    }
     if (result.outcome != KeyReadOutcome::Confirmed) {
-        printError(QStringLiteral("Ошибка устройства чтения ключа. Проверьте подключение считывателя "
-                                  "и наличие драйверов 1Wire"));
+        printError(keyReadFailureText(result));
         return ExitFailure;
     }
     const KeyCode code = keyCodeFromOneWireId(result.identifier);

@@ -7,6 +7,7 @@
 #include "KeyCommands.h"
 #include "RecordsCommands.h"
 #include "ReportCommand.h"
+#include "platform/OneWireBackendSpec.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -52,7 +53,8 @@ QString commandSummary()
         "  image СТРОКА --out ФАЙЛ    образ конфигурации карточки для УОО\n"
         "  decode ФАЙЛ [--out ЗАПИСЬ] проверка и разбор образа, считанного из УОО\n"
         "  keys СТРОКА                ключи раздела 1 карточки\n"
-        "  read-key [--w1-root КАТ]   код ключа со считывателя 1-Wire\n"
+        "  read-key [--w1 SPEC] [--timeout СЕКУНДЫ]\n"
+        "                             код ключа со считывателя 1-Wire\n"
         "  cables                     подключённые кабели FTDI\n"
         "  program СТРОКА [--port ПОРТ | --cable СЕРИЙНЫЙ_НОМЕР]\n"
         "                             запись карточки в УОО\n"
@@ -82,9 +84,10 @@ void setUpParser(QCommandLineParser& parser)
                       QStringLiteral("ФАЙЛ")});
     parser.addOption({QStringLiteral("out"), QStringLiteral("Файл для записи результата."),
                       QStringLiteral("ФАЙЛ")});
-    parser.addOption({QStringLiteral("w1-root"),
-                      QStringLiteral("Каталог устройств 1-Wire (по умолчанию /sys/bus/w1/devices)."),
-                      QStringLiteral("КАТ")});
+    parser.addOption({QStringLiteral("w1"), k5t::oneWireOptionDescription(), QStringLiteral("SPEC")});
+    parser.addOption({QStringLiteral("timeout"),
+                      QStringLiteral("Сколько секунд ждать ключ (по умолчанию без ограничения)."),
+                      QStringLiteral("СЕКУНДЫ")});
     parser.addOption({QStringLiteral("port"),
                       QStringLiteral("Последовательный порт вместо поиска кабелей FTDI."),
                       QStringLiteral("ПОРТ")});

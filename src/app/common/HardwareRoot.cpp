@@ -3,7 +3,9 @@
 #include "emulator/ControlDemoCable.h"
 #include "emulator/DemoProgrammingCable.h"
 #include "emulator/OneWireEmulator.h"
+#include "platform/OneWireAutomatic.h"
 #include "platform/OneWireKernel.h"
+#include "platform/OneWireOwfs.h"
 #include "platform/SerialD2xx.h"
 #include "platform/SerializedD2xx.h"
 
@@ -15,6 +17,9 @@ namespace {
 
 // Long enough for four confirmations 300 ms apart, as a hand resting the key on the reader.
 constexpr std::chrono::milliseconds kDemoTouch{1500};
+
+// A USB adapter of the DS2490 kind, the reader most people have.
+const QString kOwfsOnUsb = QStringLiteral("-u");
 
 }  // namespace
 
@@ -49,7 +54,7 @@ HardwareRoot::HardwareRoot(const StartupOptions& options, Clock& clock)
         b.jobCable = std::make_unique<SerializedD2xx>(*b.serialJobCable);
         b.serialControlCable = std::make_unique<SerialD2xx>(options.portPath);
         b.controlCable = b.serialControlCable.get();
-        b.keyReader = std::make_unique<KernelOneWire>();
+        b.keyReader = createKeyReader(options.oneWire);
     }
 }
 
@@ -84,6 +89,21 @@ std::function<void()> HardwareRoot::demoDeviceKeyToucher() const
     if (!cable)
         return {};
     return [device = &cable->control()] { device->touchKey(demoKeyIdentifier()); };
+}
+
+std::unique_ptr<OneWire> createKeyReader(const OneWireBackendSpec& spec)
+{
+    switch (spec.kind) {
+    case OneWireBackendSpec::Kind::Kernel:
+        return std::make_unique<KernelOneWire>(spec.argument.isEmpty() ? KernelOneWire::defaultRoot()
+                                                                        : spec.argument);
+    case OneWireBackendSpec::Kind::Owfs:
+        return std::make_unique<OwfsOneWire>(spec.argument);
+    case OneWireBackendSpec::Kind::Automatic:
+        break;
+    }
+    return std::make_unique<AutomaticOneWire>(std::make_unique<KernelOneWire>(),
+                                              std::make_unique<OwfsOneWire>(kOwfsOnUsb));
 }
 
 }  // namespace k5t

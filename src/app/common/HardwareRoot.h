@@ -10,10 +10,11 @@ namespace k5t {
 class Clock;
 class D2xx;
 class OneWire;
+struct OneWireBackendSpec;
 
 // The one place that decides which hardware stands behind the program's interfaces: the FTDI
-// cables attached (or the one serial port named by --port) and the kernel's 1-Wire bus, or under
-// --demo the emulated device and reader. Windows and workers are handed the interfaces only. It is
+// cables attached (or the one serial port named by --port) and the 1-Wire reader named by --w1, or
+// under --demo the emulated device and reader. Windows and workers are handed the interfaces only. It is
 // made before the windows and outlives them, so no worker is left talking to a released cable.
 class HardwareRoot {
 public:
@@ -37,5 +38,9 @@ private:
     struct Backends;
     std::unique_ptr<Backends> m_backends;
 };
+
+// The PC's 1-Wire reader that `spec` names. HardwareRoot takes its reader from here, and so does
+// `k5t-cli read-key`, which needs no other hardware.
+[[nodiscard]] std::unique_ptr<OneWire> createKeyReader(const OneWireBackendSpec& spec);
 
 }  // namespace k5t

@@ -3,6 +3,9 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace k5t {
 
 StartupOptions parseStartupOptions(const QCoreApplication& app)
@@ -15,10 +18,22 @@ StartupOptions parseStartupOptions(const QCoreApplication& app)
                                   QStringLiteral("PATH"));
     const QCommandLineOption demo(QStringLiteral("demo"),
                                   QStringLiteral("Эмулятор УОО и считывателя вместо устройств."));
+    const QCommandLineOption w1(QStringLiteral("w1"), oneWireOptionDescription(),
+                                QStringLiteral("SPEC"));
+    const QCommandLineOption menu(
+        QStringLiteral("menu"), QStringLiteral("Запуск из меню: база карточек в папке ~/K5T."));
     parser.addOption(port);
     parser.addOption(demo);
+    parser.addOption(w1);
+    parser.addOption(menu);
     parser.process(app);
-    return StartupOptions{parser.value(port), parser.isSet(demo)};
+    const std::optional<OneWireBackendSpec> oneWire = parseOneWireBackendSpec(parser.value(w1));
+    if (!oneWire) {
+        // As the parser itself ends the program for an option it does not know.
+        std::fputs(qPrintable(oneWireSpecError(parser.value(w1)) + QLatin1Char('\n')), stderr);
+        std::exit(EXIT_FAILURE);
+    }
+    return StartupOptions{parser.value(port), parser.isSet(demo), *oneWire, parser.isSet(menu)};
 }
 
 }  // namespace k5t

@@ -4,6 +4,9 @@
 
 #include <QCommandLineParser>
 #include <QFile>
+#include <QRegularExpression>
+
+#include <algorithm>
 
 namespace k5t {
 
@@ -16,6 +19,8 @@ const QString kSave = QStringLiteral("save");
 const QString kFault = QStringLiteral("fault");
 const QString kWriteAnswer = QStringLiteral("write-answer");
 const QString kQuiet = QStringLiteral("quiet");
+const QString kLoops = QStringLiteral("loops");
+const QString kTouchKey = QStringLiteral("touch-key");
 
 constexpr qint64 kLargestServedImage = 4096;
 
@@ -51,6 +56,34 @@ std::optional<QByteArray> readImage(const QString& path, QString& error)
     return file.readAll();
 }
 
+std::optional<std::array<std::uint16_t, 2>> parseLoops(const QString& text)
+{
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() != 2)
+        return std::nullopt;
+    std::array<std::uint16_t, 2> ohms{};
+    for (std::size_t i = 0; i < 2; ++i) {
+        bool ok = false;
+        const uint value = parts[static_cast<qsizetype>(i)].trimmed().toUInt(&ok);
+        if (!ok || value > 0xFFFF)
+            return std::nullopt;
+        ohms[i] = static_cast<std::uint16_t>(value);
+    }
+    return ohms;
+}
+
+// 16 hex digits: the reader's eight bytes in the order it delivers them.
+std::optional<std::array<std::uint8_t, 8>> parseKey(const QString& text)
+{
+    const QByteArray bytes = QByteArray::fromHex(text.toLatin1());
+    static const QRegularExpression hex(QStringLiteral("^[0-9A-Fa-f]{16}$"));
+    if (!hex.match(text).hasMatch() || bytes.size() != 8)
+        return std::nullopt;
+    std::array<std::uint8_t, 8> key{};
+    std::copy(bytes.begin(), bytes.end(), key.begin());
+    return key;
+}
+
 }  // namespace
 
 void addEmulatorOptions(QCommandLineParser& parser)
@@ -74,6 +107,14 @@ void addEmulatorOptions(QCommandLineParser& parser)
                       QStringLiteral("Ответ на WRITE: readynext (по умолчанию) или ready."),
                       QStringLiteral("ОТВЕТ"), QStringLiteral("readynext")});
     parser.addOption({kQuiet, QStringLiteral("Не печатать запросы хоста.")});
+    parser.addOption({kLoops,
+                      QStringLiteral("Сопротивления шлейфов 1 и 2 в омах (по умолчанию 4700,4700; "
+                                     "60000 и больше — обрыв)."),
+                      QStringLiteral("ОМ1,ОМ2"), QStringLiteral("4700,4700")});
+    parser.addOption({kTouchKey,
+                      QStringLiteral("Ключ, поднесённый к считывателю УОО: 16 шестнадцатеричных "
+                                     "цифр, байты в порядке выдачи считывателем."),
+                      QStringLiteral("HEX")});
 }
 
 std::optional<EmulatorOptions> readEmulatorOptions(const QCommandLineParser& parser, QString& error)
@@ -114,6 +155,19 @@ std::optional<EmulatorOptions> readEmulatorOptions(const QCommandLineParser& par
                               : ProgrammingDevice::WriteAnswer::ReadyNext;
     options.saveWrittenTo = parser.value(kSave);
     options.quiet = parser.isSet(kQuiet);
+    const auto loops = parseLoops(parser.value(kLoops));
+    if (!loops) {
+        error = QStringLiteral("Шлейфы задаются как ОМ1,ОМ2, числа от 0 до 65535.");
+        return std::nullopt;
+    }
+    options.loopOhms = *loops;
+    if (parser.isSet(kTouchKey)) {
+        options.waitingKey = parseKey(parser.value(kTouchKey));
+        if (!options.waitingKey) {
+            error = QStringLiteral("Ключ задаётся 16 шестнадцатеричными цифрами.");
+            return std::nullopt;
+        }
+    }
     return options;
 }
 

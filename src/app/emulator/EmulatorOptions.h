@@ -20,6 +20,9 @@ struct EmulatorOptions {
     ProgrammingFault fault = ProgrammingFault::None;
     ProgrammingDevice::WriteAnswer writeAnswer = ProgrammingDevice::WriteAnswer::ReadyNext;
     bool quiet = false;
+    // The running device's side: its two loops, and a key waiting in its reader from the start.
+    std::array<std::uint16_t, 2> loopOhms{4700, 4700};
+    std::optional<std::array<std::uint8_t, 8>> waitingKey;
 };
 
 void addEmulatorOptions(QCommandLineParser& parser);

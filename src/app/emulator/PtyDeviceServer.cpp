@@ -51,6 +51,10 @@ PtyDeviceServer::PtyDeviceServer(const EmulatorOptions& options)
     m_device.setWriteAnswer(options.writeAnswer);
     m_device.setFirmwareVersion(options.firmwareVersion);
     m_device.setStoredImage(options.servedImage);
+    m_control.setLoopOhms(1, options.loopOhms[0]);
+    m_control.setLoopOhms(2, options.loopOhms[1]);
+    if (options.waitingKey)
+        m_control.touchKey(*options.waitingKey);
     if (!options.quiet)
         m_device.setRequestObserver([this](const ProgrammingRequest& r) { logRequest(r); });
     if (!options.quiet)

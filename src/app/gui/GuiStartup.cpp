@@ -5,37 +5,75 @@
 
 namespace k5t {
 
+SecondaryWindows::SecondaryWindows(GuiServices& services, HardwareRoot& hardware, TForm1& form1)
+    : m_services(services), m_hardware(hardware), m_form1(form1)
+{
+}
+
+SecondaryWindows::~SecondaryWindows() = default;
+
+TftdiDialog& SecondaryWindows::ftdiDialog()
+{
+    if (!m_ftdiDialog)
+        m_ftdiDialog = std::make_unique<TftdiDialog>(&m_form1);
+    return *m_ftdiDialog;
+}
+
+TForm2& SecondaryWindows::form2()
+{
+    if (!m_form2)
+        m_form2 = std::make_unique<TForm2>(&m_form1);
+    return *m_form2;
+}
+
+TForm4& SecondaryWindows::form4()
+{
+    if (!m_form4) {
+        m_form4 = std::make_unique<TForm4>(m_hardware.controlCable(), m_services.clock, &m_form1);
+        m_commissioning = attachCommissioning(
+            *m_form4, m_services.database,
+            std::make_unique<JournalCheckRecords>(
+                journalFileName(m_services.database.databaseFileName), m_services.messages),
+            m_services.dialogs, m_services.messages, m_services.clock,
+            m_hardware.demoDeviceKeyToucher());
+    }
+    return *m_form4;
+}
+
+KeyWindows& SecondaryWindows::keys()
+{
+    if (!m_keys.keysForm) {
+        m_keys = createKeyWindows(m_services.database, m_services.messages, m_services.dialogs,
+                                  m_services.clock, m_hardware.keyReader(),
+                                  m_hardware.demoKeyToucher(), &m_form1);
+    }
+    return m_keys;
+}
+
+int SecondaryWindows::madeCount() const
+{
+    return int(m_ftdiDialog != nullptr) + int(m_form2 != nullptr) + int(m_form4 != nullptr)
+           + (m_keys.keysForm ? 3 : 0);
+}
+
 GuiWindows createWindows(GuiServices& services)
 {
     GuiWindows windows;
     services.records =
         std::make_unique<GuiRecords>(services.database, services.clock, services.messages);
     windows.hardware = std::make_unique<HardwareRoot>(services.options, services.clock);
-    HardwareRoot& hardware = *windows.hardware;
-    // The main window comes first: it loads the database the other windows work on. The other
-    // windows follow it here, one line each, in this order: ftdiDialog, Form2, Form4,
-    // enterKeyDialog, manualKeyDlg, keysForm.
     windows.form1 = std::make_unique<TForm1>(services.database, services.messages, services.clock);
-    windows.ftdiDialog = std::make_unique<TftdiDialog>(windows.form1.get());
-    windows.form2 = std::make_unique<TForm2>(windows.form1.get());
-    windows.form4 =
-        std::make_unique<TForm4>(hardware.controlCable(), services.clock, windows.form1.get());
-    windows.commissioning = attachCommissioning(
-        *windows.form4, services.database,
-        std::make_unique<JournalCheckRecords>(
-            journalFileName(services.database.databaseFileName), services.messages),
-        services.dialogs, services.messages, services.clock, hardware.demoDeviceKeyToucher());
-    windows.keys = createKeyWindows(services.database, services.messages, services.dialogs,
-                                    services.clock, hardware.keyReader(),
-                                    hardware.demoKeyToucher(), windows.form1.get());
+    windows.secondary =
+        std::make_unique<SecondaryWindows>(services, *windows.hardware, *windows.form1);
+    SecondaryWindows& secondary = *windows.secondary;
+    DialogRunner& dialogs = services.dialogs;
     windows.form1->setKeysWindowOpener(
-        [keysForm = windows.keys.keysForm.get(), &dialogs = services.dialogs] {
-            dialogs.run(*keysForm);
-        });
+        [&secondary, &dialogs] { dialogs.run(*secondary.keys().keysForm); });
     windows.form1->setControlWindowOpener(
-        [form4 = windows.form4.get(), &dialogs = services.dialogs] { dialogs.run(*form4); });
-    windows.form1->setJobWindows(hardware.jobCable(), *windows.ftdiDialog, *windows.form2,
-                                 services.dialogs);
+        [&secondary, &dialogs] { dialogs.run(secondary.form4()); });
+    windows.form1->setJobWindows(
+        windows.hardware->jobCable(), [&secondary]() -> TftdiDialog& { return secondary.ftdiDialog(); },
+        [&secondary]() -> TForm2& { return secondary.form2(); }, dialogs);
     windows.form1->setRecords(services.records->windowRecords());
     if (services.options.demo)
         windows.form1->setWindowTitle(windows.form1->windowTitle() + QStringLiteral(" - Демо"));

@@ -30,20 +30,47 @@ struct GuiServices {
     std::unique_ptr<GuiRecords> records;
 };
 
-// Every window of the program, created once at start-up and kept until exit. Members go in
-// reverse order, so the hardware outlives every window and worker that talks through it.
+// The windows the main window opens: each is made the first time it is needed, not at start-up,
+// and kept until exit. The user sees no difference: each is modal, shown only on demand, and keeps
+// what it showed from one opening to the next once made. Members go in reverse order, as the
+// start-up order had them: the key windows first, the cable dialog last.
+class SecondaryWindows {
+public:
+    SecondaryWindows(GuiServices& services, HardwareRoot& hardware, TForm1& form1);
+    SecondaryWindows(const SecondaryWindows&) = delete;
+    SecondaryWindows& operator=(const SecondaryWindows&) = delete;
+    ~SecondaryWindows();
+
+    [[nodiscard]] TftdiDialog& ftdiDialog();
+    [[nodiscard]] TForm2& form2();
+    // Its control worker thread starts with it, and the commissioning pane goes on it then.
+    [[nodiscard]] TForm4& form4();
+    [[nodiscard]] KeyWindows& keys();  // enterKeyDialog, manualKeyDlg and keysForm together
+
+    // Made so far, for tests and the start-up benchmark.
+    [[nodiscard]] int madeCount() const;
+
+private:
+    GuiServices& m_services;
+    HardwareRoot& m_hardware;
+    TForm1& m_form1;
+    std::unique_ptr<TftdiDialog> m_ftdiDialog;
+    std::unique_ptr<TForm2> m_form2;
+    Commissioning m_commissioning;  // the records and report preview outlive Form4, which uses them
+    std::unique_ptr<TForm4> m_form4;
+    KeyWindows m_keys;
+};
+
+// The program's windows. Members go in reverse order, so the hardware outlives every window and
+// worker that talks through it, and the main window outlives the windows it opens.
 struct GuiWindows {
     std::unique_ptr<HardwareRoot> hardware;
     std::unique_ptr<TForm1> form1;
-    std::unique_ptr<TftdiDialog> ftdiDialog;
-    std::unique_ptr<TForm2> form2;
-    Commissioning commissioning;  // the records and report preview outlive Form4, which uses them
-    std::unique_ptr<TForm4> form4;
-    KeyWindows keys;  // enterKeyDialog, manualKeyDlg, keysForm
+    std::unique_ptr<SecondaryWindows> secondary;
 };
 
-// Creates the hardware the options ask for, then the windows in their start-up order; the main
-// window has loaded the database.
+// Creates the hardware the options ask for, then the main window, which loads the database; the
+// other windows follow when first needed.
 [[nodiscard]] GuiWindows createWindows(GuiServices& services);
 
 // Shows the main window and tells the user about a database file that could not be read.

@@ -1,6 +1,8 @@
 #include "GuiStartup.h"
+#include "MenuFolder.h"
 
 #include <QApplication>
+#include <QDir>
 
 #include <exception>
 
@@ -12,6 +14,12 @@ int main(int argc, char* argv[])
     try {
         k5t::GuiServices services;
         services.options = k5t::parseStartupOptions(app);
+        if (services.options.menu) {
+            if (const auto failure = k5t::enterMenuFolder(QDir::homePath())) {
+                errorBox.inform(QStringLiteral("Ошибка"), *failure, k5t::MessageIcon::Error);
+                return 1;
+            }
+        }
         k5t::GuiWindows windows = k5t::createWindows(services);
         k5t::showMainWindow(windows);
         return QApplication::exec();

@@ -6,8 +6,11 @@
 #include "control/FTDI_OstvanCtrl.h"
 #include "ui_TForm4.h"
 
+#include <QHideEvent>
 #include <QShowEvent>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace k5t {
 
@@ -83,8 +86,6 @@ void TForm4::setUpTimers()
     Timer1 = makeTimer(this, "Timer1", kResultTickMs);
     Timer2 = makeTimer(this, "Timer2", kStateRequestMs);
     keyTMTimer = makeTimer(this, "keyTMTimer", kFlashStepMs);
-    Timer1->start();
-    Timer2->start();
 }
 
 void TForm4::connectHandlers()
@@ -106,8 +107,26 @@ void TForm4::connectHandlers()
 void TForm4::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
+    if (event->spontaneous())
+        return;
+    Timer1->start();
+    Timer2->start();
+    FormShow();
+}
+
+// While the window is closed the timers would only wake the program to find nothing to do: results
+// are taken only while it is shown, and no state is requested while the link is stopped. A key
+// flash still running ends here, as it would have ended on its own before the window is seen again.
+// A minimised window is still shown and keeps its timers.
+void TForm4::hideEvent(QHideEvent* event)
+{
+    QDialog::hideEvent(event);
+    if (event->spontaneous())
+        return;
+    Timer1->stop();
+    Timer2->stop();
+    if (keyTMTimer->isActive())
+        endKeyFlash();
 }
 
 void TForm4::addPane(QWidget* pane)
@@ -180,7 +199,7 @@ void TForm4::sim2BtnClick()
     m_worker->RequestState();
 }
 
-// Results are taken only while the window is shown; the timer itself runs all program long.
+// Results are taken only while the window is shown.
 void TForm4::Timer1Timer()
 {
     if (!isVisible())
@@ -232,10 +251,15 @@ void TForm4::keyTMTimerTimer()
 {
     ++m_flashCount;
     showKeyFlash(m_flashCount % 2 == 1);
-    if (m_flashCount > kFlashSteps) {
-        keyTMTimer->stop();
-        showKeyFlash(false);
-    }
+    if (m_flashCount > kFlashSteps)
+        endKeyFlash();
+}
+
+void TForm4::endKeyFlash()
+{
+    m_flashCount = std::max(m_flashCount, kFlashSteps + 1);
+    keyTMTimer->stop();
+    showKeyFlash(false);
 }
 
 void TForm4::showKeyFlash(bool lit)

@@ -67,6 +67,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void keepDisplayReadable();
@@ -77,6 +78,7 @@ private:
     void showUpdate(const ControlUpdate& update);
     void showOutputButtons(std::uint8_t outputs);
     void showKeyFlash(bool lit);
+    void endKeyFlash();
 
     std::unique_ptr<Ui::TForm4> ui;
     std::unique_ptr<ControlLink> m_worker;

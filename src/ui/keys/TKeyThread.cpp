@@ -41,7 +41,8 @@ void TKeyThread::run()
     if (result.outcome == KeyReadOutcome::Confirmed) {
         m_resultEntry.code = keyCodeFromOneWireId(result.identifier);
         m_flags.keyReadDone = true;
-    } else if (result.outcome == KeyReadOutcome::ReaderError) {
+    } else if (result.outcome != KeyReadOutcome::Stopped) {
+        m_flags.readerErrorText = keyReadFailureText(result);
         m_flags.keyReadError = true;
     }
     handBackCompletion();

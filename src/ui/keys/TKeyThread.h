@@ -14,11 +14,13 @@ namespace k5t {
 class Clock;
 class OneWire;
 
-// What the reader dialog and its worker share: a key was confirmed, or the reader is unusable.
-// The dialog clears both before it starts a worker and reads them in the completion step.
+// What the reader dialog and its worker share: a key was confirmed, or the reader is unusable and
+// why. The dialog clears them before it starts a worker and reads them in the completion step; the
+// worker writes the text before it hands that step over.
 struct KeyReadFlags {
     std::atomic<bool> keyReadDone{false};
     std::atomic<bool> keyReadError{false};
+    QString readerErrorText;
 };
 
 // Reads one key from the PC's reader for the reader dialog (readConfirmedKey), writes its code into

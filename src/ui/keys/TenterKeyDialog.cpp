@@ -77,6 +77,7 @@ void TenterKeyDialog::FormActivate()
     endWorkerOfThisShowing();  // a worker never outlives its showing; this is only a guard
     m_flags.keyReadDone = false;
     m_flags.keyReadError = false;
+    m_flags.readerErrorText.clear();
     m_ui->cancelBtn->setEnabled(true);
     m_ui->okButton->setEnabled(false);
     m_ui->keyOkLabel->hide();
@@ -115,9 +116,7 @@ void TenterKeyDialog::completionStep()
         m_ui->keyLabel->setText(keyCodeDisplayText(m_resultEntry.code));
         m_ui->keyLabel->show();
     } else if (m_flags.keyReadError) {
-        m_messages.inform(QStringLiteral("Внимание!"),
-                          QStringLiteral("Ошибка устройства чтения ключа. Проверьте подключение "
-                                         "считывателя и наличие драйверов 1Wire"),
+        m_messages.inform(QStringLiteral("Внимание!"), m_flags.readerErrorText,
                           MessageIcon::Warning);
         done(QDialog::Rejected);
     }

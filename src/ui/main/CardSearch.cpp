@@ -53,6 +53,18 @@ void CardSearch::invalidateAll()
     for (SlotTexts& texts : m_texts)
         texts.valid = false;
     m_joinedValid = false;
+    m_nextToPrepare = 0;
+}
+
+bool CardSearch::prepareTexts(int slotCount)
+{
+    for (; slotCount > 0 && m_nextToPrepare < kSlotCount; --slotCount, ++m_nextToPrepare)
+        (void)textsOf(m_nextToPrepare);
+    if (m_nextToPrepare < kSlotCount)
+        return false;
+    if (!m_joinedValid)
+        joinTexts();
+    return true;
 }
 
 const CardSearch::SlotTexts& CardSearch::textsOf(int slot)

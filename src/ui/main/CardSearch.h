@@ -19,6 +19,12 @@ public:
     // it; `position` itself is never a hit. Nothing for an empty text.
     [[nodiscard]] std::optional<int> findNext(const QString& text, int position);
 
+    // Makes the texts of up to `slotCount` more slots ahead of the first search, so the first
+    // letter typed finds them made; true once every text is made and joined. Called in small
+    // steps while the window waits for the user.
+    bool prepareTexts(int slotCount);
+    [[nodiscard]] bool isPrepared() const { return m_joinedValid; }
+
     // A slot's card changed: its texts are made again on the next search.
     void invalidate(int slot);
     void invalidateAll();
@@ -46,6 +52,7 @@ private:
     JoinedTexts m_listTexts;
     JoinedTexts m_simTexts;
     bool m_joinedValid = false;
+    int m_nextToPrepare = 0;
 };
 
 }  // namespace k5t

@@ -12,6 +12,7 @@
 #include "ui/common/MessageService.h"
 
 #include <QCloseEvent>
+#include <QPaintEvent>
 #include <QHeaderView>
 #include <QScreen>
 #include <QStyle>
@@ -26,6 +27,7 @@ constexpr int kClientHeight = 580;
 constexpr int kRowHeight = 20;
 constexpr int kColumnWidths[kCardListColumnCount] = {64, 59, 101, 435, 144, 131};
 constexpr int kProgressTimerMs = 100;
+constexpr int kSearchSlotsPerStep = 250;  // a few milliseconds: typing never waits for a step
 constexpr int kVisibleOutputPages = 2;  // "Out2" keeps its page but never shows its tab
 
 // The sheets of "Настройки сети" that edit mode opens and closes one by one.
@@ -87,6 +89,15 @@ void TForm1::setUpWindow()
     m_timer1 = new QTimer(this);
     m_timer1->setObjectName(QStringLiteral("Timer1"));
     m_timer1->setInterval(kProgressTimerMs);
+
+    // The search's texts are made in small steps once the window has been drawn, while the user
+    // looks at it, so neither the first frame nor the first letter typed waits for all of them.
+    m_searchPreparation = new QTimer(this);
+    m_searchPreparation->setInterval(0);
+    connect(m_searchPreparation, &QTimer::timeout, this, [this] {
+        if (m_search.prepareTexts(kSearchSlotsPerStep))
+            m_searchPreparation->stop();
+    });
 }
 
 void TForm1::setUpCardList()
@@ -164,6 +175,15 @@ void TForm1::loadCards()
     m_search.invalidateAll();
     selectListRow(1);
     SetsGridClick();
+}
+
+void TForm1::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    if (!m_searchPreparationBegun) {
+        m_searchPreparationBegun = true;
+        m_searchPreparation->start();
+    }
 }
 
 void TForm1::reportUnreadableDatabase()

@@ -68,6 +68,9 @@ public:
     void setControlWindowOpener(WindowOpener opener);
     // What programming and reading need from start-up: the cable the jobs talk through (safe to
     // call from several threads), the cable dialog, the read-back view and how modal windows run.
+    // The two windows are asked for only when a job needs them, so start-up may make them then.
+    void setJobWindows(D2xx& jobCable, std::function<TftdiDialog&()> ftdiDialog,
+                       std::function<TForm2&()> form2, DialogRunner& dialogs);
     void setJobWindows(D2xx& jobCable, TftdiDialog& ftdiDialog, TForm2& form2,
                        DialogRunner& dialogs);
     // The backups and the journal beside the card file: the card list gets its menu and the
@@ -79,6 +82,7 @@ public:
     [[nodiscard]] bool editMode() const { return m_editMode; }
     [[nodiscard]] bool databaseChanged() const { return m_databaseChanged; }
     [[nodiscard]] int searchPosition() const { return m_searchPosition; }
+    [[nodiscard]] bool searchIsPrepared() const { return m_search.isPrepared(); }
     [[nodiscard]] CardDatabase& database() { return m_database; }
     [[nodiscard]] EditorRules& rules() { return *m_rules; }
     [[nodiscard]] QTimer& progressTimer() { return *m_timer1; }
@@ -114,6 +118,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void setUpWindow();
@@ -148,10 +153,11 @@ private:
     EditorRules* m_rules = nullptr;
     std::unique_ptr<CardEditorBinding> m_binding;
     QTimer* m_timer1 = nullptr;
+    QTimer* m_searchPreparation = nullptr;
     WindowOpener m_keysWindowOpener;
     WindowOpener m_controlWindowOpener;
-    TftdiDialog* m_ftdiDialog = nullptr;
-    TForm2* m_form2 = nullptr;
+    std::function<TftdiDialog&()> m_ftdiDialog;
+    std::function<TForm2&()> m_form2;
     DialogRunner* m_dialogs = nullptr;
     WindowRecords m_records;
     QAction* m_backupsAction = nullptr;
@@ -166,6 +172,7 @@ private:
     bool m_editMode = false;
     bool m_databaseChanged = false;
     int m_searchPosition = 1;
+    bool m_searchPreparationBegun = false;  // the preparation of the search's texts has begun
 };
 
 }  // namespace k5t

@@ -51,17 +51,26 @@ JobControls jobControls(JobState state)
 
 }  // namespace
 
+void TForm1::setJobWindows(D2xx& jobCable, std::function<TftdiDialog&()> ftdiDialog,
+                           std::function<TForm2&()> form2, DialogRunner& dialogs)
+{
+    m_ftdiDialog = std::move(ftdiDialog);
+    m_form2 = std::move(form2);
+    m_dialogs = &dialogs;
+    m_jobs->setCable(jobCable, [this](const QStringList& serials) {
+        TftdiDialog& dialog = m_ftdiDialog();
+        dialog.offerSerials(serials);
+        (void)m_dialogs->run(dialog);  // however it closes, the serial shown is taken
+        return dialog.chosenSerial();
+    });
+}
+
 void TForm1::setJobWindows(D2xx& jobCable, TftdiDialog& ftdiDialog, TForm2& form2,
                            DialogRunner& dialogs)
 {
-    m_ftdiDialog = &ftdiDialog;
-    m_form2 = &form2;
-    m_dialogs = &dialogs;
-    m_jobs->setCable(jobCable, [this](const QStringList& serials) {
-        m_ftdiDialog->offerSerials(serials);
-        (void)m_dialogs->run(*m_ftdiDialog);  // however it closes, the serial shown is taken
-        return m_ftdiDialog->chosenSerial();
-    });
+    setJobWindows(
+        jobCable, [&ftdiDialog]() -> TftdiDialog& { return ftdiDialog; },
+        [&form2]() -> TForm2& { return form2; }, dialogs);
 }
 
 void TForm1::connectJobs()
@@ -184,11 +193,11 @@ void TForm1::showProgrammingSuccess(int slot)
 void TForm1::showReadBack(const ReadBackRecord& record, int firmwareGeneration,
                           const QString& versionText)
 {
-    m_form2->fillReadBackView(record, firmwareGeneration);
-    m_form2->versionEdit().setText(versionText);
-    m_form2->showComparison(
-        matchReadBack(m_database.cards, DeviceRecord{record, firmwareGeneration}));
-    (void)m_dialogs->run(*m_form2);
+    TForm2& view = m_form2();
+    view.fillReadBackView(record, firmwareGeneration);
+    view.versionEdit().setText(versionText);
+    view.showComparison(matchReadBack(m_database.cards, DeviceRecord{record, firmwareGeneration}));
+    (void)m_dialogs->run(view);
 }
 
 void TForm1::stopJobsAndWait()
