@@ -112,7 +112,12 @@ bool CardDatabase::save(MessageSink& messages)
 {
     if (!moveUnreadableFileAside(messages))
         return false;
-    return saveCardDatabase(databaseFileName, cards, newCardTemplate, messages);
+    if (m_writeObserver)
+        m_writeObserver->beforeWrite();
+    const bool written = saveCardDatabase(databaseFileName, cards, newCardTemplate, messages);
+    if (m_writeObserver)
+        m_writeObserver->afterWrite(written);
+    return written;
 }
 
 Card* CardDatabase::cardInRow(int row)

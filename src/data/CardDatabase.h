@@ -2,6 +2,7 @@
 
 #include "Card.h"
 #include "CardDatabaseFile.h"
+#include "DatabaseWriteObserver.h"
 #include "MessageSink.h"
 
 #include <QObject>
@@ -78,6 +79,8 @@ public:
         return m_unreadable;
     }
     [[nodiscard]] Card* cardInRow(int row);  // nullptr when the row has no card
+    // Whoever must know before and after the file is written (the backups); none by default.
+    void setWriteObserver(DatabaseWriteObserver* observer) { m_writeObserver = observer; }
     [[nodiscard]] int usedCardCount() const;
 
 signals:
@@ -88,6 +91,7 @@ private:
     bool moveUnreadableFileAside(MessageSink& messages);
 
     std::optional<UnreadableDatabaseFile> m_unreadable;
+    DatabaseWriteObserver* m_writeObserver = nullptr;
 };
 
 // What start-up tells the user about a file that could not be read.

@@ -18,14 +18,13 @@ JobOutcome ProgrammingJob::run()
     const QDateTime now = m_clock.now();
     // Seeded afresh for every job: two images of one card built in one second still differ.
     QRandomGenerator random(static_cast<quint32>(now.toMSecsSinceEpoch()));
-    ImageBuffer image{};
     m_imageLength =
-        encodeDeviceImage(m_card, image, m_imageCrc, m_card.firmwareVersion, now, random);
+        encodeDeviceImage(m_card, m_image, m_imageCrc, m_card.firmwareVersion, now, random);
     if (m_imageLength == 0)
         return JobOutcome::failed(JobText::UnknownFirmware);
 
     m_link.SetCableSerial(m_cableSerial);
-    const OpenResult opened = m_link.OpenCable(std::span(image).first(m_imageLength));
+    const OpenResult opened = m_link.OpenCable(image());
     if (opened != OPEN_OK)
         return JobOutcome::failed(openFailureReason(opened));
     switch (m_link.Start()) {

@@ -4,6 +4,7 @@
 #include "JobOutcome.h"
 #include "data/Card.h"
 #include "data/ProgrammingStamp.h"
+#include "data/DeviceImage.h"
 
 #include <QDateTime>
 
@@ -24,12 +25,18 @@ public:
     // The CRC-16 of the image built by run(), which becomes the card's programming identifier.
     [[nodiscard]] std::uint16_t imageCrc() const { return m_imageCrc; }
     [[nodiscard]] std::size_t imageLength() const { return m_imageLength; }
+    // The image built by run(), empty when none was (an unknown firmware generation).
+    [[nodiscard]] std::span<const std::uint8_t> image() const
+    {
+        return std::span<const std::uint8_t>(m_image).first(m_imageLength);
+    }
 
 private:
     Clock& m_clock;
     Card m_card;
     QString m_cableSerial;
     FTDI_Controller m_link;
+    ImageBuffer m_image{};
     std::uint16_t m_imageCrc = 0;
     std::size_t m_imageLength = 0;
 };

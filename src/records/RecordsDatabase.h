@@ -14,9 +14,9 @@ class QThread;
 // once: it runs in WAL mode, every change is one transaction, and a writer waits up to the busy
 // timeout for another program's transaction to end.
 //
-// The file holds device images, and so SIM PINs and access-point passwords: it is created readable
-// by its owner only, before SQLite first opens it. A file that is damaged, or was written by a newer
-// program, is left untouched and reported through problem().
+// The file holds device images, and so SIM PINs and access-point passwords: it is created
+// readable by its owner only, before SQLite first opens it. A file that is damaged, or was written
+// by a newer program, is left untouched and reported through problem().
 //
 // Each object is one connection under a name of its own; use it on the thread that made it only
 // (a worker thread makes its own). Nothing here shows anything: callers tell the user problem().

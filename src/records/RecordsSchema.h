@@ -8,9 +8,9 @@
 // says how many steps it has had: a new file has had none, and opening it runs the steps it lacks,
 // in order, in one transaction.
 //
-// To add tables or columns: append ONE step at the end of the list in RecordsSchema.cpp (never edit,
-// reorder or remove a step that has been released: files out there have had it). A step is a list
-// of SQL statements; it must not depend on data that only a later step creates. A file whose
+// To add tables or columns: append ONE step at the end of the list in RecordsSchema.cpp (never
+// edit, reorder or remove a step that has been released: files out there have had it). A step is a
+// list of SQL statements; it must not depend on data that only a later step creates. A file whose
 // user_version is above the number of steps was written by a newer program and is left untouched.
 namespace k5t {
 

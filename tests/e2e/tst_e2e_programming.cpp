@@ -1,4 +1,5 @@
 #include "../data/CardFixtures.h"
+#include "EmulatorProcess.h"
 #include "common/RecordingMessageSink.h"
 #include "data/CardDatabase.h"
 #include "data/Crc16.h"
@@ -14,63 +15,17 @@ using namespace k5t;
 
 namespace {
 
-const QString kCli = QStringLiteral(K5T_BIN_DIR "/k5t-cli");
-const QString kEmulator = QStringLiteral(K5T_BIN_DIR "/k5t-emulator");
+using test::Emulator;
+using Run = test::CliRun;
+
 constexpr int kRow = 3;
 constexpr std::uint16_t kOldProgId = 0x1234;
-
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
 
 QByteArray fileBytes(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
-
-// k5t-emulator serving a device on a pseudo-terminal, stopped with SIGTERM as a user's Ctrl+C
-// would.
-class Emulator {
-public:
-    explicit Emulator(const QStringList& arguments)
-    {
-        m_process.start(kEmulator, arguments);
-        if (m_process.waitForStarted(5000) && m_process.waitForReadyRead(5000)) {
-            const QString first = QString::fromUtf8(m_process.readLine()).trimmed();
-            if (first.startsWith(QStringLiteral("port: ")))
-                m_port = first.mid(6);
-        }
-    }
-    ~Emulator() { stop(); }
-
-    [[nodiscard]] const QString& port() const { return m_port; }
-    // Waits until the device has logged `request`, for at most 10 seconds.
-    [[nodiscard]] bool waitForRequest(const QByteArray& request)
-    {
-        while (!m_log.contains(request)) {
-            if (!m_process.waitForReadyRead(10000))
-                return false;
-            m_log += m_process.readAll();
-        }
-        return true;
-    }
-    int stop()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return m_process.exitCode();
-        m_process.terminate();
-        m_process.waitForFinished(5000);
-        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
-    }
-
-private:
-    QProcess m_process;
-    QString m_port;
-    QByteArray m_log;
-};
 
 }  // namespace
 
@@ -110,15 +65,7 @@ void E2eProgrammingTest::init()
 
 Run E2eProgrammingTest::cli(const QStringList& arguments)
 {
-    QProcess process;
-    process.start(kCli, QStringList{QStringLiteral("--db"), m_db} + arguments);
-    Run run;
-    if (!process.waitForFinished(60000))
-        return run;
-    run.exitCode = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    return test::runCli(QStringList{QStringLiteral("--db"), m_db} + arguments);
 }
 
 void E2eProgrammingTest::programThenReadBack()
@@ -190,7 +137,7 @@ void E2eProgrammingTest::interruptStopsTheSequence()
     const QByteArray before = fileBytes(m_db);
 
     QProcess program;
-    program.start(kCli, {QStringLiteral("--db"), m_db, QStringLiteral("program"),
+    program.start(test::kCli, {QStringLiteral("--db"), m_db, QStringLiteral("program"),
                          QString::number(kRow), QStringLiteral("--port"), emulator.port()});
     QVERIFY(program.waitForStarted(5000));
     QVERIFY(emulator.waitForRequest("<- PROG_K5T"));

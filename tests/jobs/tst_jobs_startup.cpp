@@ -6,10 +6,14 @@
 #include "data/CardDatabaseFile.h"
 #include "data/DayDate.h"
 #include "data/Text1251.h"
+#include "records/DatabaseBackups.h"
+#include "records/ProgrammingJournal.h"
+#include "records/RecordsDatabase.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
@@ -32,6 +36,7 @@ public:
     QStringList messages;
     QString versionShown;
     QString codeShown;
+    QString matchShown;
 
     ModalAnswerer()
     {
@@ -50,6 +55,7 @@ private:
                    view && view->objectName() == QStringLiteral("Form2")) {
             versionShown = view->findChild<QLineEdit*>(QStringLiteral("versionEdit"))->text();
             codeShown = view->findChild<QLineEdit*>(QStringLiteral("CodeUoo"))->text();
+            matchShown = view->findChild<QLabel*>(QStringLiteral("matchLabel"))->text();
             view->findChild<QPushButton*>(QStringLiteral("Button1"))->click();
         }
     }
@@ -135,10 +141,22 @@ void JobsStartupTest::programThenReadBack()
         QCOMPARE(user.messages.size(), 1);
         QCOMPARE(user.versionShown, QStringLiteral("1.4.0"));
         QCOMPARE(user.codeShown, QStringLiteral("4242"));  // what was just written
+        QCOMPARE(user.matchShown, QStringLiteral("Совпадает с карточкой строки 1"));
         QCOMPARE(windows.secondary->madeCount(), 1);  // the read-back view alone
         QCOMPARE(windows.secondary->form2().parent(), &form1);
         QCOMPARE(form1.cableSerial().isEmpty(), false);
     }
+    // The run left its journal and, before its one save, a backup of the file it found.
+    RecordsDatabase records(QStringLiteral("ProgInfo_20.journal.sqlite"));
+    const std::vector<JournalEntry> entries = ProgrammingJournal(records).entries();
+    QCOMPARE(entries.size(), std::size_t{2});
+    QCOMPARE(entries[0].operation, JournalOperation::Reading);
+    QCOMPARE(entries[1].operation, JournalOperation::Programming);
+    QCOMPARE(entries[1].outcome, JournalOutcome::Ok);
+    QCOMPARE(entries[0].imageId, entries[1].imageId);
+    RealClock clock;
+    QCOMPARE(DatabaseBackups(QStringLiteral("ProgInfo_20.K5T"), clock).list().size(),
+             std::size_t{1});
     QDir::setCurrent(previous);
 }
 

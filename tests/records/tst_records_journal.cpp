@@ -1,3 +1,4 @@
+#include "records/JournalWriter.h"
 #include "records/ProgrammingJournal.h"
 #include "records/RecordsDatabase.h"
 #include "records/RecordsFiles.h"
@@ -12,6 +13,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <mutex>
 #include <sys/resource.h>
 
 using namespace k5t;
@@ -19,6 +21,8 @@ using namespace k5t;
 namespace {
 
 constexpr int kShortBusyTimeoutMs = 200;
+// Long enough that the test surely looks before the writer gives up, even on a loaded machine.
+constexpr int kWriterBusyTimeoutMs = 1500;
 
 QByteArray readFile(const QString& path)
 {
@@ -325,6 +329,49 @@ private slots:
         QVERIFY2(journal.add(next), qPrintable(records.problem()));
         RecordsDatabase reopened(m_path);
         QCOMPARE(ProgrammingJournal(reopened).entries().size(), std::size_t{2});
+    }
+
+    void theWriterThreadNeverHoldsUpItsCaller()
+    {
+        QStringList problems;
+        std::mutex problemsMutex;
+        JournalWriter writer(m_path, [&](const QString& problem) {
+            const std::lock_guard lock(problemsMutex);
+            problems.append(problem);
+        }, kWriterBusyTimeoutMs);
+        writer.add(sampleEntry(1, 5, JournalOutcome::Ok));
+        QVERIFY(writer.waitUntilWritten(10'000));
+
+        // Held by another program: add() returns at once, the entry waits on the writer's thread
+        // for the busy timeout and is then given up and reported.
+        RawConnection other(m_path);
+        QVERIFY(other.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        writer.add(sampleEntry(2, 6, JournalOutcome::Failed));
+        QVERIFY(!writer.waitUntilWritten(0));
+        QVERIFY(writer.waitUntilWritten(10'000));
+        QVERIFY(other.exec(QStringLiteral("COMMIT")));
+        {
+            const std::lock_guard lock(problemsMutex);
+            QCOMPARE(problems.size(), 1);
+            QVERIFY(problems.first().contains(QStringLiteral("занят другой программой")));
+        }
+
+        // What is queued when the writer goes is written before its thread ends.
+        writer.add(sampleEntry(3, 7, JournalOutcome::Stopped));
+        writer.add(sampleEntry(4, 8, JournalOutcome::Ok));
+    }
+
+    void theWriterWroteWhatWasQueuedAtItsEnd()
+    {
+        {
+            JournalWriter writer(m_path, {});
+            for (int row = 1; row <= 3; ++row)
+                writer.add(sampleEntry(row, std::uint32_t(row), JournalOutcome::Ok));
+        }
+        RecordsDatabase records(m_path);
+        const std::vector<JournalEntry> entries = ProgrammingJournal(records).entries();
+        QCOMPARE(entries.size(), std::size_t{3});
+        QCOMPARE(entries.front().row, 3);  // in the order given
     }
 
     void everyConnectionHasItsOwnName()

@@ -1,26 +1,63 @@
 #include "CliCommand.h"
 
 #include "CliOutput.h"
+#include "platform/Clock.h"
+#include "records/BackupBeforeWrite.h"
+#include "records/DatabaseBackups.h"
+#include "records/ProgrammingJournal.h"
+#include "records/RecordsDatabase.h"
+#include "records/RecordsFiles.h"
+
+#include <utility>
 
 namespace k5t::cli {
 
-CliContext::CliContext(const QCommandLineParser& commandLine, QStringList commandArguments)
-    : parser(commandLine), arguments(std::move(commandArguments))
+namespace {
+
+const RealClock& realClock()
 {
+    static const RealClock clock;
+    return clock;
+}
+
+}  // namespace
+
+CliContext::CliContext(const QCommandLineParser& commandLine, QStringList commandArguments)
+    : parser(commandLine), arguments(std::move(commandArguments)),
+      m_messages(std::make_unique<StderrMessageSink>())
+{
+}
+
+CliContext::~CliContext() = default;
+
+QString CliContext::databaseFileName() const
+{
+    return parser.isSet(QStringLiteral("db")) ? parser.value(QStringLiteral("db"))
+                                              : CardDatabase::composeDatabaseFileName();
 }
 
 CardDatabase& CliContext::database()
 {
     if (!m_database) {
-        const QString fileName = parser.isSet(QStringLiteral("db"))
-                                     ? parser.value(QStringLiteral("db"))
-                                     : CardDatabase::composeDatabaseFileName();
-        m_database = std::make_unique<CardDatabase>(fileName);
+        m_database = std::make_unique<CardDatabase>(databaseFileName());
         m_database->load();
+        m_backupBeforeWrite = std::make_unique<BackupBeforeWrite>(backups(), *m_messages);
+        m_database->setWriteObserver(m_backupBeforeWrite.get());
         if (const auto& unreadable = m_database->unreadableFile())
             printError(unreadableFileMessage(*unreadable));
     }
     return *m_database;
+}
+
+int CliContext::rowNumber(const QString& rowText) const
+{
+    bool isNumber = false;
+    const int row = rowText.toInt(&isNumber);
+    if (!isNumber || row < 1 || row > kSlotCount)
+        throw UsageError{QStringLiteral("Номер строки должен быть от 1 до %1: %2")
+                             .arg(kSlotCount)
+                             .arg(rowText)};
+    return row;
 }
 
 Card* CliContext::cardInRow(const QString& rowText)
@@ -31,17 +68,46 @@ Card* CliContext::cardInRow(const QString& rowText)
 
 int CliContext::usedSlotInRow(const QString& rowText)
 {
-    bool isNumber = false;
-    const int row = rowText.toInt(&isNumber);
-    if (!isNumber || row < 1 || row > kSlotCount)
-        throw UsageError{QStringLiteral("Номер строки должен быть от 1 до %1: %2")
-                             .arg(kSlotCount)
-                             .arg(rowText)};
+    const int row = rowNumber(rowText);
     if (!database().cardInRow(row)) {
         printError(QStringLiteral("В строке %1 нет карточки.").arg(row));
         return -1;
     }
     return slotOfRow(row);
+}
+
+DatabaseBackups& CliContext::backups()
+{
+    if (!m_backups)
+        m_backups = std::make_unique<DatabaseBackups>(databaseFileName(), realClock());
+    return *m_backups;
+}
+
+ProgrammingJournal* CliContext::journal()
+{
+    if (!m_records) {
+        const QString path = journalFileName(backups().databaseFileName());
+        m_records = std::make_unique<RecordsDatabase>(path);
+        m_journal = std::make_unique<ProgrammingJournal>(*m_records);
+    }
+    if (!m_records->isOpen()) {
+        tellOnce(m_records->problem());
+        return nullptr;
+    }
+    return m_journal.get();
+}
+
+void CliContext::addJournalEntry(JournalEntry entry)
+{
+    ProgrammingJournal* opened = journal();
+    if (opened && !opened->add(entry))
+        tellOnce(m_records->problem());
+}
+
+void CliContext::tellOnce(const QString& problem)
+{
+    if (!std::exchange(m_journalProblemTold, true))
+        printError(problem);
 }
 
 }  // namespace k5t::cli

@@ -1,11 +1,20 @@
 #pragma once
 
 #include "data/CardDatabase.h"
+#include "data/MessageSink.h"
 
 #include <QCommandLineParser>
 #include <QStringList>
 
 #include <memory>
+
+namespace k5t {
+class BackupBeforeWrite;
+class DatabaseBackups;
+class ProgrammingJournal;
+class RecordsDatabase;
+struct JournalEntry;
+}  // namespace k5t
 
 namespace k5t::cli {
 
@@ -17,6 +26,7 @@ enum ExitStatus { ExitOk = 0, ExitFailure = 1, ExitUsage = 2, ExitInterrupted = 
 class CliContext {
 public:
     CliContext(const QCommandLineParser& parser, QStringList arguments);
+    ~CliContext();
 
     const QCommandLineParser& parser;
     const QStringList arguments;
@@ -27,9 +37,28 @@ public:
     Card* cardInRow(const QString& rowText);
     // The same, as the slot of that card; -1 when the row holds none.
     int usedSlotInRow(const QString& rowText);
+    // A row number given on the command line; a malformed one is a UsageError.
+    [[nodiscard]] int rowNumber(const QString& rowText) const;
+
+    // The backups of the card file; every save of the database first backs the file up once.
+    DatabaseBackups& backups();
+    // The journal beside the card file, or nullptr after telling why it cannot be used.
+    ProgrammingJournal* journal();
+    // Adds an entry to the journal; a journal that cannot take it is told of once, and the
+    // command goes on.
+    void addJournalEntry(JournalEntry entry);
 
 private:
+    [[nodiscard]] QString databaseFileName() const;
+    void tellOnce(const QString& problem);
+
     std::unique_ptr<CardDatabase> m_database;
+    std::unique_ptr<MessageSink> m_messages;
+    std::unique_ptr<DatabaseBackups> m_backups;
+    std::unique_ptr<BackupBeforeWrite> m_backupBeforeWrite;
+    std::unique_ptr<RecordsDatabase> m_records;
+    std::unique_ptr<ProgrammingJournal> m_journal;
+    bool m_journalProblemTold = false;
 };
 
 // Thrown by a command for bad arguments: main prints the message and the usage, exit status 2.

@@ -9,6 +9,8 @@
 #include "link/ProgrammingJob.h"
 #include "link/ReadingJob.h"
 #include "platform/FtdiPortListing.h"
+#include "records/CardLookup.h"
+#include "records/JobJournalEntries.h"
 
 #include <QJsonDocument>
 #include <QSaveFile>
@@ -37,6 +39,34 @@ bool writeRecord(const QString& path, const ReadBackRecord& record)
         return false;
     }
     return true;
+}
+
+// The port or serial number the job talked through, as the journal keeps it.
+QString cableText(const CliContext& context, const ChosenCable& cable)
+{
+    const QString port = QStringLiteral("port");
+    return context.parser.isSet(port) ? context.parser.value(port) : cable.cableSerial;
+}
+
+JobEnd jobEnd(const JobOutcome& outcome, const QString& stoppedText, QString cable, Clock& clock)
+{
+    if (outcome.jobFailed)
+        return {JournalOutcome::Failed, outcome.failureReason, std::move(cable), clock.now()};
+    if (outcome.wasStopped())
+        return {JournalOutcome::Stopped, stoppedText, std::move(cable), clock.now()};
+    return {JournalOutcome::Ok, {}, std::move(cable), clock.now()};
+}
+
+void journalReading(CliContext& context, const ReadingJob& job, const JobEnd& end)
+{
+    const bool read = end.outcome == JournalOutcome::Ok;
+    const ReadBackRecord& record = job.readBackRecord();
+    const int row = read ? rowOfDeviceCard(context.database().cards, recordDeviceCode(record),
+                                           recordCardNumber(record))
+                         : 0;
+    const Card* card = row > 0 ? context.database().cardInRow(row) : nullptr;
+    context.addJournalEntry(readingEntry(end, job.receivedImage(), job.versionText(),
+                                         read ? &record : nullptr, row, card));
 }
 
 void printReadBack(const ReadingJob& job, bool asJson)
@@ -83,6 +113,9 @@ int programCommand(CliContext& context)
                        context.database().cards.at(static_cast<std::size_t>(slot)),
                        cable.cableSerial);
     const JobOutcome outcome = runStoppable(job);
+    context.addJournalEntry(programmingEntry(
+        jobEnd(outcome, JobText::ProgrammingStopped, cableText(context, cable), clock),
+        context.database().cards.at(static_cast<std::size_t>(slot)), slot + 1, job.image()));
     if (outcome.jobFailed) {
         printError(JobText::programmingFailure(outcome.failureReason));
         return ExitFailure;
@@ -107,6 +140,8 @@ int readCommand(CliContext& context)
     RealClock clock;
     ReadingJob job(*cable.driver, clock, cable.cableSerial);
     const JobOutcome outcome = runStoppable(job);
+    journalReading(context, job,
+                   jobEnd(outcome, JobText::ReadingStopped, cableText(context, cable), clock));
     if (outcome.jobFailed) {
         printError(JobText::readingFailure(outcome.failureReason));
         return ExitFailure;

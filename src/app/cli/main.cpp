@@ -5,6 +5,7 @@
 #include "DeviceCommands.h"
 #include "ImageCommands.h"
 #include "KeyCommands.h"
+#include "RecordsCommands.h"
 #include "ReportCommand.h"
 #include "platform/OneWireBackendSpec.h"
 
@@ -34,6 +35,10 @@ const std::map<QString, Command>& commands()
         {QStringLiteral("keys"), keysCommand},
         {QStringLiteral("read-key"), readKeyCommand},
         {QStringLiteral("control"), controlCommand},
+        {QStringLiteral("backups"), backupsCommand},
+        {QStringLiteral("restore"), restoreCommand},
+        {QStringLiteral("history"), historyCommand},
+        {QStringLiteral("diff"), diffCommand},
         {QStringLiteral("report"), reportCommand},
     };
     return table;
@@ -59,7 +64,12 @@ QString commandSummary()
         "          [--record СТРОКА]\n"
         "                             контроль аппаратуры работающего УОО\n"
         "  report СТРОКА --out ФАЙЛ.pdf\n"
-        "                             отчёт о последней записанной проверке УОО карточки");
+        "                             отчёт о последней записанной проверке УОО карточки\n"
+        "  backups                    резервные копии базы, новые первыми\n"
+        "  restore ИМЯ                восстановление базы из резервной копии\n"
+        "  history [СТРОКА] [--json]  журнал программирования и считывания\n"
+        "  diff СТРОКА (--image ФАЙЛ | --last-written)\n"
+        "                             отличия карточки от образа или от последней записи в УОО");
 }
 
 void setUpParser(QCommandLineParser& parser)
@@ -84,8 +94,16 @@ void setUpParser(QCommandLineParser& parser)
     parser.addOption({QStringLiteral("cable"), QStringLiteral("Серийный номер кабеля FTDI."),
                       QStringLiteral("СЕРИЙНЫЙ_НОМЕР")});
     parser.addOption({QStringLiteral("json"), QStringLiteral("Вывод в виде JSON.")});
+    parser.addOption({QStringLiteral("image"),
+                      QStringLiteral("Образ или запись УОО для сравнения с карточкой."),
+                      QStringLiteral("ФАЙЛ")});
+    parser.addOption({QStringLiteral("last-written"),
+                      QStringLiteral("Сравнить с образом, последним успешно записанным в УОО.")});
     addControlOptions(parser);
-    parser.addPositionalArgument(QStringLiteral("команда"), QStringLiteral("list, show, image, decode, keys, read-key, cables, program, read, control, report"));
+    parser.addPositionalArgument(QStringLiteral("команда"),
+                                 QStringLiteral("list, show, image, decode, keys, read-key, cables, "
+                                                "program, read, control, report, backups, "
+                                                "restore, history, diff"));
 }
 
 int usageFailure(const QCommandLineParser& parser, const QString& message)

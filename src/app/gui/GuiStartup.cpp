@@ -59,6 +59,8 @@ int SecondaryWindows::madeCount() const
 GuiWindows createWindows(GuiServices& services)
 {
     GuiWindows windows;
+    services.records =
+        std::make_unique<GuiRecords>(services.database, services.clock, services.messages);
     windows.hardware = std::make_unique<HardwareRoot>(services.options, services.clock);
     windows.form1 = std::make_unique<TForm1>(services.database, services.messages, services.clock);
     windows.secondary =
@@ -72,6 +74,7 @@ GuiWindows createWindows(GuiServices& services)
     windows.form1->setJobWindows(
         windows.hardware->jobCable(), [&secondary]() -> TftdiDialog& { return secondary.ftdiDialog(); },
         [&secondary]() -> TForm2& { return secondary.form2(); }, dialogs);
+    windows.form1->setRecords(services.records->windowRecords());
     if (services.options.demo)
         windows.form1->setWindowTitle(windows.form1->windowTitle() + QStringLiteral(" - Демо"));
     return windows;

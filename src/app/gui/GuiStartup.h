@@ -2,6 +2,7 @@
 
 #include "app/common/HardwareRoot.h"
 #include "app/common/StartupOptions.h"
+#include "app/gui/GuiRecords.h"
 #include "data/CardDatabase.h"
 #include "platform/Clock.h"
 #include "ui/common/DialogRunner.h"
@@ -24,6 +25,9 @@ struct GuiServices {
     QtMessageService messages;
     RealClock clock;
     ModalDialogRunner dialogs;
+    // Backups and the journal beside the card file; made by createWindows before the main window
+    // so that the first save is backed up, and kept until every window has gone.
+    std::unique_ptr<GuiRecords> records;
 };
 
 // The windows the main window opens: each is made the first time it is needed, not at start-up,

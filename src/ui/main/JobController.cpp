@@ -7,6 +7,8 @@
 #include "link/JobTexts.h"
 #include "link/ProgrammedCard.h"
 #include "platform/Clock.h"
+#include "records/CardLookup.h"
+#include "records/JobJournalEntries.h"
 
 #include <algorithm>
 #include <utility>
@@ -89,6 +91,7 @@ void JobController::stop()
 
 void JobController::programmingHandBack(TProgThread& job)
 {
+    journalProgramming(job);
     const bool running = &job == m_running;
     if (running)
         emit jobEnding();
@@ -112,6 +115,7 @@ void JobController::programmingHandBack(TProgThread& job)
 
 void JobController::readingHandBack(TReadThread& job)
 {
+    journalReading(job);
     // A read the user stopped has been answered with its stop message; what it found later, if
     // anything, is no longer asked for, and the buttons now belong to whatever came after it.
     if (&job != m_running)
@@ -147,6 +151,8 @@ void JobController::stopAllAndWait()
     for (const auto& thread : m_threads) {
         thread->abandonAndWait();
         recordUnheardSuccess(*thread);
+        if (!thread->handedBack())
+            journal(*thread);
     }
     m_threads.clear();
     m_running = nullptr;
@@ -161,6 +167,58 @@ void JobController::recordUnheardSuccess(const JobThread& thread)
         return;
     (void)recordProgrammedCard(m_database, programming->slot(), programming->imageCrc(),
                                m_clock.now(), m_saveErrors);
+}
+
+namespace {
+
+JobEnd jobEndOf(const JobThread& thread, const QString& stoppedText, const QString& cable,
+                const QDateTime& now)
+{
+    const JobOutcome& outcome = thread.outcome();
+    if (outcome.jobSucceeded)
+        return {JournalOutcome::Ok, {}, cable, now};
+    if (outcome.jobFailed)
+        return {JournalOutcome::Failed, outcome.failureReason, cable, now};
+    return {JournalOutcome::Stopped, stoppedText, cable, now};
+}
+
+std::span<const std::uint8_t> bytesOf(const QByteArray& bytes)
+{
+    return {reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())};
+}
+
+}  // namespace
+
+void JobController::journal(const JobThread& thread)
+{
+    if (const auto* programming = dynamic_cast<const TProgThread*>(&thread))
+        journalProgramming(*programming);
+    else if (const auto* reading = dynamic_cast<const TReadThread*>(&thread))
+        journalReading(*reading);
+}
+
+void JobController::journalProgramming(const TProgThread& job)
+{
+    if (!m_addEntry)
+        return;
+    const JobEnd end = jobEndOf(job, JobText::ProgrammingStopped, job.cableSerial(), m_clock.now());
+    m_addEntry(programmingEntry(end, m_database.cards.at(std::size_t(job.slot())), job.slot() + 1,
+                                bytesOf(job.image())));
+}
+
+void JobController::journalReading(const TReadThread& job)
+{
+    if (!m_addEntry)
+        return;
+    const JobEnd end = jobEndOf(job, JobText::ReadingStopped, job.cableSerial(), m_clock.now());
+    const bool read = end.outcome == JournalOutcome::Ok;
+    const ReadBackRecord& record = job.readBackRecord();
+    const int row = read ? rowOfDeviceCard(m_database.cards, recordDeviceCode(record),
+                                           recordCardNumber(record))
+                         : 0;
+    const Card* card = row > 0 ? &m_database.cards[std::size_t(row - 1)] : nullptr;
+    m_addEntry(readingEntry(end, bytesOf(job.receivedImage()), job.versionText(),
+                            read ? &record : nullptr, row, card));
 }
 
 }  // namespace k5t

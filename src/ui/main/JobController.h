@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/ReadBack.h"
+#include "records/JournalEntry.h"
 
 #include <QObject>
 #include <QString>
@@ -42,6 +43,12 @@ public:
     // The cable the jobs talk through (safe to call from several threads) and how to ask the user
     // which one to use.
     void setCable(D2xx& cable, CableQuestion askUser);
+    // Where every job's entry goes, whatever its outcome (stopped and abandoned jobs included);
+    // called on the user-interface thread and must not wait for the disk.
+    void setJournal(std::function<void(JournalEntry)> addEntry)
+    {
+        m_addEntry = std::move(addEntry);
+    }
     [[nodiscard]] bool hasCable() const { return m_cable != nullptr; }
 
     [[nodiscard]] JobState state() const { return m_state; }
@@ -80,12 +87,16 @@ private:
     void startThread(std::unique_ptr<JobThread> thread);
     void forgetEndedThread(JobThread* thread);
     void recordUnheardSuccess(const JobThread& thread);
+    void journal(const JobThread& thread);
+    void journalProgramming(const TProgThread& job);
+    void journalReading(const TReadThread& job);
 
     CardDatabase& m_database;
     MessageSink& m_saveErrors;
     Clock& m_clock;
     D2xx* m_cable = nullptr;
     CableQuestion m_askUser;
+    std::function<void(JournalEntry)> m_addEntry;
     QString m_cableSerial;
     JobState m_state = JobState::Idle;
     // Every job thread not yet ended; a stopped one stays here until it has wound down.

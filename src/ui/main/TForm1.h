@@ -2,14 +2,18 @@
 
 #include "CardSearch.h"
 #include "JobController.h"
+#include "WindowRecords.h"
 #include "data/CardDatabase.h"
 
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
+class QAction;
 class QTimer;
 
 namespace Ui {
@@ -19,11 +23,14 @@ class TForm1;
 namespace k5t {
 
 class CardEditorBinding;
+class CardListMenu;
 class CardListModel;
 class Clock;
 class D2xx;
 class DialogRunner;
 class EditorRules;
+class HistoryDialog;
+class LastWriteDialog;
 class MessageService;
 class TForm2;
 class TftdiDialog;
@@ -67,6 +74,11 @@ public:
                        std::function<TForm2&()> form2, DialogRunner& dialogs);
     void setJobWindows(D2xx& jobCable, TftdiDialog& ftdiDialog, TForm2& form2,
                        DialogRunner& dialogs);
+    // The backups and the journal beside the card file: the card list gets its menu and the
+    // window its shortcuts, and every job an entry in the journal.
+    void setRecords(WindowRecords records);
+    // Reads the card file again (after a restore) and shows the same row.
+    void reloadCards();
 
     [[nodiscard]] bool editMode() const { return m_editMode; }
     [[nodiscard]] bool databaseChanged() const { return m_databaseChanged; }
@@ -98,6 +110,11 @@ public:
     void Timer1Timer();
     // Makes sure a cable is chosen when at least one is attached; the choice lasts for the run.
     void ChooseCable();
+    // The card list's menu: "Резервные копии базы…", "История программирования…",
+    // "Сравнить с последней записью в УОО".
+    void backupsActionTriggered();
+    void historyActionTriggered();
+    void lastWriteActionTriggered();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -125,6 +142,8 @@ private:
                       const QString& versionText);
     void resetProgress();
     void stopJobsAndWait();
+    [[nodiscard]] bool restoreBackupNamed(const QString& name);
+    [[nodiscard]] std::optional<std::uint32_t> currentDeviceCode() const;
 
     std::unique_ptr<Ui::TForm1> m_ui;
     CardDatabase& m_database;
@@ -141,6 +160,13 @@ private:
     std::function<TftdiDialog&()> m_ftdiDialog;
     std::function<TForm2&()> m_form2;
     DialogRunner* m_dialogs = nullptr;
+    WindowRecords m_records;
+    QAction* m_backupsAction = nullptr;
+    QAction* m_historyAction = nullptr;
+    QAction* m_lastWriteAction = nullptr;
+    CardListMenu* m_cardListMenu = nullptr;
+    HistoryDialog* m_historyDialog = nullptr;
+    LastWriteDialog* m_lastWriteDialog = nullptr;
     std::unique_ptr<JobController> m_jobs;
     JobState m_shownJobState = JobState::Idle;
 

@@ -8,6 +8,7 @@
 #include "TForm2.h"
 #include "TftdiDialog.h"
 #include "link/JobTexts.h"
+#include "records/ReadBackMatch.h"
 #include "ui/common/DialogRunner.h"
 #include "ui/common/MessageService.h"
 
@@ -192,6 +193,7 @@ void TForm1::showReadBack(const ReadBackRecord& record, int firmwareGeneration,
     TForm2& view = m_form2();
     view.fillReadBackView(record, firmwareGeneration);
     view.versionEdit().setText(versionText);
+    view.showComparison(matchReadBack(m_database.cards, DeviceRecord{record, firmwareGeneration}));
     (void)m_dialogs->run(view);
 }
 

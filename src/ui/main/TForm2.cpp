@@ -7,8 +7,10 @@
 #include "data/Card.h"
 #include "data/CardOptions.h"
 #include "data/Text1251.h"
+#include "records/ReadBackMatch.h"
 
 #include <QScreen>
+#include <QStyle>
 
 #include <cstring>
 
@@ -50,6 +52,19 @@ QString stampText(const ReadBackRecord& record)
         .arg(stamp[5]);
 }
 
+// A control that differs from the card: tinted and framed, whatever its kind, and readable while
+// disabled.
+const QString kDifferenceStyle = QStringLiteral(
+    "*[differsFromCard=\"true\"] { background-color: #ffd0d0; border: 1px solid #c00000; }");
+const char* const kDiffersProperty = "differsFromCard";
+
+void setDiffers(QWidget& control, bool differs)
+{
+    control.setProperty(kDiffersProperty, differs);
+    control.style()->unpolish(&control);
+    control.style()->polish(&control);
+}
+
 QString crcText(const ReadBackRecord& record)
 {
     const unsigned crc = record[kCrcOffset] | (record[kCrcOffset + 1] << 8);
@@ -76,6 +91,10 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::TFo
         outputs.widget(page)->setEnabled(false);
     }
     connect(m_ui->Button1, &QPushButton::clicked, this, &QDialog::accept);
+    setStyleSheet(kDifferenceStyle);
+    QFont bold = m_ui->matchLabel->font();
+    bold.setBold(true);
+    m_ui->matchLabel->setFont(bold);
 }
 
 TForm2::~TForm2() = default;
@@ -89,6 +108,7 @@ QLineEdit& TForm2::versionEdit()
 
 void TForm2::fillReadBackView(const ReadBackRecord& record, int /*firmwareGeneration*/)
 {
+    clearComparison();
     Card fields = cardFieldsOf(record);
     fillHeader(record);
     m_ui->CodeUoo->setText(QString::number(fields.deviceCode));
@@ -106,6 +126,39 @@ void TForm2::fillReadBackView(const ReadBackRecord& record, int /*firmwareGenera
     tickAll(*this, smsChecks, fields.smsFlags);
     fillEdits(*this, smsTexts, fields);
     m_ui->timePassEdit->setText(QString::number(fields.entryDelay));
+}
+
+void TForm2::clearComparison()
+{
+    for (QWidget* control : m_marked) {
+        setDiffers(*control, false);
+        control->setToolTip({});
+    }
+    m_marked.clear();
+    m_ui->matchLabel->clear();
+}
+
+void TForm2::showComparison(const ReadBackMatch& match)
+{
+    clearComparison();
+    for (const FieldDifference& difference : match.differences) {
+        if (difference.part->control == nullptr)
+            continue;
+        auto* control = findChild<QWidget*>(QString::fromLatin1(difference.part->control));
+        if (control == nullptr)
+            continue;  // the view does not show this part (the firmware generation, keys)
+        setDiffers(*control, true);
+        control->setToolTip(QStringLiteral("В карточке строки %1: %2")
+                                .arg(match.row)
+                                .arg(difference.cardText));
+        m_marked.push_back(control);
+    }
+    m_ui->matchLabel->setText(match.status);
+}
+
+QString TForm2::comparisonText() const
+{
+    return m_ui->matchLabel->text();
 }
 
 void TForm2::fillHeader(const ReadBackRecord& record)

@@ -2,6 +2,8 @@
 
 #include "data/ReadBack.h"
 
+#include <vector>
+
 #include <QDialog>
 
 #include <memory>
@@ -15,6 +17,7 @@ class TForm2;
 namespace k5t {
 
 struct Card;
+struct ReadBackMatch;
 
 // The read-back view: what a device holds, as the last successful read found it. It only shows;
 // nothing typed into it goes anywhere, and the next fill overwrites it.
@@ -28,16 +31,24 @@ public:
     // The generation found is not shown.
     void fillReadBackView(const ReadBackRecord& record, int firmwareGeneration);
     [[nodiscard]] QLineEdit& versionEdit();
+    // Marks every control whose value differs from the device's card, with the card's value in
+    // its tooltip, and shows the line that sums the comparison up. The next fill clears both.
+    void showComparison(const ReadBackMatch& match);
+    [[nodiscard]] QString comparisonText() const;
+    // The controls marked by showComparison().
+    [[nodiscard]] const std::vector<QWidget*>& markedControls() const { return m_marked; }
 
 public slots:
     // Only "Закрыть" ends the view: Escape and the window manager's close do nothing.
     void reject() override;
 
 private:
+    void clearComparison();
     void fillHeader(const ReadBackRecord& record);
     void fillOutputs(const Card& fields);
 
     std::unique_ptr<Ui::TForm2> m_ui;
+    std::vector<QWidget*> m_marked;
 };
 
 }  // namespace k5t

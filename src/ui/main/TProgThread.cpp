@@ -5,8 +5,8 @@ namespace k5t {
 TProgThread::TProgThread(D2xx& driver, Clock& clock, const Card& card, int slot,
                          QString cableSerial, HandBack handBack)
     : JobThread(std::move(handBack)),
-      m_job(std::make_unique<ProgrammingJob>(driver, clock, card, std::move(cableSerial))),
-      m_slot(slot)
+      m_job(std::make_unique<ProgrammingJob>(driver, clock, card, cableSerial)), m_slot(slot),
+      m_cableSerial(std::move(cableSerial))
 {
 }
 
@@ -19,6 +19,8 @@ JobOutcome TProgThread::runJob()
 {
     JobOutcome outcome = m_job->run();
     m_imageCrc = m_job->imageCrc();
+    const auto image = m_job->image();
+    m_image = QByteArray(reinterpret_cast<const char*>(image.data()), qsizetype(image.size()));
     return outcome;
 }
 

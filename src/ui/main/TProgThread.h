@@ -19,6 +19,9 @@ public:
     [[nodiscard]] int slot() const { return m_slot; }
     // The CRC-16 of the image written; valid in the hand-back.
     [[nodiscard]] std::uint16_t imageCrc() const { return m_imageCrc; }
+    // The image the job built, empty when it built none; valid once the job has run.
+    [[nodiscard]] const QByteArray& image() const { return m_image; }
+    [[nodiscard]] const QString& cableSerial() const { return m_cableSerial; }
 
 protected:
     [[nodiscard]] JobOutcome runJob() override;
@@ -28,7 +31,9 @@ protected:
 private:
     std::unique_ptr<ProgrammingJob> m_job;
     const int m_slot;
+    const QString m_cableSerial;
     std::uint16_t m_imageCrc = 0;
+    QByteArray m_image;
 };
 
 }  // namespace k5t

@@ -4,7 +4,8 @@ namespace k5t {
 
 TReadThread::TReadThread(D2xx& driver, Clock& clock, QString cableSerial, HandBack handBack)
     : JobThread(std::move(handBack)),
-      m_job(std::make_unique<ReadingJob>(driver, clock, std::move(cableSerial)))
+      m_job(std::make_unique<ReadingJob>(driver, clock, cableSerial)),
+      m_cableSerial(std::move(cableSerial))
 {
 }
 
@@ -15,7 +16,14 @@ TReadThread::~TReadThread()
 
 JobOutcome TReadThread::runJob()
 {
-    return m_job->run();
+    JobOutcome outcome = m_job->run();
+    m_record = m_job->readBackRecord();
+    m_generation = m_job->firmwareGeneration();
+    m_versionText = m_job->versionText();
+    const auto received = m_job->receivedImage();
+    m_received =
+        QByteArray(reinterpret_cast<const char*>(received.data()), qsizetype(received.size()));
+    return outcome;
 }
 
 void TReadThread::stopJob()

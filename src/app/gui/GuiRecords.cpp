@@ -1,0 +1,44 @@
+#include "GuiRecords.h"
+
+#include "data/CardDatabase.h"
+#include "records/RecordsFiles.h"
+#include "ui/common/MessageService.h"
+
+namespace k5t {
+
+GuiRecords::GuiRecords(CardDatabase& database, const Clock& clock, MessageService& messages)
+    : m_database(database), m_messages(messages), m_backups(database.databaseFileName, clock),
+      m_backupBeforeWrite(m_backups, messages), m_userInterface(std::make_unique<QObject>())
+{
+    m_database.setWriteObserver(&m_backupBeforeWrite);
+    m_journal = std::make_unique<JournalWriter>(
+        journalFileName(database.databaseFileName), [this](const QString& problem) {
+            QMetaObject::invokeMethod(
+                m_userInterface.get(), [this, problem] { tellJournalProblemOnce(problem); },
+                Qt::QueuedConnection);
+        });
+}
+
+GuiRecords::~GuiRecords()
+{
+    m_journal.reset();  // writes what is queued first
+    m_database.setWriteObserver(nullptr);
+}
+
+WindowRecords GuiRecords::windowRecords()
+{
+    return {[this](JournalEntry entry) { m_journal->add(std::move(entry)); },
+            journalFileName(m_database.databaseFileName), &m_backups,
+            [this] { m_backupBeforeWrite.fileReplaced(); }};
+}
+
+void GuiRecords::tellJournalProblemOnce(const QString& problem)
+{
+    if (std::exchange(m_journalProblemTold, true))
+        return;
+    m_messages.inform(QStringLiteral("Внимание"),
+                      problem + QStringLiteral("\n\nРабота с УОО продолжается без журнала."),
+                      MessageIcon::Warning);
+}
+
+}  // namespace k5t

@@ -1,0 +1,83 @@
+#include "JournalWriter.h"
+
+#include "ProgrammingJournal.h"
+#include "RecordsDatabase.h"
+
+#include <QThread>
+
+#include <chrono>
+
+namespace k5t {
+
+JournalWriter::JournalWriter(QString journalPath, ProblemHandler onProblem, int busyTimeoutMs)
+    : m_path(std::move(journalPath)), m_onProblem(std::move(onProblem)),
+      m_busyTimeoutMs(busyTimeoutMs)
+{
+    m_thread.reset(QThread::create([this] { writeLoop(); }));
+    m_thread->setObjectName(QStringLiteral("journal writer"));
+    m_thread->start();
+}
+
+JournalWriter::~JournalWriter()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_changed.notify_all();
+    m_thread->wait();
+}
+
+void JournalWriter::add(JournalEntry entry)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_queue.push_back(std::move(entry));
+        ++m_added;
+    }
+    m_changed.notify_all();
+}
+
+bool JournalWriter::waitUntilWritten(int timeoutMs)
+{
+    std::unique_lock lock(m_mutex);
+    const std::uint64_t target = m_added;
+    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                              [this, target] { return m_finished >= target; });
+}
+
+bool JournalWriter::takeNext(JournalEntry& entry)
+{
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return !m_queue.empty() || m_stopping; });
+    if (m_queue.empty())
+        return false;  // stopping, and everything queued has been written
+    entry = std::move(m_queue.front());
+    m_queue.pop_front();
+    return true;
+}
+
+void JournalWriter::finishedOne()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        ++m_finished;
+    }
+    m_changed.notify_all();
+}
+
+void JournalWriter::writeLoop()
+{
+    // Opened lazily by the first entry, on this thread, which alone uses the connection.
+    std::unique_ptr<RecordsDatabase> records;
+    JournalEntry entry;
+    while (takeNext(entry)) {
+        if (!records)
+            records = std::make_unique<RecordsDatabase>(m_path, m_busyTimeoutMs);
+        if (!ProgrammingJournal(*records).add(entry) && m_onProblem)
+            m_onProblem(records->problem());
+        finishedOne();
+    }
+}
+
+}  // namespace k5t

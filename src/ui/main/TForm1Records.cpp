@@ -1,0 +1,151 @@
+// The window's side of the records kept beside the card file: the card list's menu and its
+// shortcuts, the backups, the history and the comparison with the last write.
+#include "TForm1.h"
+
+#include "ui_TForm1.h"
+
+#include "CardListMenu.h"
+#include "CardListModel.h"
+#include "link/JobTexts.h"
+#include "records/BackupRestore.h"
+#include "records/DatabaseBackups.h"
+#include "records/ProgrammingJournal.h"
+#include "records/RecordsDatabase.h"
+#include "ui/common/DialogRunner.h"
+#include "ui/common/MessageService.h"
+#include "ui/records/BackupsDialog.h"
+#include "ui/records/HistoryDialog.h"
+#include "ui/records/LastWriteDialog.h"
+
+#include <QAction>
+
+namespace k5t {
+
+namespace {
+
+// The window reads the journal while another program may be writing it; it waits less than the
+// writers do, since the user waits with it.
+constexpr int kReadingBusyTimeoutMs = 1000;
+
+QAction* windowAction(QWidget& window, const QString& text, const QKeySequence& shortcut,
+                      const char* name)
+{
+    auto* action = new QAction(text, &window);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setShortcut(shortcut);
+    action->setShortcutContext(Qt::WindowShortcut);
+    window.addAction(action);
+    return action;
+}
+
+}  // namespace
+
+void TForm1::setRecords(WindowRecords records)
+{
+    m_records = std::move(records);
+    m_jobs->setJournal(m_records.addJournalEntry);
+    if (m_backupsAction != nullptr)
+        return;
+    m_backupsAction = windowAction(*this, QStringLiteral("Резервные копии базы…"),
+                                   QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B), "backupsAction");
+    m_historyAction = windowAction(*this, QStringLiteral("История программирования…"),
+                                   QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_H), "historyAction");
+    m_lastWriteAction =
+        windowAction(*this, QStringLiteral("Сравнить с последней записью в УОО"),
+                     QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D), "lastWriteAction");
+    connect(m_backupsAction, &QAction::triggered, this, &TForm1::backupsActionTriggered);
+    connect(m_historyAction, &QAction::triggered, this, &TForm1::historyActionTriggered);
+    connect(m_lastWriteAction, &QAction::triggered, this, &TForm1::lastWriteActionTriggered);
+    m_cardListMenu = new CardListMenu(*m_ui->SetsGrid,
+                                      {m_backupsAction, m_historyAction, m_lastWriteAction});
+}
+
+void TForm1::reloadCards()
+{
+    const int row = m_database.currentIndex + 1;
+    (void)m_database.load();
+    m_listModel->refreshAll();
+    m_search.invalidateAll();
+    m_database.currentIndex = -1;  // so the row shown is filled again from the file
+    selectListRow(row > 0 ? row : 1);
+    SetsGridClick();
+}
+
+void TForm1::backupsActionTriggered()
+{
+    if (m_records.backups == nullptr || m_dialogs == nullptr)
+        return;
+    if (m_editMode || jobState() != JobState::Idle) {
+        m_messages.inform(QStringLiteral("Внимание"),
+                          QStringLiteral("Резервные копии недоступны, пока карточка "
+                                         "редактируется или идёт работа с УОО."),
+                          MessageIcon::Warning);
+        return;
+    }
+    BackupsDialog dialog(*m_records.backups, m_database, m_messages,
+                         [this](const QString& name) { return restoreBackupNamed(name); }, this);
+    (void)m_dialogs->run(dialog);
+}
+
+bool TForm1::restoreBackupNamed(const QString& name)
+{
+    const RestoreOutcome outcome = restoreBackup(*m_records.backups, name);
+    if (!outcome.restored) {
+        m_messages.inform(QStringLiteral("Ошибка"), outcome.problem, MessageIcon::Error);
+        return false;
+    }
+    if (m_records.cardFileReplaced)
+        m_records.cardFileReplaced();
+    reloadCards();
+    return true;
+}
+
+std::optional<std::uint32_t> TForm1::currentDeviceCode() const
+{
+    const int slot = m_database.currentIndex;
+    if (slot < 0 || slot >= kSlotCount || !isCardUsed(m_database.cards[std::size_t(slot)]))
+        return std::nullopt;
+    return m_database.cards[std::size_t(slot)].deviceCode;
+}
+
+void TForm1::historyActionTriggered()
+{
+    if (m_dialogs == nullptr || m_database.currentIndex < 0)
+        return;
+    const int row = m_database.currentIndex + 1;
+    RecordsDatabase records(m_records.journalPath, kReadingBusyTimeoutMs);
+    ProgrammingJournal journal(records);
+    std::vector<JournalEntry> entries = journal.entriesOfCard(row, currentDeviceCode());
+    if (!records.problem().isEmpty()) {
+        m_messages.inform(QStringLiteral("Внимание"), records.problem(), MessageIcon::Warning);
+        return;
+    }
+    if (m_historyDialog == nullptr)
+        m_historyDialog = new HistoryDialog(this);
+    m_historyDialog->showEntries(QStringLiteral("История программирования: строка %1").arg(row),
+                                 std::move(entries));
+    (void)m_dialogs->run(*m_historyDialog);
+}
+
+void TForm1::lastWriteActionTriggered()
+{
+    if (m_dialogs == nullptr)
+        return;
+    const auto deviceCode = currentDeviceCode();
+    if (!deviceCode) {
+        m_messages.inform(JobText::TitleAttention, JobText::EmptySlot, MessageIcon::Warning);
+        return;
+    }
+    if (m_lastWriteDialog == nullptr)
+        m_lastWriteDialog = new LastWriteDialog(this);
+    RecordsDatabase records(m_records.journalPath, kReadingBusyTimeoutMs);
+    const auto lastWrite = ProgrammingJournal(records).lastSuccessfulWrite(*deviceCode);
+    if (!records.problem().isEmpty())
+        m_lastWriteDialog->showProblem(records.problem());
+    else
+        m_lastWriteDialog->compare(m_database.cards[std::size_t(m_database.currentIndex)],
+                                   lastWrite);
+    (void)m_dialogs->run(*m_lastWriteDialog);
+}
+
+}  // namespace k5t

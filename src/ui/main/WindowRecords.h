@@ -1,0 +1,25 @@
+#pragma once
+
+#include "records/JournalEntry.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace k5t {
+
+class DatabaseBackups;
+
+// What the main window needs of the records kept beside the card file; start-up provides it.
+struct WindowRecords {
+    // Adds an entry without waiting for the disk (the journal has a thread of its own).
+    std::function<void(JournalEntry)> addJournalEntry;
+    // The journal file, read on the user-interface thread by the history and the comparison.
+    QString journalPath;
+    DatabaseBackups* backups = nullptr;
+    // Told after a restore has replaced the card file, so the next save is not taken for a
+    // second program's.
+    std::function<void()> cardFileReplaced;
+};
+
+}  // namespace k5t

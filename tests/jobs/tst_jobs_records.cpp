@@ -1,0 +1,301 @@
+#include "JobsFixture.h"
+
+#include "data/Text1251.h"
+#include "link/JobTexts.h"
+#include "records/DatabaseBackups.h"
+#include "records/JournalEntry.h"
+#include "records/JournalWriter.h"
+#include "records/RecordsFiles.h"
+#include "ui/records/BackupsDialog.h"
+#include "ui/records/HistoryDialog.h"
+#include "ui/records/LastWriteDialog.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+
+using namespace k5t;
+using namespace k5t::test;
+
+namespace {
+
+constexpr int kRow = 1;
+
+// The main window's records: entries kept in memory as the journal writer would take them.
+struct RecordedWindow {
+    explicit RecordedWindow(JobsFixture& fixture)
+        : f(fixture), backups(fixture.databasePath(), fixture.clock)
+    {
+        f.window->setRecords({[this](JournalEntry entry) { entries.push_back(std::move(entry)); },
+                              journalFileName(f.databasePath()), &backups, [] {}});
+    }
+
+    JobsFixture& f;
+    DatabaseBackups backups;
+    std::vector<JournalEntry> entries;
+};
+
+// The main window's records on disk: the journal through its writer thread, as start-up wires it.
+struct JournalledWindow {
+    explicit JournalledWindow(JobsFixture& f)
+        : writer(journalFileName(f.databasePath()), {}), backups(f.databasePath(), f.clock)
+    {
+        f.window->setRecords({[this](JournalEntry entry) { writer.add(std::move(entry)); },
+                              journalFileName(f.databasePath()), &backups, [] {}});
+    }
+    [[nodiscard]] bool written() { return writer.waitUntilWritten(10'000); }
+
+    JournalWriter writer;
+    DatabaseBackups backups;
+};
+
+QString outcomeWord(const JournalEntry& entry)
+{
+    return operationKeyword(entry.operation) + QLatin1Char(' ') + outcomeKeyword(entry.outcome);
+}
+
+}  // namespace
+
+class JobsRecordsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void everyJobOfTheWindowIsJournalled_data()
+    {
+        QTest::addColumn<QString>("job");
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("programming") << "ProgBtn" << "" << "program ok" << "";
+        QTest::newRow("programming refused") << "ProgBtn" << "error" << "program failed"
+                                             << JobText::DeviceErrorWhileProgramming;
+        QTest::newRow("programming stopped") << "ProgBtn" << "stop" << "program stopped"
+                                             << JobText::ProgrammingStopped;
+        QTest::newRow("read-back") << "SpeedButton1" << "" << "read ok" << "";
+        QTest::newRow("read-back without cable") << "SpeedButton1" << "no cable" << "read failed"
+                                                 << JobText::NoCable;
+        QTest::newRow("read-back stopped") << "SpeedButton1" << "stop" << "read stopped"
+                                           << JobText::ReadingStopped;
+    }
+    void everyJobOfTheWindowIsJournalled()
+    {
+        QFETCH(QString, job);
+        QFETCH(QString, setup);
+        QFETCH(QString, expected);
+        QFETCH(QString, reason);
+        JobsFixture f({{kRow - 1, viewedCard(2)}});
+        RecordedWindow records(f);
+        if (setup == "error")
+            f.device.setFault(ProgrammingFault::ErrorOnWrite);
+        else if (setup == "no cable")
+            f.driver.detachAll();
+        else if (setup == "stop")
+            f.holdJobsMidTransfer();
+        if (job == "SpeedButton1" && setup.isEmpty())
+            f.closeNextReadBackView();
+
+        f.click(job.toLatin1().constData());
+        if (setup == "stop") {
+            QVERIFY(f.clock.waitForHeldThread());
+            f.click(job.toLatin1().constData());
+            f.clock.releaseOldest();
+        }
+        QVERIFY(f.waitForJobsToEnd());
+
+        QCOMPARE(records.entries.size(), std::size_t{1});
+        const JournalEntry& entry = records.entries.front();
+        QCOMPARE(outcomeWord(entry), expected);
+        QCOMPARE(entry.reason, reason);
+        QCOMPARE(entry.cable, setup == "no cable" ? QString() : QStringLiteral("FT123456"));
+        if (expected == "program ok") {
+            QCOMPARE(entry.row, kRow);
+            QCOMPARE(entry.cardNumber, QStringLiteral("К-77"));
+            QCOMPARE(entry.deviceCode, std::optional<std::uint32_t>(123456));
+            QCOMPARE(entry.imageId.size(), 4);
+        }
+        if (expected == "read ok") {
+            // The device holds an image of no card of this database.
+            QCOMPARE(entry.row, 0);
+            QVERIFY(entry.deviceCode.has_value());
+            QCOMPARE(entry.image.size(), 387);
+            QCOMPARE(entry.imageId.size(), 4);
+            QCOMPARE(entry.firmwareVersion, f.versionShown);
+        }
+        if (entry.operation == JournalOperation::Programming) {
+            QCOMPARE(entry.objectName, QStringLiteral("Склад"));
+            QCOMPARE(entry.image.size(), 387);  // the image built, whatever became of it
+        }
+    }
+
+    void readBackViewTellsHowTheDeviceDiffersFromItsCard()
+    {
+        JobsFixture f({{kRow - 1, viewedCard(2)}});
+        RecordedWindow records(f);
+        f.click("ProgBtn");
+        QVERIFY(f.waitForJobsToEnd());
+
+        f.closeNextReadBackView();
+        f.click("SpeedButton1");
+        QVERIFY(f.waitForJobsToEnd());
+        QCOMPARE(f.form2->comparisonText(), QStringLiteral("Совпадает с карточкой строки 1"));
+        QVERIFY(f.form2->markedControls().empty());
+
+        // The card changes after the write: the view marks what the device still holds.
+        setFieldText(f.database->cards[0].apn2, QStringLiteral("apn.new"));
+        f.database->cards[0].smsFlags &= std::uint8_t(~0x08);
+        f.closeNextReadBackView();
+        f.click("SpeedButton1");
+        QVERIFY(f.waitForJobsToEnd());
+        QCOMPARE(f.form2->comparisonText(), QStringLiteral("Отличий от карточки строки 1: 2"));
+        const auto& marked = f.form2->markedControls();
+        QCOMPARE(marked.size(), std::size_t{2});
+        auto* apn = f.form2->findChild<QLineEdit*>(QStringLiteral("APN2Edit"));
+        QVERIFY(std::find(marked.begin(), marked.end(), apn) != marked.end());
+        QCOMPARE(apn->toolTip(), QStringLiteral("В карточке строки 1: apn.new"));
+        QCOMPARE(apn->text(), QStringLiteral("apn.two"));
+        QCOMPARE(f.form2->findChild<QWidget*>(QStringLiteral("smsFireCheck"))->toolTip(),
+                 QStringLiteral("В карточке строки 1: нет"));
+
+        // The card is deleted meanwhile: nothing to compare with, and nothing of the marks stays.
+        f.database->cards[0] = Card{};
+        f.closeNextReadBackView();
+        f.click("SpeedButton1");
+        QVERIFY(f.waitForJobsToEnd());
+        QCOMPARE(f.form2->comparisonText(),
+                 QStringLiteral("Карточка с кодом УО 123456 не найдена"));
+        QVERIFY(f.form2->markedControls().empty());
+        QVERIFY(apn->toolTip().isEmpty());
+        QCOMPARE(records.entries.size(), std::size_t{4});
+        QCOMPARE(records.entries.back().row, 0);  // a read with no card to belong to
+    }
+
+    void theCardListHasItsMenuAndShortcuts()
+    {
+        JobsFixture f({{0, viewedCard(2)}, {4, viewedCard(1)}});
+        RecordedWindow records(f);
+        f.window->show();
+        auto& grid = f.control<QTableView>("SetsGrid");
+        auto* menu = grid.findChild<QMenu*>(QStringLiteral("cardListMenu"));
+        QVERIFY(menu);
+        QStringList texts;
+        for (const QAction* action : menu->actions())
+            texts << action->text() + QLatin1Char('\t') + action->shortcut().toString();
+        QCOMPARE(texts, (QStringList{"Резервные копии базы…\tCtrl+Shift+B",
+                                     "История программирования…\tCtrl+Shift+H",
+                                     "Сравнить с последней записью в УОО\tCtrl+Shift+D"}));
+
+        // The right button on row 5 makes it the current card before the menu opens.
+        const QRect row5 = grid.visualRect(grid.model()->index(4, 1));
+        QContextMenuEvent mouse(QContextMenuEvent::Mouse, row5.center(),
+                                grid.viewport()->mapToGlobal(row5.center()));
+        QCoreApplication::sendEvent(grid.viewport(), &mouse);
+        QVERIFY(menu->isVisible());
+        QCOMPARE(f.database->currentIndex, 4);
+        menu->hide();
+        QContextMenuEvent keyboard(QContextMenuEvent::Keyboard, QPoint(1, 1),
+                                   grid.mapToGlobal(QPoint(1, 1)));
+        QCoreApplication::sendEvent(&grid, &keyboard);
+        QVERIFY(menu->isVisible());
+        QCOMPARE(f.database->currentIndex, 4);  // the menu key keeps the current row
+        menu->hide();
+
+        // A shortcut opens the history of the current card.
+        f.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        f.dialogs.scripts.push_back([](QDialog& dialog) { dialog.reject(); });
+        QTest::keyClick(&grid, Qt::Key_H, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(f.dialogs.runs, 1);
+    }
+
+    void historyAndLastWriteFollowTheCard()
+    {
+        JobsFixture f({{kRow - 1, viewedCard(2)}});
+        JournalledWindow journal(f);
+        f.click("ProgBtn");
+        QVERIFY(f.waitForJobsToEnd());
+        QVERIFY(journal.written());
+
+        // Nothing changed: the next write changes nothing.
+        QString status;
+        f.dialogs.scripts.push_back([&](QDialog& dialog) {
+            status = static_cast<LastWriteDialog&>(dialog).statusText();
+            dialog.reject();
+        });
+        f.window->lastWriteActionTriggered();
+        QVERIFY2(status.startsWith(QStringLiteral("Карточка совпадает с образом")),
+                 qPrintable(status));
+
+        // One field changed and saved: it is what the next write changes.
+        setFieldText(f.database->cards[0].objectName, QStringLiteral("Склад 2"));  // not written
+        f.database->cards[0].entryDelay = 50;
+        std::vector<QString> changed;
+        f.dialogs.scripts.push_back([&](QDialog& dialog) {
+            for (const FieldDifference& difference :
+                 static_cast<LastWriteDialog&>(dialog).differences())
+                changed.push_back(difference.part->label + QLatin1Char('=') + difference.cardText
+                                  + QLatin1Char('/') + difference.deviceText);
+            dialog.reject();
+        });
+        f.window->lastWriteActionTriggered();
+        QCOMPARE(changed,
+                 std::vector<QString>{QStringLiteral("Время задержки на входной шлейф=50/45")});
+
+        int historyRows = -1;
+        QStringList details;
+        f.dialogs.scripts.push_back([&](QDialog& dialog) {
+            historyRows =
+                dialog.findChild<QTableWidget*>(QStringLiteral("entriesTable"))->rowCount();
+            const auto* fields = dialog.findChild<QTableWidget*>(QStringLiteral("detailsTable"));
+            for (int row = 0; row < fields->rowCount(); ++row)
+                details << fields->item(row, 0)->text() + QLatin1Char('=')
+                               + fields->item(row, 1)->text();
+            dialog.reject();
+        });
+        f.window->historyActionTriggered();
+        QCOMPARE(historyRows, 1);
+        QVERIFY(details.contains(QStringLiteral("Код УО=123456")));
+        QVERIFY(details.contains(QStringLiteral("Время задержки на входной шлейф=45")));
+        QVERIFY(details.contains(QStringLiteral("Шлейф 1=Входной охранный шлейф")));
+    }
+
+    void aBackupIsRestoredFromTheWindowWhichKeepsItsRow()
+    {
+        JobsFixture f({{0, viewedCard(2)}, {4, viewedCard(1)}});
+        JournalledWindow records(f);
+        QVERIFY(records.backups.backUp().kind == BackupOutcome::Kind::Made);
+        f.clock.sleepMs(2000);
+        setFieldText(f.database->cards[4].objectName, QStringLiteral("Изменён"));
+        QVERIFY(f.database->save(f.messages));
+        f.selectRow(5);
+        QCOMPARE(f.control<QLineEdit>("Edit1").text(), QStringLiteral("Изменён"));
+
+        QStringList listed;
+        f.dialogs.scripts.push_back([&](QDialog& dialog) {
+            auto* table = dialog.findChild<QTableWidget*>(QStringLiteral("backupsTable"));
+            for (int column = 0; column < 3; ++column)
+                listed << table->item(0, column)->text();
+            table->setCurrentCell(0, 0);
+            QTest::mouseClick(dialog.findChild<QAbstractButton*>(QStringLiteral("restoreButton")),
+                              Qt::LeftButton);
+            dialog.reject();
+        });
+        f.window->backupsActionTriggered();
+
+        QCOMPARE(listed.mid(1), (QStringList{"2", "1"}));  // cards in it, cards that differ
+        QCOMPARE(f.messages.shown.size(), 2);  // the confirmation, then the outcome
+        QVERIFY(f.messages.shown[0].text.startsWith(QStringLiteral("Восстановить базу")));
+        QCOMPARE(f.database->currentIndex, 4);
+        QCOMPARE(f.control<QLineEdit>("Edit1").text(), QStringLiteral("Склад"));
+        QCOMPARE(fieldText(f.storedCard(4).objectName), QStringLiteral("Склад"));
+        QCOMPARE(records.backups.list().size(), std::size_t{2});  // the file before the restore
+    }
+};
+
+QTEST_MAIN(JobsRecordsTest)
+#include "tst_jobs_records.moc"
