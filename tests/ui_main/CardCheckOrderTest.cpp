@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <functional>
+#include <memory>
 
 using namespace k5t;
 
@@ -94,11 +95,12 @@ const char* const kMessages[kCheckCount] = {
 };
 
 // Slot 0 is edited; slots 7 and 8 hold cards with the codes the duplicate check meets.
-CardDatabase databaseWithTakenCodes()
+// A QObject cannot be returned by value, hence the pointer.
+std::unique_ptr<CardDatabase> databaseWithTakenCodes()
 {
-    CardDatabase database(QStringLiteral("unused.K5T"));
+    auto database = std::make_unique<CardDatabase>(QStringLiteral("unused.K5T"));
     for (auto [slot, code] : {std::pair{7, 700u}, std::pair{8, 32000u}}) {
-        Card& card = database.cards[static_cast<std::size_t>(slot)];
+        Card& card = database->cards[static_cast<std::size_t>(slot)];
         card.deviceCode = code;
         card.changedAt = 45000;
     }
@@ -130,8 +132,8 @@ private slots:
         CardCheckInput input = passingInput();
         for (int check = first; check >= 1 && check <= last; ++check)
             breakCheck(check, input, first <= 4 && last >= 4);
-        const CardDatabase database = databaseWithTakenCodes();
-        const std::optional<QString> message = firstFailedCheck(input, database, 0);
+        const auto database = databaseWithTakenCodes();
+        const std::optional<QString> message = firstFailedCheck(input, *database, 0);
         if (first == 0) {
             QVERIFY2(!message, qPrintable(message.value_or(QString())));
             return;
@@ -165,7 +167,7 @@ private slots:
         input.smsToNumber2 = !number2.isEmpty();
         input.smsNumber2.text = number2;
         const std::optional<QString> message =
-            firstFailedCheck(input, databaseWithTakenCodes(), 0);
+            firstFailedCheck(input, *databaseWithTakenCodes(), 0);
         if (listed.isEmpty()) {
             QVERIFY2(!message, qPrintable(message.value_or(QString())));
             return;
@@ -198,7 +200,7 @@ private slots:
         input.firstLoop = firstLoop;
         input.secondLoop = secondLoop;
         const std::optional<QString> message =
-            firstFailedCheck(input, databaseWithTakenCodes(), 0);
+            firstFailedCheck(input, *databaseWithTakenCodes(), 0);
         QCOMPARE(!message.has_value(), passes);
         if (!passes)
             QCOMPARE(*message, QString::fromUtf8(kMessages[1]));
