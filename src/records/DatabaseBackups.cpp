@@ -11,6 +11,8 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace k5t {
 
@@ -42,20 +44,42 @@ struct ListedBackup {
     int sequence = 1;  // the n of "-n", 1 without
 };
 
-std::optional<QByteArray> readWhole(const QString& path)
+// Files are streamed a chunk at a time through one small buffer: a whole card file read into a
+// fresh buffer costs more in page faults than the reading itself.
+constexpr qint64 kChunk = 256 * 1024;
+
+bool sameContents(const QString& a, const QString& b)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return file.readAll();
+    QFile first(a);
+    QFile second(b);
+    if (!first.open(QIODevice::ReadOnly) || !second.open(QIODevice::ReadOnly)
+        || first.size() != second.size())
+        return false;
+    std::vector<char> left(kChunk);
+    std::vector<char> right(kChunk);
+    for (;;) {
+        const qint64 got = first.read(left.data(), kChunk);
+        if (got != second.read(right.data(), kChunk) || got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        if (std::memcmp(left.data(), right.data(), std::size_t(got)) != 0)
+            return false;
+    }
 }
 
-bool sameBytes(const QString& path, const QByteArray& bytes)
+bool copyContents(QFile& from, QIODevice& to)
 {
-    if (QFileInfo(path).size() != bytes.size())
-        return false;
-    const auto existing = readWhole(path);
-    return existing && *existing == bytes;
+    std::vector<char> buffer(kChunk);
+    for (;;) {
+        const qint64 got = from.read(buffer.data(), kChunk);
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        if (to.write(buffer.data(), got) != got)
+            return false;
+    }
 }
 
 }  // namespace
@@ -145,12 +169,12 @@ BackupOutcome DatabaseBackups::backUp()
     using Kind = BackupOutcome::Kind;
     if (!QFileInfo::exists(m_databaseFileName))
         return {Kind::NoCardFile, {}, {}};
-    const auto bytes = readWhole(m_databaseFileName);
-    if (!bytes)
+    QFile source(m_databaseFileName);
+    if (!source.open(QIODevice::ReadOnly))
         return {Kind::Failed, {},
                 backupFailureText(m_folder, QStringLiteral("файл базы не читается"))};
     const std::vector<BackupFile> existing = list();
-    if (!existing.empty() && sameBytes(pathOf(existing.front()), *bytes))
+    if (!existing.empty() && sameContents(m_databaseFileName, pathOf(existing.front())))
         return {Kind::SameAsNewest, existing.front().name, {}};
     if (const auto reason = prepareFolder())
         return {Kind::Failed, {}, backupFailureText(m_folder, *reason)};
@@ -158,7 +182,7 @@ BackupOutcome DatabaseBackups::backUp()
     const QString name = newName(m_clock.now().toUTC());
     QSaveFile file(QDir(m_folder).filePath(name));
     const bool written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
-                         && file.write(*bytes) == bytes->size()
+                         && copyContents(source, file)
                          && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
                          && file.commit();
     if (!written) {
