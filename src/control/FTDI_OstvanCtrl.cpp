@@ -15,7 +15,7 @@ FTDI_OstvanCtrl::~FTDI_OstvanCtrl()
     m_terminated.store(true);
     wakeThread();
     m_thread->wait();
-    (void)m_bodyEnded.load(std::memory_order_acquire);
+    m_bodyEnd.seeEnded();
 }
 
 void FTDI_OstvanCtrl::linkStarted()
@@ -43,7 +43,7 @@ void FTDI_OstvanCtrl::threadBody()
         runLinkLoop();
         sleepWhileStopped();
     }
-    m_bodyEnded.store(true, std::memory_order_release);
+    m_bodyEnd.markEnded();
 }
 
 }  // namespace k5t

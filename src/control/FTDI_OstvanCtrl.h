@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ControlLink.h"
+#include "platform/ThreadHandOff.h"
 
 #include <QThread>
 
@@ -29,10 +30,8 @@ private:
     void wakeThread();
 
     std::atomic<bool> m_terminated{false};
-    // Set last by the thread and read after waiting for it: a release/acquire pair beside Qt's
-    // own wait, which sanitizers cannot see into, so that the thread's last writes (closing the
-    // cable) are seen as done before the link goes.
-    std::atomic<bool> m_bodyEnded{false};
+    // The thread's last writes (closing the cable) are seen as done before the link goes.
+    ThreadEndMark m_bodyEnd;
     // Guards nothing but the sleep: a start or the end taken between the thread's test and its
     // sleep would otherwise be missed.
     std::mutex m_sleepLock;

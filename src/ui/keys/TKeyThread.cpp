@@ -22,16 +22,13 @@ TKeyThread::~TKeyThread()
     // outliving its object.
     requestStop();
     wait();
-    (void)m_runEnded.load(std::memory_order_acquire);
+    m_runEnd.seeEnded();
 }
 
 void TKeyThread::requestStop()
 {
-    {
-        std::lock_guard lock(m_handOffMutex);
-        m_stopRequested = true;
-    }
-    m_handOff.notify_all();
+    m_stopRequested = true;
+    m_handOff.abandon();
 }
 
 void TKeyThread::run()
@@ -46,7 +43,7 @@ void TKeyThread::run()
         m_flags.keyReadError = true;
     }
     handBackCompletion();
-    m_runEnded.store(true, std::memory_order_release);
+    m_runEnd.markEnded();
 }
 
 void TKeyThread::postCount(int count)
@@ -59,19 +56,7 @@ void TKeyThread::handBackCompletion()
 {
     if (m_stopRequested.load())
         return;  // stopped by Cancel: there is nothing to complete
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_completionStep();
-            {
-                std::lock_guard lock(m_handOffMutex);
-                m_handedBack = true;
-            }
-            m_handOff.notify_all();
-        },
-        Qt::QueuedConnection);
-    std::unique_lock lock(m_handOffMutex);
-    m_handOff.wait(lock, [this] { return m_handedBack.load() || m_stopRequested.load(); });
+    (void)m_handOff.runAndWait(m_completionStep);
 }
 
 }  // namespace k5t

@@ -1,13 +1,12 @@
 #pragma once
 
 #include "data/Card.h"
+#include "platform/ThreadHandOff.h"
 
 #include <QThread>
 
 #include <atomic>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 
 namespace k5t {
 
@@ -26,11 +25,11 @@ struct KeyReadFlags {
 // Reads one key from the PC's reader for the reader dialog (readConfirmedKey), writes its code into
 // the dialog's entry, and hands the completion step to the user-interface thread.
 //
-// Both hand-offs are posted, never blocking: the count goes over as it comes, and for the completion
-// step the worker waits until the step has run *or* it was asked to stop. So Cancel, which stops
-// the worker and then waits for it on the user-interface thread, can never wait for a worker that is
-// itself waiting for the user-interface thread. What is still posted when the thread object is
-// released is dropped with it.
+// The count goes over as it comes, without waiting; for the completion step the worker waits until
+// the step has run *or* it was asked to stop (UiThreadCall). So Cancel, which stops the worker and
+// then waits for it on the user-interface thread, can never wait for a worker that is itself
+// waiting for the user-interface thread. What is still posted when the thread object is released
+// is dropped with it.
 class TKeyThread final : public QThread {
     Q_OBJECT
 
@@ -43,7 +42,7 @@ public:
     // step. A read already blocking is ended by the reader's StopAll1WireOperations.
     void requestStop();
     [[nodiscard]] bool stopRequested() const { return m_stopRequested.load(); }
-    [[nodiscard]] bool handedBack() const { return m_handedBack.load(); }  // completion step ran
+    [[nodiscard]] bool handedBack() const { return m_handOff.ran(); }  // completion step ran
 
 protected:
     void run() override;
@@ -60,12 +59,8 @@ private:
     const std::function<void()> m_completionStep;
 
     std::atomic<bool> m_stopRequested{false};
-    std::atomic<bool> m_handedBack{false};
-    // Set last by the thread and read after waiting for it: a release/acquire pair beside
-    // QThread::wait, which sanitizers cannot see into.
-    std::atomic<bool> m_runEnded{false};
-    std::mutex m_handOffMutex;  // with m_handOff: the end of the wait for the completion step
-    std::condition_variable m_handOff;
+    UiThreadCall m_handOff{*this};
+    ThreadEndMark m_runEnd;
 };
 
 }  // namespace k5t

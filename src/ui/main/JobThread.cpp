@@ -1,14 +1,6 @@
 #include "JobThread.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QEvent>
-
 namespace k5t {
-
-namespace {
-constexpr int kWaitSliceMs = 10;
-}
 
 JobThread::JobThread(HandBack handBack) : m_handBack(std::move(handBack)) { }
 
@@ -22,42 +14,26 @@ void JobThread::Stop()
 
 void JobThread::abandonAndWait()
 {
-    m_abandoned = true;
+    m_handOff.abandon();
     Stop();
-    while (!wait(QDeadlineTimer(kWaitSliceMs)))
-        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-    (void)m_runEnded.load(std::memory_order_acquire);
+    wait();
+    m_runEnd.seeEnded();
 }
 
 void JobThread::run()
 {
     m_outcome = runJob();
-    m_outcomeReady.store(true, std::memory_order_release);
-    handBackOnUserInterfaceThread();
-    (void)m_handBackDone.load(std::memory_order_acquire);
+    // This object lives on the user-interface thread, so the hand-back runs there.
+    (void)m_handOff.runAndWait([this] {
+        m_handedBack = true;
+        m_handBack(*this);
+    });
     {
         const std::lock_guard guard(m_jobMutex);
         releaseJob();
         m_jobReleased = true;
     }
-    m_runEnded.store(true, std::memory_order_release);
-}
-
-void JobThread::handBackOnUserInterfaceThread()
-{
-    // This object lives on the user-interface thread, so the call runs there while this thread
-    // waits for it.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            (void)m_outcomeReady.load(std::memory_order_acquire);
-            if (!m_abandoned) {
-                m_handedBack = true;
-                m_handBack(*this);
-            }
-            m_handBackDone.store(true, std::memory_order_release);
-        },
-        Qt::BlockingQueuedConnection);
+    m_runEnd.markEnded();
 }
 
 }  // namespace k5t

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/JobOutcome.h"
+#include "platform/ThreadHandOff.h"
 
 #include <QThread>
 
@@ -25,15 +26,14 @@ public:
 
     // Asks the job to stop at its next loop pass; safe at any moment, also after the job is gone.
     void Stop();
-    // For the window going away: the hand-back will do nothing, the job is stopped, and the
-    // thread is waited for while only this thread's own pending hand-back is run (and returns at
-    // once), so the job never waits for a user-interface thread that is waiting for it.
+    // For the window going away: the hand-back will not run, the job is stopped, and the thread
+    // is waited for; the job never waits for a user-interface thread that is waiting for it.
     void abandonAndWait();
 
     [[nodiscard]] bool stoppedByUser() const { return m_stoppedByUser.load(); }
     // Whether the window heard this job's end; user-interface thread only.
     [[nodiscard]] bool handedBack() const { return m_handedBack; }
-    // Read by the hand-back; the job thread is waiting then and writes nothing more.
+    // Read by the hand-back, or after the thread was waited for; the job writes nothing more then.
     [[nodiscard]] const JobOutcome& outcome() const { return m_outcome; }
 
 protected:
@@ -45,21 +45,15 @@ protected:
 
 private:
     void run() final;
-    void handBackOnUserInterfaceThread();
 
     HandBack m_handBack;
     JobOutcome m_outcome;
+    UiThreadCall m_handOff{*this};
+    ThreadEndMark m_runEnd;
     std::mutex m_jobMutex;  // Stop from the user-interface thread against the job's release
     bool m_jobReleased = false;
     bool m_handedBack = false;
     std::atomic<bool> m_stoppedByUser{false};
-    std::atomic<bool> m_abandoned{false};
-    // Release/acquire pairs beside Qt's own waits, so that what the job wrote is seen whole by the
-    // hand-back, what the hand-back read is done with before the job is let go, and the outcome is
-    // complete once the thread has been waited for.
-    std::atomic<bool> m_outcomeReady{false};
-    std::atomic<bool> m_handBackDone{false};
-    std::atomic<bool> m_runEnded{false};
 };
 
 }  // namespace k5t
