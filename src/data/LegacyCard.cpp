@@ -60,7 +60,7 @@ constexpr std::array kLegacyFieldMoves{
     FieldMove{796, 1, offsetof(Card, reserved801)},
 };
 
-constexpr bool movesFit()
+constexpr bool legacyMovesFit()
 {
     for (const FieldMove& move : kLegacyFieldMoves) {
         if (move.from + move.width > kLegacyCardSize || move.to + move.width > kCardSize)
@@ -68,7 +68,7 @@ constexpr bool movesFit()
     }
     return true;
 }
-static_assert(movesFit(), "every moved field lies inside both records");
+static_assert(legacyMovesFit(), "every moved field lies inside both records");
 
 }  // namespace
 

@@ -23,7 +23,7 @@ constexpr std::array kGeneration0Moves{
     Move{297, 2, 383},   Move{299, 2, 385},
 };
 
-constexpr bool movesFit()
+constexpr bool generation0MovesFit()
 {
     for (const Move& move : kGeneration0Moves) {
         if (move.from + move.width > 301 || move.to + move.width > kReadBackRecordSize)
@@ -31,7 +31,7 @@ constexpr bool movesFit()
     }
     return true;
 }
-static_assert(movesFit());
+static_assert(generation0MovesFit());
 
 void copyRange(std::span<const std::uint8_t> from, ReadBackRecord& record, const Move& move)
 {

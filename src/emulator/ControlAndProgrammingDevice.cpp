@@ -6,12 +6,12 @@ namespace k5t {
 
 namespace {
 
-constexpr char kCommandHeader = 0x52;
+constexpr char kControlCommandHeader = 0x52;
 // Command codes are small binary numbers; the keyword "READ" shares the header's letter but
 // follows it with a printable one.
 constexpr std::uint8_t kFirstPrintable = 0x20;
 
-std::span<const std::uint8_t> bytesOf(const QByteArray& bytes)
+std::span<const std::uint8_t> chunkBytes(const QByteArray& bytes)
 {
     return {reinterpret_cast<const std::uint8_t*>(bytes.constData()),
             static_cast<std::size_t>(bytes.size())};
@@ -32,16 +32,16 @@ void ControlAndProgrammingDevice::receive(std::span<const std::uint8_t> bytes)
     if (m_undecided.isEmpty())
         return;
     bool toControl = m_control.hasPartialInput();
-    if (!toControl && m_undecided.front() == kCommandHeader) {
+    if (!toControl && m_undecided.front() == kControlCommandHeader) {
         if (m_undecided.size() < 2)
             return;
         toControl = static_cast<std::uint8_t>(m_undecided[1]) < kFirstPrintable;
     }
     const QByteArray chunk = std::exchange(m_undecided, {});
     if (toControl)
-        m_control.receive(bytesOf(chunk));
+        m_control.receive(chunkBytes(chunk));
     else
-        m_programming.receive(bytesOf(chunk));
+        m_programming.receive(chunkBytes(chunk));
 }
 
 std::size_t ControlAndProgrammingDevice::bytesReady() const

@@ -5,7 +5,7 @@
 namespace k5t {
 
 namespace {
-constexpr int kNewestGeneration = 2;
+constexpr int kDemoControlGeneration = 2;
 }
 
 ControlDemoCable::ControlDemoCable(Clock& clock)
@@ -13,7 +13,7 @@ ControlDemoCable::ControlDemoCable(Clock& clock)
 {
     m_control.setLoopOhms(1, 4700);
     m_control.setLoopOhms(2, 65535);  // an open loop, as on a bench with one loop wired
-    m_programming.setStoredImage(sampleDeviceImage(kNewestGeneration));
+    m_programming.setStoredImage(sampleDeviceImage(kDemoControlGeneration));
     m_cable.attach("K5TDEMO1", m_device, "K5T demo cable");
 }
 

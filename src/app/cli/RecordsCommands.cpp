@@ -20,7 +20,7 @@ namespace k5t::cli {
 namespace {
 
 // No image or record is longer than this; a bigger file is bad data and is not read whole.
-constexpr qint64 kLargestPlausibleImage = 4096;
+constexpr qint64 kLargestPlausibleFile = 4096;
 
 QString usedCardsOf(const QString& path)
 {
@@ -59,7 +59,7 @@ std::optional<QByteArray> readDeviceFile(const QString& path)
         printError(QStringLiteral("Не удалось открыть файл %1: %2").arg(path, file.errorString()));
         return std::nullopt;
     }
-    if (file.size() > kLargestPlausibleImage)
+    if (file.size() > kLargestPlausibleFile)
         return QByteArray(1, '\0');  // certainly not an image; refused as bad data below
     return file.readAll();
 }

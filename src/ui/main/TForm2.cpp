@@ -18,9 +18,9 @@ namespace k5t {
 
 namespace {
 
-constexpr int kClientWidth = 1058;
-constexpr int kClientHeight = 408;
-constexpr int kVisibleOutputPages = 2;
+constexpr int kViewClientWidth = 1058;
+constexpr int kViewClientHeight = 408;
+constexpr int kViewVisibleOutputPages = 2;
 
 // The record keeps the card's fields from deviceCode to reserveFlags at the card's own offsets;
 // before them come the card number and the programming stamp, after them key codes and CRC.
@@ -77,7 +77,7 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::TFo
 {
     m_ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setFixedSize(kClientWidth, kClientHeight);
+    setFixedSize(kViewClientWidth, kViewClientHeight);
     // Laid out, as the main window, for a narrow face: a condensed one keeps the labels whole.
     QFont narrow = font();
     narrow.setStretch(QFont::SemiCondensed);
@@ -87,7 +87,7 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::TFo
     m_ui->GroupBox7->setVisible(true);
     QTabWidget& outputs = *m_ui->PageControl2;
     for (int page = 0; page < outputs.count(); ++page) {
-        outputs.setTabVisible(page, page < kVisibleOutputPages);
+        outputs.setTabVisible(page, page < kViewVisibleOutputPages);
         outputs.widget(page)->setEnabled(false);
     }
     connect(m_ui->Button1, &QPushButton::clicked, this, &QDialog::accept);
