@@ -1,6 +1,7 @@
 #include "HistoryDialog.h"
 
 #include "ui_HistoryDialog.h"
+#include "WholeTextCell.h"
 
 #include "data/CardFields.h"
 #include "records/DeviceRecord.h"
@@ -10,13 +11,6 @@
 namespace k5t {
 
 namespace {
-
-QTableWidgetItem* cell(const QString& text)
-{
-    auto* item = new QTableWidgetItem(text);
-    item->setToolTip(text);
-    return item;
-}
 
 QStringList entryColumns(const JournalEntry& entry)
 {
@@ -77,7 +71,7 @@ void HistoryDialog::showEntries(const QString& title, std::vector<JournalEntry> 
     for (int row = 0; row < int(m_entries.size()); ++row) {
         const QStringList columns = entryColumns(m_entries[std::size_t(row)]);
         for (int column = 0; column < columns.size(); ++column)
-            table.setItem(row, column, cell(columns[column]));
+            table.setItem(row, column, wholeTextCell(columns[column]));
     }
     m_ui->entriesLabel->setText(m_entries.empty()
                                     ? QStringLiteral("Записей в журнале нет.")
@@ -114,8 +108,8 @@ void HistoryDialog::showDetails(const JournalEntry& entry)
             continue;
         const int row = table.rowCount();
         table.insertRow(row);
-        table.setItem(row, 0, cell(part->label));
-        table.setItem(row, 1, cell(value->text));
+        table.setItem(row, 0, wholeTextCell(part->label));
+        table.setItem(row, 1, wholeTextCell(value->text));
     }
 }
 

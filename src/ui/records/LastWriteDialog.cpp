@@ -1,21 +1,11 @@
 #include "LastWriteDialog.h"
 
 #include "ui_LastWriteDialog.h"
+#include "WholeTextCell.h"
 
 #include <QHeaderView>
 
 namespace k5t {
-
-namespace {
-
-QTableWidgetItem* cell(const QString& text)
-{
-    auto* item = new QTableWidgetItem(text);
-    item->setToolTip(text);
-    return item;
-}
-
-}  // namespace
 
 LastWriteDialog::LastWriteDialog(QWidget* parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::LastWriteDialog>())
@@ -77,9 +67,9 @@ void LastWriteDialog::fillTable()
     table.setRowCount(int(m_differences.size()));
     for (int row = 0; row < int(m_differences.size()); ++row) {
         const FieldDifference& difference = m_differences[std::size_t(row)];
-        table.setItem(row, 0, cell(difference.part->label));
-        table.setItem(row, 1, cell(difference.cardText));
-        table.setItem(row, 2, cell(difference.deviceText));
+        table.setItem(row, 0, wholeTextCell(difference.part->label));
+        table.setItem(row, 1, wholeTextCell(difference.cardText));
+        table.setItem(row, 2, wholeTextCell(difference.deviceText));
     }
     table.setVisible(!m_differences.empty());
 }
