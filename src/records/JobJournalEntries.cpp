@@ -61,7 +61,8 @@ JournalEntry programmingEntry(const JobEnd& end, const Card& card, int row,
     JournalEntry entry = startedEntry(end, JournalOperation::Programming);
     entry.row = row;
     entry.cardNumber = fieldText(card.cardNumber);
-    entry.deviceCode = card.deviceCode;
+    // The optional would bind a reference to the packed, unaligned field: it gets a copy.
+    entry.deviceCode = std::uint32_t{card.deviceCode};
     entry.objectName = fieldText(card.objectName);
     entry.image = bytesOf(image);
     if (image.size() >= 2)

@@ -113,15 +113,16 @@ private slots:
                          [&heard](int changed) { heard.push_back(changed); });
         if (change == QLatin1String("store")) {
             database.store(slot, test::sampleCard(7));
-            QCOMPARE(database.card(slot).deviceCode, test::sampleCard(7).deviceCode);
+            QCOMPARE(std::uint32_t{database.card(slot).deviceCode},
+                     std::uint32_t{test::sampleCard(7).deviceCode});
         } else if (change == QLatin1String("clear")) {
             database.clear(slot);
             QVERIFY(!database.holdsCard(slot));
         } else if (change == QLatin1String("stamp")) {
             database.cards[0].progId = 0x1111;
             database.stamp(slot, 0x2222, QDateTime(QDate(2024, 5, 6), QTime(7, 8)));
-            QCOMPARE(database.card(0).prevProgId, 0x1111);
-            QCOMPARE(database.card(0).progId, 0x2222);
+            QCOMPARE(std::uint16_t{database.card(0).prevProgId}, 0x1111);
+            QCOMPARE(std::uint16_t{database.card(0).progId}, 0x2222);
             QVERIFY(database.card(0).programmedAt > 0);
         } else if (change == QLatin1String("in place")) {
             database.notifyChanged(slot);

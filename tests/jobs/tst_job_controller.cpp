@@ -103,7 +103,7 @@ private slots:
         b.jobs.startReading();
         QVERIFY(b.waitForThreads());
         QCOMPARE(b.events, (QStringList{"ending", "programming failed", "ending", "reading failed"}));
-        QCOMPARE(b.database.cards[4].programmedAt, 0.0);
+        QCOMPARE(double{b.database.cards[4].programmedAt}, 0.0);
         QVERIFY(!QFile::exists(b.database.databaseFileName));
     }
 

@@ -178,7 +178,7 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("на её месте лежит файл")));
         CardDatabase saved(m_file);
         QVERIFY(saved.load().ok());
-        QCOMPARE(saved.cards[2].deviceCode, 33u);
+        QCOMPARE(std::uint32_t{saved.cards[2].deviceCode}, 33u);
     }
 
     void aSecondWindowsSaveIsBackedUpBeforeOursReplacesIt()
@@ -222,7 +222,7 @@ private slots:
         QCOMPARE(readFile(keeper.pathOf(*keeper.find(outcome.safetyBackup))), changed);
         CardDatabase restored(m_file);
         QVERIFY(restored.load().ok());
-        QCOMPARE(restored.cards[0].deviceCode, 11u);
+        QCOMPARE(std::uint32_t{restored.cards[0].deviceCode}, 11u);
     }
 
     void restoreTakesOnlyAPlainBackupName_data()
