@@ -96,8 +96,8 @@ void E2eProgrammingTest::programThenReadBack()
     QVERIFY(card);
     const auto imageCrc = static_cast<std::uint16_t>(static_cast<std::uint8_t>(image[385])
                                                      | static_cast<std::uint8_t>(image[386]) << 8);
-    QCOMPARE(card->progId, imageCrc);
-    QCOMPARE(card->prevProgId, kOldProgId);
+    QCOMPARE(std::uint16_t{card->progId}, imageCrc);
+    QCOMPARE(std::uint16_t{card->prevProgId}, kOldProgId);
     QVERIFY(card->programmedAt > 0);
     QCOMPARE(emulator.stop(), 0);
 }

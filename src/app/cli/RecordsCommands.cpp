@@ -136,8 +136,9 @@ int historyCommand(CliContext& context)
     std::vector<JournalEntry> entries;
     if (row) {
         const Card* card = context.database().cardInRow(*row);
-        entries = journal->entriesOfCard(*row, card ? std::optional(card->deviceCode)
-                                                    : std::nullopt);
+        // A copy: the optional would bind a reference to the packed, unaligned field.
+        const auto code = card ? std::optional(std::uint32_t{card->deviceCode}) : std::nullopt;
+        entries = journal->entriesOfCard(*row, code);
     } else {
         entries = journal->entries();
     }

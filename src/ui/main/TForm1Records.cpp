@@ -105,7 +105,8 @@ std::optional<std::uint32_t> TForm1::currentDeviceCode() const
     const int slot = m_database.currentIndex;
     if (slot < 0 || slot >= kSlotCount || !isCardUsed(m_database.cards[std::size_t(slot)]))
         return std::nullopt;
-    return m_database.cards[std::size_t(slot)].deviceCode;
+    // A copy: the optional would bind a reference to the packed, unaligned field.
+    return std::uint32_t{m_database.cards[std::size_t(slot)].deviceCode};
 }
 
 void TForm1::historyActionTriggered()
