@@ -7,6 +7,7 @@
 #include "CardListText.h"
 #include "EditorRules.h"
 #include "EditorSettings.h"
+#include "ProgramVersion.h"
 #include "NetworkSheets.h"
 #include "data/CardOptions.h"
 #include "ui/common/MessageService.h"
