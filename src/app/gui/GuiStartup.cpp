@@ -59,6 +59,7 @@ int SecondaryWindows::madeCount() const
 GuiWindows createWindows(GuiServices& services)
 {
     GuiWindows windows;
+    windows.caretRest = std::make_unique<CaretRest>();
     services.records =
         std::make_unique<GuiRecords>(services.database, services.clock, services.messages);
     windows.hardware = std::make_unique<HardwareRoot>(services.options, services.clock);
