@@ -225,8 +225,8 @@ private slots:
     {
         Bench bench;
         const Card& card = bench.database.cards[kCardRow - 1];
-        showLatestCheckReport(card, kCardRow, bench.commissioning, bench.messages, bench.clock,
-                              nullptr);
+        showLatestCheckReport(card, kCardRow, *bench.commissioning.records,
+                              *bench.commissioning.preview, bench.messages, bench.clock, nullptr);
         QCOMPARE(bench.messages.lastText(),
                  QStringLiteral("Для этой карточки нет записанных проверок."));
         QCOMPARE(bench.dialogs.runs, 0);
@@ -234,8 +234,8 @@ private slots:
         bench.open();
         bench.requestState();
         bench.form.close();
-        showLatestCheckReport(card, kCardRow, bench.commissioning, bench.messages, bench.clock,
-                              nullptr);
+        showLatestCheckReport(card, kCardRow, *bench.commissioning.records,
+                              *bench.commissioning.preview, bench.messages, bench.clock, nullptr);
         QCOMPARE(bench.dialogs.runs, 1);
     }
 };
