@@ -204,7 +204,7 @@ void TForm4::Timer1Timer()
 {
     if (!isVisible())
         return;
-    const ControlUpdate update = takeControlResult(*m_worker, m_clock.now().time());
+    const ControlUpdate update = takeControlResult(*m_worker, m_clock);
     if (update.result == RESULT_NONE)
         return;
     showUpdate(update);

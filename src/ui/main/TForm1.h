@@ -116,6 +116,7 @@ public:
     void backupsActionTriggered();
     void historyActionTriggered();
     void lastWriteActionTriggered();
+    void checkReportActionTriggered();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -167,6 +168,7 @@ private:
     QAction* m_backupsAction = nullptr;
     QAction* m_historyAction = nullptr;
     QAction* m_lastWriteAction = nullptr;
+    QAction* m_checkReportAction = nullptr;
     CardListMenu* m_cardListMenu = nullptr;
     HistoryDialog* m_historyDialog = nullptr;
     LastWriteDialog* m_lastWriteDialog = nullptr;
