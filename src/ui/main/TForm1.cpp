@@ -43,6 +43,13 @@ TForm1::TForm1(CardDatabase& database, MessageService& messages, Clock& clock, Q
       m_search(database),
       m_jobs(std::make_unique<JobController>(database, messages, clock))
 {
+    // The window was laid out for a narrow face of 8 points; a condensed one keeps its captions
+    // whole where the system's default face is wide. It is set before the controls exist, so that
+    // none of them is laid out in another face first.
+    QFont narrow = font();
+    narrow.setPointSize(8);
+    narrow.setStretch(QFont::SemiCondensed);
+    setFont(narrow);
     m_ui->setupUi(this);
     m_controls = editorControls(*m_ui);
     m_rules = new EditorRules(m_controls, this);
@@ -75,11 +82,6 @@ void TForm1::setUpWindow()
                    | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);
     setFixedSize(kClientWidth, kClientHeight);
-    // The window was laid out for a narrow face; a condensed one keeps its captions whole where
-    // the system's default face is wide.
-    QFont narrow = font();
-    narrow.setStretch(QFont::SemiCondensed);
-    setFont(narrow);
     setWindowTitle(windowTitle().replace(QLatin1String("VERSION"),
                                          QString::fromLatin1(kProgramVersion)));
     if (const QScreen* display = screen())

@@ -65,14 +65,16 @@ QString crcText(const ReadBackRecord& record)
 
 TForm2::TForm2(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::TForm2>())
 {
+    // Laid out, as the main window, for a narrow face of 8 points: a condensed one keeps the labels
+    // whole. It is set before the controls exist, so that none is laid out in another face first.
+    QFont narrow = font();
+    narrow.setPointSize(8);
+    narrow.setStretch(QFont::SemiCondensed);
+    setFont(narrow);
     m_ui->setupUi(this);
     m_controls = readBackCardControls(*m_ui);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(kClientWidth, kClientHeight);
-    // Laid out, as the main window, for a narrow face: a condensed one keeps the labels whole.
-    QFont narrow = font();
-    narrow.setStretch(QFont::SemiCondensed);
-    setFont(narrow);
     if (const QScreen* display = screen())
         move(display->availableGeometry().center() - rect().center());
     m_ui->GroupBox7->setVisible(true);
