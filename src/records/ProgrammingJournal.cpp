@@ -143,8 +143,8 @@ std::optional<JournalEntry> ProgrammingJournal::lastSuccessfulRead(std::uint32_t
                                                                    int row)
 {
     std::vector<JournalEntry> found =
-        select(QStringLiteral("WHERE device_code = ? AND (? <> 0 OR row = ?) AND operation = 'read' "
-                              "AND outcome = 'ok' AND image IS NOT NULL"),
+        select(QStringLiteral("WHERE device_code = ? AND (? <> 0 OR row = ?) "
+                              "AND operation = 'read' AND outcome = 'ok' AND image IS NOT NULL"),
                {qint64{deviceCode}, qint64{deviceCode}, row}, 1);
     if (found.empty())
         return std::nullopt;

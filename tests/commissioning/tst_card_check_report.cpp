@@ -24,7 +24,8 @@ namespace {
 
 constexpr int kRow = 3;
 constexpr std::uint32_t kDeviceCode = 4711;
-const qint64 kCheckStartMs = QDateTime(QDate(2026, 12, 15), QTime(9, 0), Qt::UTC).toMSecsSinceEpoch();
+const qint64 kCheckStartMs =
+    QDateTime(QDate(2026, 12, 15), QTime(9, 0), Qt::UTC).toMSecsSinceEpoch();
 
 // Presses "Сохранить в PDF…" in the report preview instead of running its modal loop.
 class SavingDialogRunner final : public DialogRunner {
@@ -52,8 +53,9 @@ QByteArray imageOf(const Card& card)
     ImageBuffer image{};
     std::uint16_t crc = 0;
     QRandomGenerator random(7);
-    const std::size_t length = encodeDeviceImage(
-        card, image, crc, card.firmwareVersion, QDateTime(QDate(2026, 12, 14), QTime(17, 0)), random);
+    const QDateTime programmedAt(QDate(2026, 12, 14), QTime(17, 0));
+    const std::size_t length =
+        encodeDeviceImage(card, image, crc, card.firmwareVersion, programmedAt, random);
     return QByteArray(reinterpret_cast<const char*>(image.data()), qsizetype(length));
 }
 
@@ -146,8 +148,9 @@ private slots:
                                  << QStringLiteral("совпадает с карточкой");
         QTest::newRow("mismatched") << QStringList{"changed"} << 0
                                     << QStringLiteral("отличается от карточки (отличий: 2)");
-        QTest::newRow("the newest read counts") << QStringList{"same", "changed"} << 1
-                                                << QStringLiteral("отличается от карточки (отличий: 2)");
+        QTest::newRow("the newest read counts")
+            << QStringList{"same", "changed"} << 1
+            << QStringLiteral("отличается от карточки (отличий: 2)");
         QTest::newRow("failed and foreign reads are passed over")
             << QStringList{"same", "failed", "other"} << 0
             << QStringLiteral("совпадает с карточкой");
@@ -176,7 +179,8 @@ private slots:
         QString expected = verdict;
         if (decidingRead >= 0) {
             const qint64 readAtMs = kCheckStartMs + (decidingRead + 1) * 60'000;
-            expected = russianDateTimeText(sessionMoment(readAtMs)) + QStringLiteral(": ") + verdict;
+            expected =
+                russianDateTimeText(sessionMoment(readAtMs)) + QStringLiteral(": ") + verdict;
         }
         QCOMPARE(pdfLineWith(journal.pdf, QStringLiteral("Последнее считывание")),
                  QStringLiteral("Последнее считывание УОО ") + expected);

@@ -212,8 +212,8 @@ private slots:
 
         // The check report is asked for the card the menu was opened on.
         menu->actions().constLast()->trigger();
-        QCOMPARE(records.reportsAsked,
-                 (std::vector<std::pair<std::uint32_t, int>>{{f.database->cards[4].deviceCode, 5}}));
+        using Asked = std::vector<std::pair<std::uint32_t, int>>;
+        QCOMPARE(records.reportsAsked, (Asked{{f.database->cards[4].deviceCode, 5}}));
 
         // A shortcut opens the history of the current card.
         f.window->activateWindow();

@@ -187,7 +187,8 @@ void JobsStartupTest::theCardListReportsWithoutTheControlWindow()
         QVERIFY(report);
         ModalAnswerer user;
         report->trigger();
-        QCOMPARE(user.messages, QStringList{QStringLiteral("Для этой карточки нет записанных проверок.")});
+        QCOMPARE(user.messages,
+                 QStringList{QStringLiteral("Для этой карточки нет записанных проверок.")});
 
         {
             RecordsDatabase records(QStringLiteral("ProgInfo_20.journal.sqlite"));

@@ -153,7 +153,8 @@ void LoopChart::showRange(qint64 fromMs, qint64 toMs)
     // again only once in a span; the chart clips what lies beyond the axis.
     m_bandFromMs = fromMs;
     m_bandToMs = toMs + kLiveSpanMs;
-    const QList<QPointF> low{{double(m_bandFromMs), kOpenBandLow}, {double(m_bandToMs), kOpenBandLow}};
+    const QList<QPointF> low{{double(m_bandFromMs), kOpenBandLow},
+                             {double(m_bandToMs), kOpenBandLow}};
     const QList<QPointF> high{{double(m_bandFromMs), kOpenBandHigh},
                               {double(m_bandToMs), kOpenBandHigh}};
     m_bandLow->replace(low);

@@ -61,8 +61,9 @@ void TForm1::setRecords(WindowRecords records)
     connect(m_historyAction, &QAction::triggered, this, &TForm1::historyActionTriggered);
     connect(m_lastWriteAction, &QAction::triggered, this, &TForm1::lastWriteActionTriggered);
     connect(m_checkReportAction, &QAction::triggered, this, &TForm1::checkReportActionTriggered);
-    m_cardListMenu = new CardListMenu(
-        *m_ui->SetsGrid, {m_backupsAction, m_historyAction, m_lastWriteAction, m_checkReportAction});
+    m_cardListMenu =
+        new CardListMenu(*m_ui->SetsGrid, {m_backupsAction, m_historyAction, m_lastWriteAction,
+                                           m_checkReportAction});
 }
 
 void TForm1::reloadCards()
