@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <thread>
 #include <vector>
@@ -259,6 +260,12 @@ int main(int argc, char* argv[])
                                                                       : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+    // "window" measures the shown window alone, e.g. under a profiler.
+    if (argc > 2 && std::strcmp(argv[2], "window") == 0) {
+        measureShownWindow(seconds, false);
+        measureShownWindow(seconds, true);
+        return 0;
+    }
     measureWorker(seconds);
     measureBareYield(seconds);
     measureAnswerToWindow(30);

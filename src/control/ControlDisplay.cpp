@@ -54,7 +54,7 @@ QString logLineText(const QTime& time, const QString& text)
     return timeText(time) + QStringLiteral(" > ") + text;
 }
 
-ControlUpdate takeControlResult(ControlLink& link, const QTime& now)
+ControlUpdate takeControlResult(ControlLink& link, const Clock& clock)
 {
     ControlUpdate update;
     t_ftdi_data answer;
@@ -63,7 +63,7 @@ ControlUpdate takeControlResult(ControlLink& link, const QTime& now)
     if (update.result == RESULT_NONE)
         return update;
     if (!text.isEmpty())
-        update.logLine = logLineText(now, text);
+        update.logLine = logLineText(clock.now().time(), text);
     update.text = text;
     if (update.result == CMD_GET_STATE)
         showStateAnswer(link, answer, update);

@@ -42,7 +42,8 @@ struct ControlUpdate {
 
 // Takes one result as the window's 10 ms timer does: logs its text, and for a state answer also
 // asks for a waiting key and refreshes the output buttons only when nothing else is pending, so
-// a click not yet carried out is not undone by an older state.
-[[nodiscard]] ControlUpdate takeControlResult(ControlLink& link, const QTime& now);
+// a click not yet carried out is not undone by an older state. The clock is read only for a log
+// line: the timer finds nothing most of its ticks, and the local time is dear to read that often.
+[[nodiscard]] ControlUpdate takeControlResult(ControlLink& link, const Clock& clock);
 
 }  // namespace k5t

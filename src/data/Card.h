@@ -174,4 +174,15 @@ inline constexpr double kUsedCardThreshold = 0.001;
     return std::span<std::uint8_t, kCardSize>(reinterpret_cast<std::uint8_t*>(&card), kCardSize);
 }
 
+// True when every byte of `card` is zero, as in an empty slot never written.
+[[nodiscard]] constexpr bool isAllZero(const Card& card)
+{
+    const auto bytes = std::bit_cast<std::array<std::uint8_t, kCardSize>>(card);
+    for (const std::uint8_t byte : bytes) {
+        if (byte != 0)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace k5t

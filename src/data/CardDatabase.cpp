@@ -75,9 +75,11 @@ QString CardDatabase::composeDatabaseFileName()
 LoadResult CardDatabase::load()
 {
     newCardTemplate = Card{};
-    const LoadResult result = loadCardDatabase(databaseFileName, cards, newCardTemplate);
-    // Whatever the file did not fill is empty; filling only that keeps a load near a plain read.
-    std::fill(cards.begin() + static_cast<std::ptrdiff_t>(result.cardsRead), cards.end(), Card{});
+    // Read into fresh slots, so that whatever the file does not fill is empty without a byte of
+    // it written: an empty slot stays zeroed memory that takes no room.
+    CardSlots read(kSlotCount);
+    const LoadResult result = loadCardDatabase(databaseFileName, read, newCardTemplate);
+    cards.swap(read);
     m_unreadable.reset();
     if (result.fileUnreadable())
         m_unreadable = UnreadableDatabaseFile{result.usedFile,

@@ -4,6 +4,7 @@
 #include "CardDatabaseFile.h"
 #include "DatabaseWriteObserver.h"
 #include "MessageSink.h"
+#include "ZeroedAllocator.h"
 
 #include <QObject>
 #include <QString>
@@ -42,6 +43,11 @@ struct UnreadableDatabaseFile {
     return slot >= 0 && slot < kSlotCount;
 }
 
+// The empty card is all zero bytes, so the slots come from zeroed memory: an empty slot costs no
+// time at start-up, and no memory until a card is written into it.
+static_assert(isAllZero(Card{}));
+using CardSlots = std::vector<Card, ZeroedAllocator<Card>>;
+
 // The whole card database, held in memory for the run and written back whole. Whoever changes a
 // card does it through store, clear, stamp or notifyChanged, so that everything that shows cards
 // hears of it through the one signal cardChanged.
@@ -53,7 +59,7 @@ public:
 
     explicit CardDatabase(QString fileName = composeDatabaseFileName(), QObject* parent = nullptr);
 
-    std::vector<Card> cards;  // kSlotCount cards, read freely; slot i is row i + 1 of the list
+    CardSlots cards;  // kSlotCount cards, read freely; slot i is row i + 1 of the list
     Card newCardTemplate{};
     int currentIndex = -1;  // the selected slot; -1 before the first selection
     QString databaseFileName;

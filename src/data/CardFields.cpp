@@ -5,6 +5,7 @@
 #include "FirmwareGeneration.h"
 #include "KeyCode.h"
 #include "KeyEntryText.h"
+#include "ReadBackFields.h"
 #include "Text1251.h"
 
 #include <QJsonArray>
@@ -31,21 +32,20 @@ constexpr std::array<const char*, 3> kBuzzerItems{
     "Выключен", "Вход/Выход (моно)", "Вход/Выход (пульс)"};
 // clang-format on
 
-// Where the device image puts what the card keeps elsewhere (Part of the read-back record layout).
-constexpr int kRecordCardNumber = 0;
-constexpr int kRecordKeyCodes = 347;
+constexpr int kRecordCardNumber = int(ReadBackOffset::CardNumber);
+constexpr int kRecordKeyCodes = int(ReadBackOffset::KeyCodes);
 constexpr std::size_t kKeyCodeInEntry = offsetof(KeyEntry, code);
 constexpr std::size_t kKeyCodeWidth = sizeof(KeyEntry::code);
 
-// The bytes 18 to 346 of a card are the image's own bytes at the same offsets.
+// These bytes of a card are the image's own bytes at the same offsets.
 constexpr bool inImageBody(std::size_t offset)
 {
-    return offset >= 18 && offset < 347;
+    return offset >= ReadBackOffset::CardFieldsBegin && offset < ReadBackOffset::CardFieldsEnd;
 }
 
 struct PartSpec {
     const char* label;
-    const char* control;
+    CardControl control;
 };
 
 FieldPart part(const char* name, PartKind kind, std::size_t offset, std::size_t width,
@@ -119,7 +119,7 @@ CardField keys()
         const QByteArray label = "Ключ " + QByteArray::number(qulonglong(k + 1)) + " раздела 1";
         FieldPart p = part(name.constData(), PartKind::Key,
                            offsetof(Card, keys) + k * kKeyEntrySize, kKeyEntrySize,
-                           {label.constData(), nullptr}, 1);
+                           {label.constData(), CardControl::None}, 1);
         p.recordOffset = kRecordKeyCodes + int(k * kKeyCodeWidth);
         field.parts.push_back(std::move(p));
     }
@@ -128,95 +128,95 @@ CardField keys()
 
 #define K5T_TEXT(f, label, control, ...) \
     whole(#f, FieldKind::Text, PartKind::Text, offsetof(Card, f), sizeof(Card::f), \
-          {label, control} __VA_OPT__(,) __VA_ARGS__)
+          {label, CardControl::control} __VA_OPT__(,) __VA_ARGS__)
 
 std::vector<CardField> buildTable()
 {
     using Kind = FieldKind;
-    CardField cardNumber = K5T_TEXT(cardNumber, "Имя карточки в базе ПЦН", "NCardEdit");
+    CardField cardNumber = K5T_TEXT(cardNumber, "Имя карточки в базе ПЦН", NCardEdit);
     cardNumber.parts.front().recordOffset = kRecordCardNumber;
     CardField firmware = whole("firmwareVersion", Kind::Number, PartKind::Generation,
-                               offsetof(Card, firmwareVersion), 1, {"ВЕРСИЯ УО", "VersionCombo"});
+                               offsetof(Card, firmwareVersion), 1, {"ВЕРСИЯ УО", CardControl::VersionCombo});
     return {
         hidden("imageHeader", Kind::NumberArray, offsetof(Card, imageHeader), 18),
         whole("deviceCode", Kind::Number, PartKind::Number, offsetof(Card, deviceCode), 4,
-              {"Код УО", "CodeUoo"}),
+              {"Код УО", CardControl::CodeUoo}),
         cardNumber,
         firmware,
-        K5T_TEXT(simPin1, "PIN-код SIM 1", "Pin1Edit"),
-        K5T_TEXT(simPin2, "PIN-код SIM 2", "Pin2Edit"),
-        K5T_TEXT(serverAddress1, "IP Адрес (WAN1) сервера", "Ip1GsmEdit"),
-        K5T_TEXT(serverAddress2, "IP Адрес (WAN2) сервера", "Ip2GsmEdit"),
-        K5T_TEXT(serverPort1, "Порт (WAN1) сервера", "Port1GsmEdit"),
-        K5T_TEXT(serverPort2, "Порт (WAN2) сервера", "Port2GsmEdit"),
-        K5T_TEXT(apn1, "Точка доступа 1", "APN1Edit"),
-        K5T_TEXT(apn2, "Точка доступа 2", "APN2Edit"),
-        K5T_TEXT(apnLogin1, "Логин 1", "LoginGsm1Edit"),
-        K5T_TEXT(apnLogin2, "Логин 2", "LoginGsm2Edit"),
-        K5T_TEXT(apnPassword1, "Пароль 1", "PassGsm1Edit"),
-        K5T_TEXT(apnPassword2, "Пароль 2", "PassGsm2Edit"),
+        K5T_TEXT(simPin1, "PIN-код SIM 1", Pin1Edit),
+        K5T_TEXT(simPin2, "PIN-код SIM 2", Pin2Edit),
+        K5T_TEXT(serverAddress1, "IP Адрес (WAN1) сервера", Ip1GsmEdit),
+        K5T_TEXT(serverAddress2, "IP Адрес (WAN2) сервера", Ip2GsmEdit),
+        K5T_TEXT(serverPort1, "Порт (WAN1) сервера", Port1GsmEdit),
+        K5T_TEXT(serverPort2, "Порт (WAN2) сервера", Port2GsmEdit),
+        K5T_TEXT(apn1, "Точка доступа 1", APN1Edit),
+        K5T_TEXT(apn2, "Точка доступа 2", APN2Edit),
+        K5T_TEXT(apnLogin1, "Логин 1", LoginGsm1Edit),
+        K5T_TEXT(apnLogin2, "Логин 2", LoginGsm2Edit),
+        K5T_TEXT(apnPassword1, "Пароль 1", PassGsm1Edit),
+        K5T_TEXT(apnPassword2, "Пароль 2", PassGsm2Edit),
         elements("loopType", offsetof(Card, loopType),
-                 {{{"Шлейф 1", "Cord1"}, kLoop1Items}, {{"Шлейф 2", "Cord2"}, kLoop2Items}}),
+                 {{{"Шлейф 1", CardControl::Cord1}, kLoop1Items}, {{"Шлейф 2", CardControl::Cord2}, kLoop2Items}}),
         elements("loopPartition", offsetof(Card, loopPartition),
-                 {{{"Раздел шлейфа 1", "Cord1Part"}, {}}, {{"Раздел шлейфа 2", "Cord2Part"}, {}}},
+                 {{{"Раздел шлейфа 1", CardControl::Cord1Part}, {}}, {{"Раздел шлейфа 2", CardControl::Cord2Part}, {}}},
                  1),
         elements("outputProfile", offsetof(Card, outputProfile),
-                 {{{"Out1: профиль", "RelayComboBox1"}, kOutputItems},
-                  {{"Зуммер: профиль", "RelayComboBox2"}, kBuzzerItems}}),
+                 {{{"Out1: профиль", CardControl::RelayComboBox1}, kOutputItems},
+                  {{"Зуммер: профиль", CardControl::RelayComboBox2}, kBuzzerItems}}),
         whole("entryDelay", Kind::Number, PartKind::Number, offsetof(Card, entryDelay), 1,
-              {"Время задержки на входной шлейф", "timePassEdit"}),
+              {"Время задержки на входной шлейф", CardControl::timePassEdit}),
         flags("optionFlags", offsetof(Card, optionFlags), 4,
-              {{0, {"Выключить мигание индикатора СТМ", "IndicZU"}},
-               {1, {"Выключить контроль 220В", "powerCtrlOffCheck"}},
-               {2, {"Одноцветная индикация на СТМ", "oneColorIndicCheck"}},
-               {3, {"Выключить контроль открытия крышки", "caseCtrlOffCheck"}},
-               {4, {"Разрешить автоматическое обновление прошивки", "allowUpdateCheck"}},
-               {5, {"Использовать ключи DS1961S (защищенные)", "use1961Check"}},
-               {8, {"Включить поддержку разделов", "partSupportCheck"}, 1},
-               {9, {"Разрешить удаленное управление параметрами", "allowParamsUpdate"}, 1}}),
+              {{0, {"Выключить мигание индикатора СТМ", CardControl::IndicZU}},
+               {1, {"Выключить контроль 220В", CardControl::powerCtrlOffCheck}},
+               {2, {"Одноцветная индикация на СТМ", CardControl::oneColorIndicCheck}},
+               {3, {"Выключить контроль открытия крышки", CardControl::caseCtrlOffCheck}},
+               {4, {"Разрешить автоматическое обновление прошивки", CardControl::allowUpdateCheck}},
+               {5, {"Использовать ключи DS1961S (защищенные)", CardControl::use1961Check}},
+               {8, {"Включить поддержку разделов", CardControl::partSupportCheck}, 1},
+               {9, {"Разрешить удаленное управление параметрами", CardControl::allowParamsUpdate}, 1}}),
         flags("smsFlags", offsetof(Card, smsFlags), 1,
-              {{0, {"Включить отправку SMS на номер (1)", "sendSMS1Check"}},
-               {1, {"Включить отправку SMS на номер (2)", "sendSMS2Check"}},
-               {2, {"Изменение режима охраны (Снятия / Постановки)", "smsGuardModeCheck"}},
-               {3, {"Пожар", "smsFireCheck"}},
-               {4, {"Вызов КТС", "smsKtcCheck"}},
-               {5, {"Тревога", "smsAlarmCheck"}},
-               {7, {"Сохранять SMS в памяти телефона", "saveSMSCheck"}}}),
-        K5T_TEXT(smsNumber1, "Номер 1", "smsNumber1Edit"),
-        K5T_TEXT(smsNumber2, "Номер 2", "smsNumber2Edit"),
-        K5T_TEXT(smsObjectName, "Название объекта (опционально)", "smsObjNameEdit"),
-        K5T_TEXT(updateServerAddress, "Адрес сервера обновлений", "ipUpdateEdit"),
-        K5T_TEXT(paramsServerPort, "Порт сервера параметров", "portParamsEdit", 1),
-        K5T_TEXT(updateServerPort, "Порт сервера обновлений", "portUpdateEdit"),
-        K5T_TEXT(reserveAddress1, "IP Адрес монитора (SIM1)", "Ip1ResEdit", 2),
-        K5T_TEXT(reservePort1, "Порт монитора (SIM1)", "Port1ResEdit", 2),
-        K5T_TEXT(reserveAddress2, "IP Адрес монитора (SIM2)", "Ip2ResEdit", 2),
-        K5T_TEXT(reservePort2, "Порт монитора (SIM2)", "Port2ResEdit", 2),
+              {{0, {"Включить отправку SMS на номер (1)", CardControl::sendSMS1Check}},
+               {1, {"Включить отправку SMS на номер (2)", CardControl::sendSMS2Check}},
+               {2, {"Изменение режима охраны (Снятия / Постановки)", CardControl::smsGuardModeCheck}},
+               {3, {"Пожар", CardControl::smsFireCheck}},
+               {4, {"Вызов КТС", CardControl::smsKtcCheck}},
+               {5, {"Тревога", CardControl::smsAlarmCheck}},
+               {7, {"Сохранять SMS в памяти телефона", CardControl::saveSMSCheck}}}),
+        K5T_TEXT(smsNumber1, "Номер 1", smsNumber1Edit),
+        K5T_TEXT(smsNumber2, "Номер 2", smsNumber2Edit),
+        K5T_TEXT(smsObjectName, "Название объекта (опционально)", smsObjNameEdit),
+        K5T_TEXT(updateServerAddress, "Адрес сервера обновлений", ipUpdateEdit),
+        K5T_TEXT(paramsServerPort, "Порт сервера параметров", portParamsEdit, 1),
+        K5T_TEXT(updateServerPort, "Порт сервера обновлений", portUpdateEdit),
+        K5T_TEXT(reserveAddress1, "IP Адрес монитора (SIM1)", Ip1ResEdit, 2),
+        K5T_TEXT(reservePort1, "Порт монитора (SIM1)", Port1ResEdit, 2),
+        K5T_TEXT(reserveAddress2, "IP Адрес монитора (SIM2)", Ip2ResEdit, 2),
+        K5T_TEXT(reservePort2, "Порт монитора (SIM2)", Port2ResEdit, 2),
         flags("reserveFlags", offsetof(Card, reserveFlags), 1,
-              {{0, {"Включить дублирование на резервный ПЦН", "resPcnCheck"}},
-               {1, {"Сработки пожарных шлейфов", "resFireAlarmsCheck"}},
-               {2, {"Сработки тревожных шлейфов", "resKtcAlarmsCheck"}},
-               {3, {"Сработки охранных шлейфов", "resGuardAlarmsCheck"}}},
+              {{0, {"Включить дублирование на резервный ПЦН", CardControl::resPcnCheck}},
+               {1, {"Сработки пожарных шлейфов", CardControl::resFireAlarmsCheck}},
+               {2, {"Сработки тревожных шлейфов", CardControl::resKtcAlarmsCheck}},
+               {3, {"Сработки охранных шлейфов", CardControl::resGuardAlarmsCheck}}},
               2),
         keys(),
         hidden("legacySlotIndex", Kind::Number, offsetof(Card, legacySlotIndex), 4),
-        K5T_TEXT(objectName, "Объект", "Edit1"),
-        K5T_TEXT(objectAddress, "Адрес", "FIOEdit"),
-        K5T_TEXT(remark, "Примечание", "RemarkEdit"),
-        K5T_TEXT(simPuk1, "PUK-код SIM карты 1", "PUK1_Edit"),
-        K5T_TEXT(simPhone1, "Номер телефона SIM карты 1", "Number1_Edit"),
-        K5T_TEXT(simId1, "ID SIM карты 1", "SIM_ID1_Edit"),
-        K5T_TEXT(simPuk2, "PUK-код SIM карты 2", "PUK2_Edit"),
-        K5T_TEXT(simPhone2, "Номер телефона SIM карты 2", "Number2_Edit"),
-        K5T_TEXT(simId2, "ID SIM карты 2", "SIM_ID2_Edit"),
+        K5T_TEXT(objectName, "Объект", Edit1),
+        K5T_TEXT(objectAddress, "Адрес", FIOEdit),
+        K5T_TEXT(remark, "Примечание", RemarkEdit),
+        K5T_TEXT(simPuk1, "PUK-код SIM карты 1", PUK1_Edit),
+        K5T_TEXT(simPhone1, "Номер телефона SIM карты 1", Number1_Edit),
+        K5T_TEXT(simId1, "ID SIM карты 1", SIM_ID1_Edit),
+        K5T_TEXT(simPuk2, "PUK-код SIM карты 2", PUK2_Edit),
+        K5T_TEXT(simPhone2, "Номер телефона SIM карты 2", Number2_Edit),
+        K5T_TEXT(simId2, "ID SIM карты 2", SIM_ID2_Edit),
         whole("changedAt", Kind::Date, PartKind::Date, offsetof(Card, changedAt), 8,
-              {"Дата изменений", nullptr}),
+              {"Дата изменений", CardControl::None}),
         whole("programmedAt", Kind::Date, PartKind::Date, offsetof(Card, programmedAt), 8,
-              {"Дата программирования", nullptr}),
+              {"Дата программирования", CardControl::None}),
         whole("progId", Kind::Number, PartKind::Hex16, offsetof(Card, progId), 2,
-              {"Результат программирования (ID)", "ProgID1"}),
+              {"Результат программирования (ID)", CardControl::ProgID1}),
         whole("prevProgId", Kind::Number, PartKind::Hex16, offsetof(Card, prevProgId), 2,
-              {"Предыдущий результат программирования (ID)", "ProgID2"}),
+              {"Предыдущий результат программирования (ID)", CardControl::ProgID2}),
     };
 }
 

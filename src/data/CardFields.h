@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Card.h"
+#include "CardControl.h"
 #include "ReadBack.h"
 
 #include <QJsonValue>
@@ -43,7 +44,7 @@ enum class PartKind {
 struct FieldPart {
     QString name;          // "serverAddress1", "loopType[0]", "optionFlags.bit4", "keys[2]"
     QString label;         // as the editor shows it
-    const char* control;   // the editor's control, which the read-back view names alike; or null
+    CardControl control;   // the control that shows the part, on the editor and the read-back view
     PartKind kind;
     std::size_t offset;    // first byte in the card
     std::size_t width;     // bytes in the card

@@ -72,13 +72,13 @@ std::size_t encodeDeviceImage(const Card& card, std::span<std::uint8_t> out, std
         return 0;
     const Bytes image = out.first(length);
     std::copy_n(cardBytes(card).begin(), length, image.begin());
-    if (version == 0)
+    if (version == generationNumber(FirmwareGeneration::Before20_10))
         moveFieldsForGeneration0(card, image);
     writeCardNumber(card, image);
     writeStamp(now, image);
-    if (version == 1)
+    if (version == generationNumber(FirmwareGeneration::From20_10To20_13))
         writeKeyCodes(card, image, ImageOffset::KeyCodesV1);
-    else if (version == 2)
+    else if (version == generationNumber(FirmwareGeneration::From20_14))
         writeKeyCodes(card, image, ImageOffset::KeyCodesV2);
     // Two images of one card built in the same second still differ here.
     image[length - 4] = static_cast<std::uint8_t>(random.bounded(255));

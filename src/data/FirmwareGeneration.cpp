@@ -10,12 +10,14 @@ constexpr std::array<std::size_t, kFirmwareGenerationCount> kImageLengths{301, 3
 
 QString firmwareGenerationText(int generation)
 {
-    switch (generation) {
-    case 0: return QStringLiteral("до 20.10");
-    case 1: return QStringLiteral("20.10 - 20.13");
-    case 2: return QStringLiteral("20.14 и выше");
-    default: return {};
+    if (generation < 0 || generation >= kFirmwareGenerationCount)
+        return {};
+    switch (static_cast<FirmwareGeneration>(generation)) {
+    case FirmwareGeneration::Before20_10: return QStringLiteral("до 20.10");
+    case FirmwareGeneration::From20_10To20_13: return QStringLiteral("20.10 - 20.13");
+    case FirmwareGeneration::From20_14: return QStringLiteral("20.14 и выше");
     }
+    return {};
 }
 
 std::size_t deviceImageLength(int generation)

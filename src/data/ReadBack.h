@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FirmwareGeneration.h"
+
 #include <array>
 #include <cstdint>
 #include <span>
@@ -10,8 +12,8 @@ namespace k5t {
 inline constexpr std::size_t kReadBackRecordSize = 387;
 using ReadBackRecord = std::array<std::uint8_t, kReadBackRecordSize>;
 
-// The generation found by the last successful decoding; 2 until the first.
-inline constexpr int kInitialReadBackGeneration = 2;
+// The generation found by the last successful decoding; the newest until the first.
+inline constexpr int kInitialReadBackGeneration = generationNumber(kNewestGeneration);
 
 // True when `received` is a 301-, 342- or 387-byte image: `record` then holds it in the newest
 // layout (fields the layout lacks are zero) and `generation` its firmware generation. Otherwise

@@ -28,7 +28,9 @@ std::vector<std::uint8_t> imageOfRecord(const ReadBackRecord& record, int genera
 {
     std::vector<std::uint8_t> image(deviceImageLength(generation));
     const std::span<const Move> moves =
-        generation == 1 ? std::span<const Move>(kGeneration1) : std::span<const Move>(kGeneration0);
+        generation == generationNumber(FirmwareGeneration::From20_10To20_13)
+            ? std::span<const Move>(kGeneration1)
+            : std::span<const Move>(kGeneration0);
     for (const Move& move : moves)
         std::copy_n(record.begin() + std::ptrdiff_t(move.from), move.width,
                     image.begin() + std::ptrdiff_t(move.to));

@@ -139,4 +139,16 @@ std::optional<JournalEntry> ProgrammingJournal::lastSuccessfulWrite(std::uint32_
     return std::move(found.front());
 }
 
+std::optional<JournalEntry> ProgrammingJournal::lastSuccessfulRead(std::uint32_t deviceCode,
+                                                                   int row)
+{
+    std::vector<JournalEntry> found =
+        select(QStringLiteral("WHERE device_code = ? AND (? <> 0 OR row = ?) "
+                              "AND operation = 'read' AND outcome = 'ok' AND image IS NOT NULL"),
+               {qint64{deviceCode}, qint64{deviceCode}, row}, 1);
+    if (found.empty())
+        return std::nullopt;
+    return std::move(found.front());
+}
+
 }  // namespace k5t

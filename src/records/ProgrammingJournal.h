@@ -28,6 +28,9 @@ public:
                                                           std::optional<std::uint32_t> deviceCode);
     // The newest programming of this device code that succeeded.
     [[nodiscard]] std::optional<JournalEntry> lastSuccessfulWrite(std::uint32_t deviceCode);
+    // The newest read-back of this device code that brought its image. A device whose code is
+    // still 0 is every unset device: only the reads that found the card in `row` are its own.
+    [[nodiscard]] std::optional<JournalEntry> lastSuccessfulRead(std::uint32_t deviceCode, int row);
 
     [[nodiscard]] RecordsDatabase& records() { return m_records; }
 

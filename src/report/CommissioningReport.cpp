@@ -1,6 +1,7 @@
 #include "CommissioningReport.h"
 
 #include "ReportHtml.h"
+#include "ReportSections.h"
 
 #include <QPdfWriter>
 #include <QSaveFile>
@@ -57,6 +58,7 @@ void fitReportToPage(QTextDocument& report, const QPageLayout& page)
     frame.setTopMargin(mmToLayout(std::max(0.0, kPaperMarginMm - blank.top())));
     frame.setBottomMargin(mmToLayout(std::max(0.0, kPaperMarginMm - blank.bottom())));
     report.rootFrame()->setFrameFormat(frame);
+    keepSectionsOnOnePage(report);
 }
 
 QString saveReportPdf(QTextDocument& report, const QString& path)

@@ -224,10 +224,11 @@ QString signatureLine(const QString& who)
 
 QString signatureSection(const CommissioningFacts& facts)
 {
-    return QStringLiteral("<p style=\"margin-top:18px\">Отчёт составлен %1.</p>")
-               .arg(russianDateTimeText(sessionMoment(facts.madeAtMs)))
-           + QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"6\" "
-                            "style=\"margin-top:12px\">")
+    return section(QStringLiteral("Подписи"))
+           + paragraph(QStringLiteral("Отчёт составлен %1.")
+                           .arg(russianDateTimeText(sessionMoment(facts.madeAtMs))))
+           + QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"5\" "
+                            "style=\"margin-top:8px\">")
            + signatureLine(QStringLiteral("Монтажник")) + signatureLine(QStringLiteral("Заказчик"))
            + QStringLiteral("</table>");
 }

@@ -11,6 +11,7 @@
 #include "ui/common/DialogRunner.h"
 
 #include <QAction>
+#include <QDateTimeAxis>
 #include <QDialog>
 #include <QFile>
 #include <QLineSeries>
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace k5t;
 
@@ -164,6 +166,13 @@ private slots:
         QVERIFY(LoopChart::plottedKiloOhms(65535) >= LoopChart::kOpenBandLow);
         const QLineSeries& loop1 = bench.pane().chart().loopSeries(1);
         QCOMPARE(loop1.at(loop1.count() - 1).y(), 3.9);
+        // Each state answer scrolls the chart to its moment (the last came within the last
+        // second); the timer only waits for a quiet spell.
+        const qint64 axisEndMs = bench.pane().chart().timeAxis().max().toMSecsSinceEpoch();
+        const qint64 nowMs = bench.clock.now().toMSecsSinceEpoch();
+        QVERIFY(axisEndMs <= nowMs && axisEndMs > nowMs - 1000);
+        QVERIFY(bench.pane().scrollTimer().isActive());
+        QVERIFY(bench.pane().scrollTimer().interval() > 1000);
 
         bench.database.currentIndex = 0;  // moving in the list meanwhile changes nothing
         bench.form.close();
@@ -225,8 +234,8 @@ private slots:
     {
         Bench bench;
         const Card& card = bench.database.cards[kCardRow - 1];
-        showLatestCheckReport(card, kCardRow, bench.commissioning, bench.messages, bench.clock,
-                              nullptr);
+        showLatestCheckReport(card, kCardRow, *bench.commissioning.records,
+                              *bench.commissioning.preview, bench.messages, bench.clock, nullptr);
         QCOMPARE(bench.messages.lastText(),
                  QStringLiteral("Для этой карточки нет записанных проверок."));
         QCOMPARE(bench.dialogs.runs, 0);
@@ -234,8 +243,8 @@ private slots:
         bench.open();
         bench.requestState();
         bench.form.close();
-        showLatestCheckReport(card, kCardRow, bench.commissioning, bench.messages, bench.clock,
-                              nullptr);
+        showLatestCheckReport(card, kCardRow, *bench.commissioning.records,
+                              *bench.commissioning.preview, bench.messages, bench.clock, nullptr);
         QCOMPARE(bench.dialogs.runs, 1);
     }
 };

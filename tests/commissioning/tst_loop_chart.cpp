@@ -54,8 +54,8 @@ private slots:
         QCOMPARE(chart.ohmsAxis().max(), LoopChart::kOpenBandHigh);
         const QList<QPointF> band = chart.openBand().lowerSeries()->points();
         QCOMPARE(band.front().y(), LoopChart::kOpenBandLow);
-        QCOMPARE(band.front().x(), double(chart.timeAxis().min().toMSecsSinceEpoch()));
-        QCOMPARE(band.back().x(), double(chart.timeAxis().max().toMSecsSinceEpoch()));
+        QVERIFY(band.front().x() <= double(chart.timeAxis().min().toMSecsSinceEpoch()));
+        QVERIFY(band.back().x() >= double(chart.timeAxis().max().toMSecsSinceEpoch()));
         QVERIFY(y <= chart.ohmsAxis().max());
     }
 
@@ -74,8 +74,9 @@ private slots:
         const QLineSeries& loop2 = chart.loopSeries(2);
         QCOMPARE(loop2.at(loop2.count() - 1).x(), double(kStart + 12 * kMinute));
         QVERIFY(inOpenBand(lastY(loop2)));
-        QCOMPARE(chart.openBand().upperSeries()->points().back().x(),
-                 double(kStart + 12 * kMinute));
+        const QList<QPointF> band = chart.openBand().upperSeries()->points();
+        QVERIFY(band.front().x() <= double(kStart + 7 * kMinute));
+        QVERIFY(band.back().x() >= double(kStart + 12 * kMinute));
     }
 
     // Identical answers only carry the line on; a change makes a step; hours of changes do not

@@ -3,6 +3,7 @@
 #include "data/Text1251.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -88,6 +89,14 @@ private slots:
                                   QStringLiteral("--touch-key"),
                                   QStringLiteral("014D3C2B1A000063")});
         QVERIFY(!emulator.port().isEmpty());
+        // The card is written into the device and read back, so the journal can tell the report
+        // that the device holds the card.
+        QCOMPARE(cli({QStringLiteral("program"), QStringLiteral("1"), QStringLiteral("--port"),
+                      emulator.port()})
+                     .exitCode,
+                 0);
+        QCOMPARE(cli({QStringLiteral("read"), QStringLiteral("--port"), emulator.port()}).exitCode,
+                 0);
         const Run control = cli({QStringLiteral("control"), QStringLiteral("--port"),
                                  emulator.port(), QStringLiteral("--seconds"), QStringLiteral("3"),
                                  QStringLiteral("--set-outputs"), QStringLiteral("01"),
@@ -114,6 +123,10 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("Реле 1 подтверждено —")));
         QVERIFY(text.contains(QStringLiteral("SIM 1 работала во время проверки")));
         QVERIFY(text.contains(QStringLiteral("Таймаутов 0")));
+        QVERIFY2(text.contains(QRegularExpression(
+                     QStringLiteral("Последнее считывание УОО \\d+ [а-я]+ \\d{4} г\\., "
+                                    "\\d\\d:\\d\\d: совпадает с карточкой"))),
+                 qPrintable(text));
     }
 
     void noRecordedCheckIsAFailure()

@@ -45,12 +45,12 @@ struct ScriptedCheck {
     {
         for (int round = 0; round < 400; ++round) {
             link.runLinkStep();
-            recorder.take(takeControlResult(link, clock.now().time()), nowMs());
+            recorder.take(takeControlResult(link, clock), nowMs());
             if (link.PendingCount() == 0 && round > 2)
                 break;
         }
         for (int tick = 0; tick < 10; ++tick)
-            recorder.take(takeControlResult(link, clock.now().time()), nowMs());
+            recorder.take(takeControlResult(link, clock), nowMs());
     }
     // Asks for the state a second after the last step; gives when it asked and when all was taken.
     std::pair<qint64, qint64> state()

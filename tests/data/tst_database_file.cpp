@@ -309,6 +309,7 @@ private slots:
         database.newCardTemplate = templateCard();
         QVERIFY(database.load().ok());
         QCOMPARE(database.usedCardCount(), 3);
+        QVERIFY(isAllZero(database.cards[8000]));  // every byte, as the next save writes them
         QCOMPARE(database.newCardTemplate.firmwareVersion, std::uint8_t(0));
     }
 

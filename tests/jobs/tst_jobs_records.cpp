@@ -33,12 +33,16 @@ struct RecordedWindow {
         : f(fixture), backups(fixture.databasePath(), fixture.clock)
     {
         f.window->setRecords({[this](JournalEntry entry) { entries.push_back(std::move(entry)); },
-                              journalFileName(f.databasePath()), &backups, [] {}});
+                              journalFileName(f.databasePath()), &backups, [] {},
+                              [this](const Card& card, int row) {
+                                  reportsAsked.emplace_back(card.deviceCode, row);
+                              }});
     }
 
     JobsFixture& f;
     DatabaseBackups backups;
     std::vector<JournalEntry> entries;
+    std::vector<std::pair<std::uint32_t, int>> reportsAsked;  // device code, row
 };
 
 // The main window's records on disk: the journal through its writer thread, as start-up wires it.
@@ -47,7 +51,7 @@ struct JournalledWindow {
         : writer(journalFileName(f.databasePath()), {}), backups(f.databasePath(), f.clock)
     {
         f.window->setRecords({[this](JournalEntry entry) { writer.add(std::move(entry)); },
-                              journalFileName(f.databasePath()), &backups, [] {}});
+                              journalFileName(f.databasePath()), &backups, [] {}, {}});
     }
     [[nodiscard]] bool written() { return writer.waitUntilWritten(10'000); }
 
@@ -188,7 +192,8 @@ private slots:
             texts << action->text() + QLatin1Char('\t') + action->shortcut().toString();
         QCOMPARE(texts, (QStringList{"Резервные копии базы…\tCtrl+Shift+B",
                                      "История программирования…\tCtrl+Shift+H",
-                                     "Сравнить с последней записью в УОО\tCtrl+Shift+D"}));
+                                     "Сравнить с последней записью в УОО\tCtrl+Shift+D",
+                                     "Отчёт о проверке…\tCtrl+Shift+R"}));
 
         // The right button on row 5 makes it the current card before the menu opens.
         const QRect row5 = grid.visualRect(grid.model()->index(4, 1));
@@ -205,12 +210,28 @@ private slots:
         QCOMPARE(f.database->currentIndex, 4);  // the menu key keeps the current row
         menu->hide();
 
+        // The check report is asked for the card the menu was opened on.
+        menu->actions().constLast()->trigger();
+        using Asked = std::vector<std::pair<std::uint32_t, int>>;
+        QCOMPARE(records.reportsAsked, (Asked{{f.database->cards[4].deviceCode, 5}}));
+
         // A shortcut opens the history of the current card.
         f.window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
         f.dialogs.scripts.push_back([](QDialog& dialog) { dialog.reject(); });
         QTest::keyClick(&grid, Qt::Key_H, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(f.dialogs.runs, 1);
+    }
+
+    // An empty row has no check to report: the user is told, as the other card commands tell.
+    void theCheckReportNeedsACard()
+    {
+        JobsFixture f({{0, viewedCard(2)}});
+        RecordedWindow records(f);
+        f.database->currentIndex = 2;
+        f.window->checkReportActionTriggered();
+        QVERIFY(records.reportsAsked.empty());
+        QCOMPARE(f.messages.lastText(), JobText::EmptySlot);
     }
 
     void historyAndLastWriteFollowTheCard()

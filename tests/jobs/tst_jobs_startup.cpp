@@ -6,10 +6,12 @@
 #include "data/CardDatabaseFile.h"
 #include "data/DayDate.h"
 #include "data/Text1251.h"
+#include "records/ControlSessionJournal.h"
 #include "records/DatabaseBackups.h"
 #include "records/ProgrammingJournal.h"
 #include "records/RecordsDatabase.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -37,6 +39,7 @@ public:
     QString versionShown;
     QString codeShown;
     QString matchShown;
+    int reportsShown = 0;
 
     ModalAnswerer()
     {
@@ -57,6 +60,9 @@ private:
             codeShown = view->findChild<QLineEdit*>(QStringLiteral("CodeUoo"))->text();
             matchShown = view->findChild<QLabel*>(QStringLiteral("matchLabel"))->text();
             view->findChild<QPushButton*>(QStringLiteral("Button1"))->click();
+        } else if (view && view->objectName() == QStringLiteral("reportPreview")) {
+            ++reportsShown;
+            view->reject();
         }
     }
 
@@ -94,6 +100,7 @@ class JobsStartupTest : public QObject {
 private slots:
     void programThenReadBack_data();
     void programThenReadBack();
+    void theCardListReportsWithoutTheControlWindow();
 };
 
 void JobsStartupTest::programThenReadBack_data()
@@ -157,6 +164,48 @@ void JobsStartupTest::programThenReadBack()
     RealClock clock;
     QCOMPARE(DatabaseBackups(QStringLiteral("ProgInfo_20.K5T"), clock).list().size(),
              std::size_t{1});
+    QDir::setCurrent(previous);
+}
+
+// "Отчёт о проверке…" in the card list's menu reads the journal; the control window, made only when
+// first opened, is not made for it.
+void JobsStartupTest::theCardListReportsWithoutTheControlWindow()
+{
+    QTemporaryDir dir;
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    std::vector<Card> cards(kSlotCount);
+    cards[0].deviceCode = 4242;
+    cards[0].changedAt = daysFromDateTime(QDateTime(QDate(2024, 3, 1), QTime(12, 0)));
+    test::RecordingMessageSink sink;
+    QVERIFY(saveCardDatabase(QStringLiteral("ProgInfo_20.K5T"), cards, Card{}, sink));
+    {
+        GuiServices services;
+        services.options.demo = true;
+        GuiWindows windows = createWindows(services);
+        auto* report = windows.form1->findChild<QAction*>(QStringLiteral("checkReportAction"));
+        QVERIFY(report);
+        ModalAnswerer user;
+        report->trigger();
+        QCOMPARE(user.messages,
+                 QStringList{QStringLiteral("Для этой карточки нет записанных проверок.")});
+
+        {
+            RecordsDatabase records(QStringLiteral("ProgInfo_20.journal.sqlite"));
+            ControlSession check;
+            check.row = 1;
+            check.deviceCode = 4242;
+            check.cardNumber = QStringLiteral("");
+            check.objectName = QStringLiteral("");
+            check.startedAtMs = QDateTime::currentMSecsSinceEpoch() - 60'000;
+            check.endedAtMs = check.startedAtMs + 30'000;
+            QVERIFY(ControlSessionJournal(records).add(check));
+        }
+        report->trigger();
+        QCOMPARE(user.reportsShown, 1);
+        QCOMPARE(user.messages.size(), 1);
+        QCOMPARE(windows.secondary->madeCount(), 0);
+    }
     QDir::setCurrent(previous);
 }
 

@@ -148,7 +148,7 @@ void JobsWindowTest::readBackViewShowsEveryField()
 
     JobsFixture f;
     TForm2& view = *f.form2;
-    view.fillReadBackView(record, 2);
+    view.fillReadBackView(record);
     verifyShown(view, sharedShownValues(card));
     QCOMPARE(view.findChild<QLineEdit*>(QStringLiteral("ProgID1"))->text(), QStringLiteral("BEEF"));
     QCOMPARE(view.findChild<QLabel*>(QStringLiteral("Label17"))->text(),

@@ -119,6 +119,20 @@ QString lineWith(const QString& text, const QString& label)
     return {};
 }
 
+// The page (from 0) holding a line that is `label` (whole) or contains it; -1 when none does.
+int pageWithLine(const QString& text, const QString& label, bool whole)
+{
+    const QStringList pages = text.split(QLatin1Char('\f'));
+    for (int page = 0; page < pages.size(); ++page) {
+        for (const QString& line : pages[page].split(QLatin1Char('\n'))) {
+            const QString simple = line.simplified();
+            if (whole ? simple == label : simple.contains(label))
+                return page;
+        }
+    }
+    return -1;
+}
+
 // Every word lies inside the A4 sheet, clear of the paper's edge.
 void checkNothingClipped(const QString& boxes)
 {
@@ -244,6 +258,43 @@ private slots:
         const RenderedReport report = render(facts, dir.path());
         QVERIFY(report.pages <= 2);
         QVERIFY(report.text.contains(QStringLiteral("отличается от карточки (отличий: 3)")));
+        checkNothingClipped(report.boxes);
+    }
+
+    // However far link troubles push the report onto a second page, no section is cut at the
+    // page's end: each heading is on the page of its section's last line.
+    void noSectionIsCutAtThePageEnd_data()
+    {
+        QTest::addColumn<int>("troubles");
+        for (const int troubles : {0, 3, 6, 9, 12, 15, 20})
+            QTest::addRow("%d troubles", troubles) << troubles;
+    }
+    void noSectionIsCutAtThePageEnd()
+    {
+        QFETCH(int, troubles);
+        QTemporaryDir dir;
+        ControlSession session = scriptedSession();
+        session.problems.clear();
+        for (int i = 0; i < troubles; ++i)
+            session.problems.push_back({QStringLiteral("Ошибка: сбой %1").arg(i), false, 1});
+        CommissioningFacts facts{reportedCard(), session, ReadBackComparison{at(8, 50, 0), 0},
+                                 chartPicture(), at(9, 12, 0)};
+        const RenderedReport report = render(facts, dir.path());
+        const QString lastLinkLine =
+            troubles == 0 ? QStringLiteral("Ошибок") : QStringLiteral("сбой %1 ").arg(troubles - 1);
+        const std::pair<QString, QString> sections[] = {
+            {QStringLiteral("Программирование"), QStringLiteral("Последнее считывание")},
+            {QStringLiteral("Выходы"), QStringLiteral("Выбор SIM")},
+            {QStringLiteral("SIM"), QStringLiteral("SIM 2 ")},
+            {QStringLiteral("Ключи"), QStringLiteral("06 05 04 03 02 01")},
+            {QStringLiteral("Связь"), lastLinkLine},
+            {QStringLiteral("Подписи"), QStringLiteral("Заказчик")}};
+        for (const auto& [heading, lastLine] : sections) {
+            const int headingPage = pageWithLine(report.text, heading, true);
+            QVERIFY2(headingPage >= 0, qPrintable(heading));
+            QVERIFY2(headingPage == pageWithLine(report.text, lastLine, false),
+                     qPrintable(heading + QStringLiteral(" is cut")));
+        }
         checkNothingClipped(report.boxes);
     }
 

@@ -27,8 +27,13 @@ CardCheckInput passingInput()
                            "Логин 2", "Точка доступа 2", "Порт ЛУВЕ (WAN2)"};
     const char* texts[] = {"1234", "10.0.0.1", "5001", "apn", "", "", "4321", "10.0.0.2", "", "",
                            "apn2", "5002"};
+    // The sheet's edit boxes in their order on the sheet; some checks pick them by name.
+    const char* names[] = {"Pin1Edit", "Ip1GsmEdit", "Port1GsmEdit", "APN1Edit", "LoginGsm1Edit",
+                           "PassGsm1Edit", "Pin2Edit", "Ip2GsmEdit", "PassGsm2Edit",
+                           "LoginGsm2Edit", "APN2Edit", "Port2GsmEdit"};
+    static_assert(std::size(names) == kMainSheetEditOrder.size());
     for (std::size_t i = 0; i < kMainSheetEditOrder.size(); ++i)
-        input.mainSheetEdits.push_back({QString::fromLatin1(kMainSheetEditOrder[i]),
+        input.mainSheetEdits.push_back({QString::fromLatin1(names[i]),
                                         QString::fromUtf8(hints[i]), QString::fromUtf8(texts[i])});
     input.firstLoop = 1;
     input.secondLoop = 1;

@@ -104,7 +104,7 @@ private:
             QCoreApplication::quit();
             return;
         }
-        const ControlUpdate update = takeControlResult(m_worker, m_clock.now().time());
+        const ControlUpdate update = takeControlResult(m_worker, m_clock);
         if (m_recorder)
             m_recorder->take(update, nowMs());
         if (!update.logLine.isEmpty())

@@ -2,7 +2,7 @@
 
 #include "data/Card.h"
 #include "data/CardJson.h"
-#include "data/DeviceImage.h"
+#include "data/ReadBackFields.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -12,11 +12,6 @@
 namespace k5t::cli {
 
 namespace {
-
-// The image is a copy of the card's leading bytes up to here; the rest is card number, stamp,
-// key codes, two random bytes and the CRC.
-constexpr std::size_t kCardBytesInImage = 347;
-constexpr std::size_t kCrcOffset = 385;
 
 // Fields of a card that the device never stores.
 const QStringList kFieldsNotInImage{
@@ -31,20 +26,19 @@ const QStringList kFieldsNotInImage{
 
 Card cardOfRecord(const ReadBackRecord& record, int generation)
 {
-    Card card;
-    std::copy_n(record.begin(), kCardBytesInImage, cardBytes(card).begin());
-    std::copy_n(record.begin() + ImageOffset::CardNumber, ImageOffset::CardNumberWidth,
-                card.cardNumber.begin());
-    card.progId = static_cast<std::uint16_t>(record[kCrcOffset] | (record[kCrcOffset + 1] << 8));
+    Card card = readBackCardFields(record);
+    const auto number = readBackCardNumber(record);
+    std::copy(number.begin(), number.end(), card.cardNumber.begin());
+    card.progId = readBackCrc(record);
     card.firmwareVersion = static_cast<std::uint8_t>(generation);
     return card;
 }
 
 QJsonValue stampToJson(const ReadBackRecord& record)
 {
-    const std::size_t at = ImageOffset::Stamp;
-    const QDate date(2000 + record[at + 2], record[at + 1], record[at]);
-    const QTime time(record[at + 3], record[at + 4], record[at + 5]);
+    const ReadBackStamp stamp = readBackStamp(record);
+    const QDate date(2000 + stamp.yearsSince2000, stamp.month, stamp.day);
+    const QTime time(stamp.hour, stamp.minute, stamp.second);
     if (!date.isValid() || !time.isValid())
         return QJsonValue::Null;
     return QDateTime(date, time).toString(Qt::ISODate);
@@ -53,12 +47,13 @@ QJsonValue stampToJson(const ReadBackRecord& record)
 QJsonArray keyCodesToJson(const ReadBackRecord& record)
 {
     Card card;
+    const auto codes = readBackKeyCodes(record);
     for (std::size_t k = 0; k < kKeysPerCard; ++k)
-        std::copy_n(record.begin() + ImageOffset::KeyCodesV2 + 6 * k, 6, card.keys[k].code.begin());
-    QJsonArray codes;
+        card.keys[k].code = codes[k];
+    QJsonArray json;
     for (const QJsonValue key : cardToJson(card).value(QStringLiteral("keys")).toArray())
-        codes.append(key.toObject().value(QStringLiteral("code")));
-    return codes;
+        json.append(key.toObject().value(QStringLiteral("code")));
+    return json;
 }
 
 }  // namespace

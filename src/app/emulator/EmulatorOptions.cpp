@@ -1,5 +1,6 @@
 #include "EmulatorOptions.h"
 
+#include "data/FirmwareGeneration.h"
 #include "emulator/SampleDeviceImage.h"
 
 #include <QCommandLineParser>
@@ -122,7 +123,7 @@ std::optional<EmulatorOptions> readEmulatorOptions(const QCommandLineParser& par
     EmulatorOptions options;
     bool ok = false;
     const int generation = parser.value(kGeneration).toInt(&ok);
-    if (!ok || generation < 0 || generation > 2) {
+    if (!ok || generation < 0 || generation >= kFirmwareGenerationCount) {
         error = QStringLiteral("Поколение прошивки должно быть 0, 1 или 2.");
         return std::nullopt;
     }

@@ -29,7 +29,7 @@ WindowRecords GuiRecords::windowRecords()
 {
     return {[this](JournalEntry entry) { m_journal->add(std::move(entry)); },
             journalFileName(m_database.databaseFileName), &m_backups,
-            [this] { m_backupBeforeWrite.fileReplaced(); }};
+            [this] { m_backupBeforeWrite.fileReplaced(); }, {}};
 }
 
 void GuiRecords::tellJournalProblemOnce(const QString& problem)

@@ -1,6 +1,7 @@
 #include "GuiStartup.h"
 
 #include "records/RecordsFiles.h"
+#include "ui/commissioning/CardCheckReport.h"
 #include "ui/commissioning/JournalCheckRecords.h"
 
 namespace k5t {
@@ -59,6 +60,7 @@ int SecondaryWindows::madeCount() const
 GuiWindows createWindows(GuiServices& services)
 {
     GuiWindows windows;
+    windows.caretRest = std::make_unique<CaretRest>();
     services.records =
         std::make_unique<GuiRecords>(services.database, services.clock, services.messages);
     windows.hardware = std::make_unique<HardwareRoot>(services.options, services.clock);
@@ -74,7 +76,13 @@ GuiWindows createWindows(GuiServices& services)
     windows.form1->setJobWindows(
         windows.hardware->jobCable(), [&secondary]() -> TftdiDialog& { return secondary.ftdiDialog(); },
         [&secondary]() -> TForm2& { return secondary.form2(); }, dialogs);
-    windows.form1->setRecords(services.records->windowRecords());
+    WindowRecords records = services.records->windowRecords();
+    // The report reads the journal itself: the control window is not made for it.
+    records.showCheckReport = [&services, form1 = windows.form1.get()](const Card& card, int row) {
+        showCardCheckReport(card, row, journalFileName(services.database.databaseFileName),
+                            services.dialogs, services.messages, services.clock, form1);
+    };
+    windows.form1->setRecords(std::move(records));
     if (services.options.demo)
         windows.form1->setWindowTitle(windows.form1->windowTitle() + QStringLiteral(" - Демо"));
     return windows;

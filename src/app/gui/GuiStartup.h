@@ -5,6 +5,7 @@
 #include "app/gui/GuiRecords.h"
 #include "data/CardDatabase.h"
 #include "platform/Clock.h"
+#include "ui/common/CaretRest.h"
 #include "ui/common/DialogRunner.h"
 #include "ui/common/MessageService.h"
 #include "ui/commissioning/Commissioning.h"
@@ -64,6 +65,7 @@ private:
 // The program's windows. Members go in reverse order, so the hardware outlives every window and
 // worker that talks through it, and the main window outlives the windows it opens.
 struct GuiWindows {
+    std::unique_ptr<CaretRest> caretRest;
     std::unique_ptr<HardwareRoot> hardware;
     std::unique_ptr<TForm1> form1;
     std::unique_ptr<SecondaryWindows> secondary;

@@ -1,5 +1,6 @@
 #include "GuiStartup.h"
 #include "MenuFolder.h"
+#include "ToolkitTexts.h"
 
 #include <QApplication>
 #include <QDir>
@@ -10,6 +11,7 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("k5t"));
+    k5t::installToolkitTexts(app);
     k5t::QtMessageService errorBox;
     try {
         k5t::GuiServices services;

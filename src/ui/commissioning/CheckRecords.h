@@ -4,6 +4,8 @@
 #include "data/ControlSession.h"
 #include "report/CommissioningReport.h"
 
+#include <QString>
+
 #include <optional>
 #include <vector>
 
@@ -21,6 +23,9 @@ public:
     // The newest read-back of the card's device, compared with the card.
     [[nodiscard]] virtual std::optional<ReadBackComparison> latestReadBack(const Card& card,
                                                                           int row) = 0;
+    // Why the last question went unanswered, in Russian; empty when the answer can be trusted
+    // (nothing found then means there is nothing).
+    [[nodiscard]] virtual QString problem() const { return {}; }
 };
 
 class CheckRecordsInMemory final : public CheckRecords {

@@ -28,16 +28,19 @@ Commissioning attachCommissioning(TForm4& form, const CardDatabase& database,
     return commissioning;
 }
 
-void showLatestCheckReport(const Card& card, int row, Commissioning& commissioning,
+void showLatestCheckReport(const Card& card, int row, CheckRecords& records, ReportPreview& preview,
                            MessageService& messages, const Clock& clock, QWidget* parent)
 {
-    const auto facts = latestCheckFacts(card, row, *commissioning.records,
-                                        clock.now().toMSecsSinceEpoch());
+    const auto facts = latestCheckFacts(card, row, records, clock.now().toMSecsSinceEpoch());
+    if (const QString problem = records.problem(); !problem.isEmpty()) {
+        messages.inform(QStringLiteral("Внимание"), problem, MessageIcon::Warning);
+        return;
+    }
     if (!facts) {
         messages.inform(QStringLiteral("Внимание"), noRecordedCheckText());
         return;
     }
-    commissioning.preview->show(*facts, parent);
+    preview.show(*facts, parent);
 }
 
 }  // namespace k5t

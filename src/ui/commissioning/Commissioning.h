@@ -37,7 +37,7 @@ struct Commissioning {
 
 // "Отчёт о проверке…" for a card from outside the control window: the report of its newest
 // recorded check, or a message that there is none.
-void showLatestCheckReport(const Card& card, int row, Commissioning& commissioning,
+void showLatestCheckReport(const Card& card, int row, CheckRecords& records, ReportPreview& preview,
                            MessageService& messages, const Clock& clock, QWidget* parent);
 
 }  // namespace k5t

@@ -13,7 +13,9 @@ namespace k5t {
 
 namespace {
 
-constexpr int kScrollMs = 1000;  // as often as the state is asked for
+// Longer than the second between state answers, so that while they come the timer never fires
+// and each answer scrolls the chart itself; without answers the time still moves on.
+constexpr int kQuietScrollMs = 1500;
 
 }  // namespace
 
@@ -46,7 +48,7 @@ CommissioningPane::CommissioningPane(const Clock& clock, QWidget* parent)
     layout->addLayout(buttons);
 
     m_scrollTimer = new QTimer(this);
-    m_scrollTimer->setInterval(kScrollMs);
+    m_scrollTimer->setInterval(kQuietScrollMs);
     connect(m_scrollTimer, &QTimer::timeout, this, &CommissioningPane::scroll);
     connect(m_demoKeyButton, &QPushButton::clicked, this, [this] {
         if (m_touchDemoKey)
@@ -58,6 +60,16 @@ void CommissioningPane::setDemoKeyToucher(std::function<void()> touch)
 {
     m_touchDemoKey = std::move(touch);
     m_demoKeyButton->setVisible(static_cast<bool>(m_touchDemoKey));
+}
+
+void CommissioningPane::showReading(qint64 atMs,
+                                    const std::array<std::uint16_t, kLoopCount>& ohms)
+{
+    m_chart->addReading(atMs, ohms);
+    if (!isVisible())
+        return;
+    m_chart->scrollTo(atMs);
+    m_scrollTimer->start();  // counts the quiet from now
 }
 
 void CommissioningPane::showEvent(QShowEvent* event)

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "data/ControlSession.h"
+
 #include <QWidget>
 
+#include <array>
 #include <functional>
 
 class QPushButton;
@@ -14,7 +17,8 @@ class LoopChart;
 
 // The control window's right-hand pane: the live chart of both loops, the button for the
 // commissioning report, and in the demo a button that touches the demo key to the device's reader.
-// The chart scrolls once a second while the pane is shown, and not at all while it is hidden.
+// The chart scrolls with each state answer, which comes once a second, in the same redraw as the
+// answer's values; a timer scrolls it only while answers stay away. Hidden, it does not scroll.
 class CommissioningPane final : public QWidget {
     Q_OBJECT
 
@@ -28,6 +32,9 @@ public:
 
     // Shows "Поднести демо-ключ", which calls `touch`; without one the button stays hidden.
     void setDemoKeyToucher(std::function<void()> touch);
+
+    // A state answer's loops at `atMs`: drawn, and the chart scrolled to that moment.
+    void showReading(qint64 atMs, const std::array<std::uint16_t, kLoopCount>& ohms);
 
 protected:
     void showEvent(QShowEvent* event) override;

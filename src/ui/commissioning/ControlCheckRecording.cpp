@@ -51,7 +51,7 @@ void ControlCheckRecording::take(const ControlUpdate& update)
 {
     const qint64 now = nowMs();
     if (update.state)
-        m_pane.chart().addReading(now, update.state->loopOhms);
+        m_pane.showReading(now, update.state->loopOhms);
     if (m_recorder)
         m_recorder->take(update, now);
 }

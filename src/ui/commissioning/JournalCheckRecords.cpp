@@ -1,6 +1,8 @@
 #include "JournalCheckRecords.h"
 
 #include "data/MessageSink.h"
+#include "records/CardComparison.h"
+#include "records/DeviceRecord.h"
 
 #include <utility>
 
@@ -24,11 +26,18 @@ std::optional<ControlSession> JournalCheckRecords::latestCheck(const Card& card,
     return m_checks.latestOfDevice(card.deviceCode, row);
 }
 
-// The field-by-field comparison of a read-back with its card is not in the records layer yet:
-// until it is, the report claims no match rather than a wrong one.
-std::optional<ReadBackComparison> JournalCheckRecords::latestReadBack(const Card&, int)
+// The card is compared as it stands now: a card changed since the read no longer matches it, which
+// is what the installer has to know before signing.
+std::optional<ReadBackComparison> JournalCheckRecords::latestReadBack(const Card& card, int row)
 {
-    return std::nullopt;
+    const std::optional<JournalEntry> read = m_jobs.lastSuccessfulRead(card.deviceCode, row);
+    if (!read)
+        return std::nullopt;
+    const std::optional<DeviceRecord> device = deviceRecordOf(read->image);
+    if (!device)
+        return std::nullopt;
+    return ReadBackComparison{read->timeUtc.toMSecsSinceEpoch(),
+                              int(compareWithDevice(card, *device).size())};
 }
 
 void JournalCheckRecords::tellOnce()

@@ -23,7 +23,7 @@ public:
     [[nodiscard]] std::optional<ReadBackComparison> latestReadBack(const Card& card,
                                                                   int row) override;
 
-    [[nodiscard]] const QString& problem() const { return m_records.problem(); }
+    [[nodiscard]] QString problem() const override { return m_records.problem(); }
 
 private:
     void tellOnce();

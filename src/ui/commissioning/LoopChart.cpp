@@ -27,7 +27,9 @@ LoopChart::LoopChart(QWidget* parent) : QChartView(parent)
     chart()->setTitle(QStringLiteral("Шлейфы, кОм"));
     chart()->legend()->setAlignment(Qt::AlignBottom);
     chart()->setMargins(QMargins(4, 4, 4, 4));
-    setRenderHint(QPainter::Antialiasing);
+    // The lines are steps, level or upright, and the band a rectangle: smoothing their edges shows
+    // nothing on screen and costs every redraw. The report's picture is drawn smooth all the same.
+    setRenderHint(QPainter::Antialiasing, false);
     setMinimumSize(420, 260);
     setUpAxes();
     setUpSeries();
@@ -83,12 +85,16 @@ void LoopChart::restart(qint64 nowMs)
     for (QLineSeries* series : m_loops)
         series->clear();
     m_hasReading = false;
+    m_bandFromMs = m_bandToMs = 0;  // laid afresh for the new range
     showRange(nowMs - kLiveSpanMs, nowMs);
 }
 
 // A step line: the old value runs on until the change, then the line rises or falls at once.
 void LoopChart::addReading(qint64 atMs, const std::array<std::uint16_t, kLoopCount>& ohms)
 {
+    if (m_hasReading && ohms == m_lastOhms)
+        return;  // the next scroll carries the lines on; touching them now would redraw twice
+    m_lastOhms = ohms;
     const auto x = static_cast<double>(atMs);
     for (std::size_t loop = 0; loop < m_loops.size(); ++loop) {
         QLineSeries& series = *m_loops[loop];
@@ -141,8 +147,16 @@ void LoopChart::showRange(qint64 fromMs, qint64 toMs)
 {
     m_timeAxis->setRange(QDateTime::fromMSecsSinceEpoch(fromMs),
                          QDateTime::fromMSecsSinceEpoch(toMs));
-    const QList<QPointF> low{{double(fromMs), kOpenBandLow}, {double(toMs), kOpenBandLow}};
-    const QList<QPointF> high{{double(fromMs), kOpenBandHigh}, {double(toMs), kOpenBandHigh}};
+    if (m_bandToMs > m_bandFromMs && fromMs >= m_bandFromMs && toMs <= m_bandToMs)
+        return;
+    // The band reaches a whole span ahead, so scrolling moves the axis alone and the band is laid
+    // again only once in a span; the chart clips what lies beyond the axis.
+    m_bandFromMs = fromMs;
+    m_bandToMs = toMs + kLiveSpanMs;
+    const QList<QPointF> low{{double(m_bandFromMs), kOpenBandLow},
+                             {double(m_bandToMs), kOpenBandLow}};
+    const QList<QPointF> high{{double(m_bandFromMs), kOpenBandHigh},
+                              {double(m_bandToMs), kOpenBandHigh}};
     m_bandLow->replace(low);
     m_bandHigh->replace(high);
 }

@@ -26,7 +26,8 @@ public:
 
     // Starts a new check: no readings, the time axis ending at `nowMs`.
     void restart(qint64 nowMs);
-    // A state answer's loops. Only a change adds a step; the same values only carry the line on.
+    // A state answer's loops. Only a change adds a step; the same values leave the lines to the
+    // next scroll, which carries them on.
     void addReading(qint64 atMs, const std::array<std::uint16_t, kLoopCount>& ohms);
     // Scrolls the time axis so that it ends at `nowMs`, showing the last few minutes.
     void scrollTo(qint64 nowMs);
@@ -57,6 +58,9 @@ private:
     QDateTimeAxis* m_timeAxis = nullptr;
     QValueAxis* m_ohmsAxis = nullptr;
     bool m_hasReading = false;
+    std::array<std::uint16_t, kLoopCount> m_lastOhms{};
+    qint64 m_bandFromMs = 0;  // the time the open band spans, at least the axis's; none yet
+    qint64 m_bandToMs = 0;
 };
 
 }  // namespace k5t

@@ -6,7 +6,9 @@ namespace k5t {
 
 namespace {
 
-const QSize kPictureSize(820, 330);  // about 180 mm wide on the page: the chart's fonts stay legible
+// About 180 mm by 57 mm on the page: the chart's fonts stay legible, and a check without
+// troubles still fits one sheet with its signatures.
+const QSize kPictureSize(820, 260);
 
 }  // namespace
 

@@ -40,10 +40,10 @@ TForm4::TForm4(D2xx& driver, Clock& clock, QWidget* parent)
 }
 
 TForm4::TForm4(std::unique_ptr<ControlLink> worker, Clock& clock, QWidget* parent)
-    : QDialog(parent), ui(std::make_unique<Ui::TForm4>()), m_worker(std::move(worker)),
+    : QDialog(parent), m_ui(std::make_unique<Ui::TForm4>()), m_worker(std::move(worker)),
       m_clock(clock)
 {
-    ui->setupUi(this);
+    m_ui->setupUi(this);
     keepDisplayReadable();
     setUpLoopGrid();
     setUpTimers();
@@ -56,7 +56,7 @@ TForm4::~TForm4() = default;
 // The panel is disabled so that it takes no input, yet what it shows must stay readable.
 void TForm4::keepDisplayReadable()
 {
-    for (QLineEdit* edit : {ui->simNumEdit, ui->keyTMEdit}) {
+    for (QLineEdit* edit : {m_ui->simNumEdit, m_ui->keyTMEdit}) {
         QPalette colours = edit->palette();
         colours.setColor(QPalette::Disabled, QPalette::Text,
                          colours.color(QPalette::Active, QPalette::Text));
@@ -66,7 +66,7 @@ void TForm4::keepDisplayReadable()
 
 void TForm4::setUpLoopGrid()
 {
-    QTableWidget& grid = *ui->cordsGrid;
+    QTableWidget& grid = *m_ui->cordsGrid;
     for (int row = 0; row < kLoopRows; ++row) {
         auto* cell = new QTableWidgetItem;
         grid.setItem(row, 0, cell);
@@ -91,14 +91,14 @@ void TForm4::setUpTimers()
 void TForm4::connectHandlers()
 {
     connect(this, &QDialog::finished, this, &TForm4::FormClose);
-    connect(ui->Button1, &QPushButton::clicked, this, &TForm4::Button1Click);
-    connect(ui->relay1Btn, &QPushButton::clicked, this, &TForm4::relay1BtnClick);
-    connect(ui->zoomerBtn, &QPushButton::clicked, this, &TForm4::zoomerBtnClick);
-    connect(ui->guardLedBtn, &QPushButton::clicked, this, &TForm4::guardLedBtnClick);
-    connect(ui->redLedbtn, &QPushButton::clicked, this, &TForm4::redLedbtnClick);
-    connect(ui->greenLedBtn, &QPushButton::clicked, this, &TForm4::greenLedBtnClick);
-    connect(ui->sim1Btn, &QPushButton::clicked, this, &TForm4::sim1BtnClick);
-    connect(ui->sim2Btn, &QPushButton::clicked, this, &TForm4::sim2BtnClick);
+    connect(m_ui->Button1, &QPushButton::clicked, this, &TForm4::Button1Click);
+    connect(m_ui->relay1Btn, &QPushButton::clicked, this, &TForm4::relay1BtnClick);
+    connect(m_ui->zoomerBtn, &QPushButton::clicked, this, &TForm4::zoomerBtnClick);
+    connect(m_ui->guardLedBtn, &QPushButton::clicked, this, &TForm4::guardLedBtnClick);
+    connect(m_ui->redLedbtn, &QPushButton::clicked, this, &TForm4::redLedbtnClick);
+    connect(m_ui->greenLedBtn, &QPushButton::clicked, this, &TForm4::greenLedBtnClick);
+    connect(m_ui->sim1Btn, &QPushButton::clicked, this, &TForm4::sim1BtnClick);
+    connect(m_ui->sim2Btn, &QPushButton::clicked, this, &TForm4::sim2BtnClick);
     connect(Timer1, &QTimer::timeout, this, &TForm4::Timer1Timer);
     connect(Timer2, &QTimer::timeout, this, &TForm4::Timer2Timer);
     connect(keyTMTimer, &QTimer::timeout, this, &TForm4::keyTMTimerTimer);
@@ -131,12 +131,12 @@ void TForm4::hideEvent(QHideEvent* event)
 
 void TForm4::addPane(QWidget* pane)
 {
-    ui->formLayout->addWidget(pane, 1);
+    m_ui->formLayout->addWidget(pane, 1);
 }
 
 void TForm4::FormShow()
 {
-    ui->ismLog->clear();
+    m_ui->ismLog->clear();
     if (!m_worker->IsLinkRunning())
         m_worker->StartLink();
     emit checkStarted();
@@ -150,7 +150,7 @@ void TForm4::FormClose()
 
 void TForm4::Button1Click()
 {
-    ui->ismLog->clear();
+    m_ui->ismLog->clear();
 }
 
 // The click has already flipped the button: on means it is now down.
@@ -162,27 +162,27 @@ void TForm4::outputButtonClick(int bit, const QPushButton& button)
 
 void TForm4::relay1BtnClick()
 {
-    outputButtonClick(kRelay1Bit, *ui->relay1Btn);
+    outputButtonClick(kRelay1Bit, *m_ui->relay1Btn);
 }
 
 void TForm4::zoomerBtnClick()
 {
-    outputButtonClick(kBuzzerBit, *ui->zoomerBtn);
+    outputButtonClick(kBuzzerBit, *m_ui->zoomerBtn);
 }
 
 void TForm4::guardLedBtnClick()
 {
-    outputButtonClick(kGuardLedBit, *ui->guardLedBtn);
+    outputButtonClick(kGuardLedBit, *m_ui->guardLedBtn);
 }
 
 void TForm4::redLedbtnClick()
 {
-    outputButtonClick(kReaderRedLedBit, *ui->redLedbtn);
+    outputButtonClick(kReaderRedLedBit, *m_ui->redLedbtn);
 }
 
 void TForm4::greenLedBtnClick()
 {
-    outputButtonClick(kReaderGreenLedBit, *ui->greenLedBtn);
+    outputButtonClick(kReaderGreenLedBit, *m_ui->greenLedBtn);
 }
 
 void TForm4::sim1BtnClick()
@@ -204,7 +204,7 @@ void TForm4::Timer1Timer()
 {
     if (!isVisible())
         return;
-    const ControlUpdate update = takeControlResult(*m_worker, m_clock.now().time());
+    const ControlUpdate update = takeControlResult(*m_worker, m_clock);
     if (update.result == RESULT_NONE)
         return;
     showUpdate(update);
@@ -214,19 +214,19 @@ void TForm4::Timer1Timer()
 void TForm4::showUpdate(const ControlUpdate& update)
 {
     if (!update.logLine.isEmpty())
-        ui->ismLog->appendPlainText(update.logLine);
+        m_ui->ismLog->appendPlainText(update.logLine);
     if (update.loopLines) {
-        ui->cordsGrid->item(1, 0)->setText((*update.loopLines)[0]);
-        ui->cordsGrid->item(2, 0)->setText((*update.loopLines)[1]);
+        m_ui->cordsGrid->item(1, 0)->setText((*update.loopLines)[0]);
+        m_ui->cordsGrid->item(2, 0)->setText((*update.loopLines)[1]);
     }
     if (update.outputButtons)
         showOutputButtons(*update.outputButtons);
     if (update.simNumber)
-        ui->simNumEdit->setText(QString::number(*update.simNumber));
+        m_ui->simNumEdit->setText(QString::number(*update.simNumber));
     if (update.keyText) {
         m_flashCount = 0;
         keyTMTimer->start();
-        ui->keyTMEdit->setText(*update.keyText);
+        m_ui->keyTMEdit->setText(*update.keyText);
     }
 }
 
@@ -234,11 +234,11 @@ void TForm4::showUpdate(const ControlUpdate& update)
 void TForm4::showOutputButtons(std::uint8_t outputs)
 {
     const auto isOn = [outputs](int bit) { return ((outputs >> bit) & 1) != 0; };
-    ui->relay1Btn->setChecked(isOn(kRelay1Bit));
-    ui->zoomerBtn->setChecked(isOn(kBuzzerBit));
-    ui->guardLedBtn->setChecked(isOn(kGuardLedBit));
-    ui->redLedbtn->setChecked(isOn(kReaderRedLedBit));
-    ui->greenLedBtn->setChecked(isOn(kReaderGreenLedBit));
+    m_ui->relay1Btn->setChecked(isOn(kRelay1Bit));
+    m_ui->zoomerBtn->setChecked(isOn(kBuzzerBit));
+    m_ui->guardLedBtn->setChecked(isOn(kGuardLedBit));
+    m_ui->redLedbtn->setChecked(isOn(kReaderRedLedBit));
+    m_ui->greenLedBtn->setChecked(isOn(kReaderGreenLedBit));
 }
 
 void TForm4::Timer2Timer()
@@ -264,12 +264,12 @@ void TForm4::endKeyFlash()
 
 void TForm4::showKeyFlash(bool lit)
 {
-    QPalette labelPalette = ui->keyTMLabel->palette();
+    QPalette labelPalette = m_ui->keyTMLabel->palette();
     labelPalette.setColor(QPalette::WindowText, lit ? QColor(Qt::red) : QColor(Qt::black));
-    ui->keyTMLabel->setPalette(labelPalette);
-    QPalette editPalette = ui->keyTMEdit->palette();
+    m_ui->keyTMLabel->setPalette(labelPalette);
+    QPalette editPalette = m_ui->keyTMEdit->palette();
     editPalette.setColor(QPalette::Base, lit ? QColor(Qt::yellow) : QColor(Qt::white));
-    ui->keyTMEdit->setPalette(editPalette);
+    m_ui->keyTMEdit->setPalette(editPalette);
 }
 
 }  // namespace k5t

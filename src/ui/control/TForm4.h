@@ -80,7 +80,7 @@ private:
     void showKeyFlash(bool lit);
     void endKeyFlash();
 
-    std::unique_ptr<Ui::TForm4> ui;
+    std::unique_ptr<Ui::TForm4> m_ui;
     std::unique_ptr<ControlLink> m_worker;
     Clock& m_clock;
     QTimer* Timer1 = nullptr;

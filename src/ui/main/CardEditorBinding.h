@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CardControls.h"
 #include "data/Card.h"
 
 class QWidget;
@@ -9,10 +10,12 @@ class QWidget;
 namespace k5t {
 
 class EditorRules;
+struct EditorControls;
 
 class CardEditorBinding {
 public:
-    CardEditorBinding(QWidget& window, EditorRules& rules);
+    // `window` holds the controls; the rules are run as the values they depend on are filled in.
+    CardEditorBinding(QWidget& window, const EditorControls& controls, EditorRules& rules);
 
     // Fills every control from `source` in the editor's order, running the rules after the values
     // they depend on. `isTemplate`: the source is the new-card template of an empty slot.
@@ -34,6 +37,8 @@ private:
     void showFirmwareVersion(const Card& source);
 
     QWidget& m_window;
+    const EditorControls& m_controls;
+    const CardControls& m_card;
     EditorRules& m_rules;
 };
 

@@ -1,6 +1,7 @@
 #include "CardValidation.h"
 
 #include "WholeNumber.h"
+#include "data/LoopType.h"
 
 #include <QStringList>
 
@@ -10,8 +11,6 @@ namespace k5t {
 
 namespace {
 
-constexpr int kSecondLoopPassThrough = 5;
-constexpr int kFirstLoopEntry = 4;
 
 // A list of hints, each on its own line, none twice.
 class HintList {
@@ -57,7 +56,7 @@ std::optional<QString> requiredFields(const CardCheckInput& in)
 
 std::optional<QString> passThroughLoop(const CardCheckInput& in)
 {
-    if (in.secondLoop == kSecondLoopPassThrough && in.firstLoop != kFirstLoopEntry)
+    if (in.secondLoop == loopItem(LoopType::PassThrough) && in.firstLoop != loopItem(LoopType::Entry))
         return QStringLiteral("Использование проходных шлейфов допускается ТОЛЬКО если первый "
                               "шлейф настроен как ВХОДНОЙ.");
     return std::nullopt;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CardControls.h"
 #include "data/CardDatabase.h"
 
 #include <QString>
@@ -23,9 +24,11 @@ struct EditorField {
 
 // The edit boxes of the "Основные" sheet in their order on the sheet, which is the order of
 // every list built from it.
-inline constexpr std::array<const char*, 12> kMainSheetEditOrder{
-    "Pin1Edit", "Ip1GsmEdit", "Port1GsmEdit", "APN1Edit", "LoginGsm1Edit", "PassGsm1Edit",
-    "Pin2Edit", "Ip2GsmEdit", "PassGsm2Edit", "LoginGsm2Edit", "APN2Edit", "Port2GsmEdit",
+inline constexpr std::array<QLineEdit* CardControls::*, 12> kMainSheetEditOrder{
+    &CardControls::Pin1Edit,      &CardControls::Ip1GsmEdit,    &CardControls::Port1GsmEdit,
+    &CardControls::APN1Edit,      &CardControls::LoginGsm1Edit, &CardControls::PassGsm1Edit,
+    &CardControls::Pin2Edit,      &CardControls::Ip2GsmEdit,    &CardControls::PassGsm2Edit,
+    &CardControls::LoginGsm2Edit, &CardControls::APN2Edit,      &CardControls::Port2GsmEdit,
 };
 
 struct CardCheckInput {

@@ -1,8 +1,6 @@
 #include "EditorRules.h"
 
 #include "EditorSettings.h"
-#include "FindControl.h"
-#include "ProfileTexts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,186 +9,166 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include <initializer_list>
+
 namespace k5t {
 
 namespace {
 
-constexpr int kLoopEntry = 4;           // "Входной охранный шлейф" in the first loop's list
-constexpr int kLoopSeparator = 4;       // the separator line in the second loop's list
-constexpr int kLoopPassThrough = 5;     // "Проходной охранный шлейф"
-constexpr int kPartitionFirmware = 1;   // "20.10 - 20.13": the only one with partitions
-constexpr int kReserveFirmware = 2;     // "20.14 и выше": the only one with a reserve console
-
-bool isBehindEntryLoop(int secondLoop)
+void setEnabled(std::initializer_list<QWidget*> controls, bool enabled)
 {
-    return secondLoop == kLoopSeparator || secondLoop == kLoopPassThrough;
+    for (QWidget* control : controls)
+        control->setEnabled(enabled);
 }
 
-void setItemIfDifferent(QComboBox& combo, int item)
+void setVisible(std::initializer_list<QWidget*> controls, bool visible)
 {
-    if (combo.currentIndex() != item)
-        combo.setCurrentIndex(item);
+    for (QWidget* control : controls)
+        control->setVisible(visible);
+}
+
+void showItem(QComboBox& list, int before, int after)
+{
+    if (after != before)
+        list.setCurrentIndex(after);
 }
 
 }  // namespace
 
-EditorRules::EditorRules(QWidget& window)
-    : QObject(&window),
-      m_window(window),
-      m_cord1(findControl<QComboBox>(window, "Cord1")),
-      m_cord2(findControl<QComboBox>(window, "Cord2")),
-      m_cord1Part(findControl<QComboBox>(window, "Cord1Part")),
-      m_cord2Part(findControl<QComboBox>(window, "Cord2Part")),
-      m_partitionLabel(findControl<QLabel>(window, "Label63")),
-      m_entryDelay(findControl<QLineEdit>(window, "timePassEdit")),
-      m_partSupport(findControl<QCheckBox>(window, "partSupportCheck")),
-      m_version(findControl<QComboBox>(window, "VersionCombo")),
-      m_keysButton(findControl<QPushButton>(window, "keysWinBtn")),
-      m_networkPages(findControl<QTabWidget>(window, "PageControl1")),
-      m_reserveSheet(findControl<QWidget>(window, "Res_Pcn_Sheet")),
-      m_reserveOn(findControl<QCheckBox>(window, "resPcnCheck")),
-      m_sms1(findControl<QCheckBox>(window, "sendSMS1Check")),
-      m_sms2(findControl<QCheckBox>(window, "sendSMS2Check")),
-      m_saveSms(findControl<QCheckBox>(window, "saveSMSCheck")),
-      m_allowUpdate(findControl<QCheckBox>(window, "allowUpdateCheck")),
-      m_outputPages(findControl<QTabWidget>(window, "PageControl2")),
-      m_profileDescription(findControl<QLabel>(window, "Label40")),
-      m_useSim1(findControl<QCheckBox>(window, "UseSim1")),
-      m_useSim2(findControl<QCheckBox>(window, "UseSim2"))
+EditorRules::EditorRules(const EditorControls& controls, QObject* parent)
+    : QObject(parent), m_controls(controls), m_card(m_controls.card)
 {
     connectControls();
 }
 
 void EditorRules::connectControls()
 {
-    connect(&m_cord1, &QComboBox::activated, this, &EditorRules::Cord1Change);
-    connect(&m_cord2, &QComboBox::activated, this, &EditorRules::Cord1Change);
-    connect(&m_cord1Part, &QComboBox::activated, this, &EditorRules::Cord1PartChange);
-    connect(&m_cord2Part, &QComboBox::activated, this, &EditorRules::Cord2PartChange);
-    connect(&m_partSupport, &QCheckBox::toggled, this, &EditorRules::partSupportCheckClick);
-    connect(&m_version, &QComboBox::activated, this, &EditorRules::VersionComboChange);
-    connect(&m_reserveOn, &QCheckBox::toggled, this, &EditorRules::resPcnCheckClick);
-    for (QCheckBox* sms : {&m_sms1, &m_sms2, &m_saveSms})
+    connect(m_card.Cord1, &QComboBox::activated, this, &EditorRules::Cord1Change);
+    connect(m_card.Cord2, &QComboBox::activated, this, &EditorRules::Cord1Change);
+    connect(m_card.Cord1Part, &QComboBox::activated, this, &EditorRules::Cord1PartChange);
+    connect(m_card.Cord2Part, &QComboBox::activated, this, &EditorRules::Cord2PartChange);
+    connect(m_card.partSupportCheck, &QCheckBox::toggled, this,
+            &EditorRules::partSupportCheckClick);
+    connect(m_card.VersionCombo, &QComboBox::activated, this, &EditorRules::VersionComboChange);
+    connect(m_card.resPcnCheck, &QCheckBox::toggled, this, &EditorRules::resPcnCheckClick);
+    for (QCheckBox* sms : {m_card.sendSMS1Check, m_card.sendSMS2Check, m_card.saveSMSCheck})
         connect(sms, &QCheckBox::toggled, this, &EditorRules::sendSMS1CheckClick);
-    connect(&m_allowUpdate, &QCheckBox::toggled, this, &EditorRules::allowUpdateCheckClick);
-    connect(&findControl<QPushButton>(m_window, "defaultUpdSettings"), &QPushButton::clicked, this,
+    connect(m_card.allowUpdateCheck, &QCheckBox::toggled, this,
+            &EditorRules::allowUpdateCheckClick);
+    connect(m_controls.defaultUpdSettings, &QPushButton::clicked, this,
             &EditorRules::defaultUpdSettingsClick);
-    for (const char* name : {"RelayComboBox1", "RelayComboBox2", "RelayComboBox3"}) {
-        QComboBox* combo = &findControl<QComboBox>(m_window, name);
-        connect(combo, &QComboBox::activated, this, [this, combo] { RelayComboBox1Change(*combo); });
+    for (int page = 0; page < int(m_controls.outputProfiles.size()); ++page) {
+        connect(m_controls.outputProfiles[std::size_t(page)], &QComboBox::activated, this,
+                [this, page] { RelayComboBox1Change(page); });
     }
-    connect(&m_outputPages, &QTabWidget::currentChanged, this, &EditorRules::PageControl2Change);
-    connect(&m_useSim1, &QCheckBox::toggled, this, &EditorRules::UseSim1Click);
-    connect(&m_useSim2, &QCheckBox::toggled, this, &EditorRules::UseSim2Click);
+    connect(m_controls.PageControl2, &QTabWidget::currentChanged, this,
+            &EditorRules::PageControl2Change);
+    connect(m_controls.UseSim1, &QCheckBox::toggled, this, &EditorRules::UseSim1Click);
+    connect(m_controls.UseSim2, &QCheckBox::toggled, this, &EditorRules::UseSim2Click);
+}
+
+LoopChoice EditorRules::loopChoice() const
+{
+    return {m_card.Cord1->currentIndex(), m_card.Cord2->currentIndex(),
+            m_card.Cord1Part->currentIndex(), m_card.Cord2Part->currentIndex()};
+}
+
+void EditorRules::showLoopChoice(const LoopChoice& before, const LoopChoice& after)
+{
+    showItem(*m_card.Cord1, before.firstLoop, after.firstLoop);
+    showItem(*m_card.Cord2, before.secondLoop, after.secondLoop);
+    showItem(*m_card.Cord1Part, before.firstPartition, after.firstPartition);
+    showItem(*m_card.Cord2Part, before.secondPartition, after.secondPartition);
 }
 
 void EditorRules::Cord1Change()
 {
-    const bool entryLoop = m_cord1.currentIndex() == kLoopEntry;
-    m_entryDelay.setEnabled(entryLoop);
-    if (entryLoop) {
-        // An entry loop, and a pass-through loop behind it, always belong to partition 0.
-        setItemIfDifferent(m_cord1Part, 0);
-        if (isBehindEntryLoop(m_cord2.currentIndex()))
-            setItemIfDifferent(m_cord2Part, 0);
-    } else if (isBehindEntryLoop(m_cord2.currentIndex())) {
-        // A pass-through loop needs an entry loop before it.
-        m_cord2.setCurrentIndex(0);
-    }
+    const LoopChoice before = loopChoice();
+    m_card.timePassEdit->setEnabled(entryDelayEnabled(before.firstLoop));
+    showLoopChoice(before, afterLoopTypeChosen(before));
 }
 
 void EditorRules::Cord1PartChange()
 {
-    if (m_cord1.currentIndex() == kLoopEntry)
-        m_cord1Part.setCurrentIndex(0);
+    const LoopChoice before = loopChoice();
+    showLoopChoice(before, afterFirstPartitionChosen(before));
 }
 
 void EditorRules::Cord2PartChange()
 {
-    if (m_cord2Part.currentIndex() != 0 && m_cord2.currentIndex() == kLoopPassThrough)
-        m_cord2Part.setCurrentIndex(0);
+    const LoopChoice before = loopChoice();
+    showLoopChoice(before, afterSecondPartitionChosen(before));
 }
 
 void EditorRules::partSupportCheckClick()
 {
-    const bool on = m_partSupport.isChecked();
-    m_cord1Part.setEnabled(on);
-    m_cord2Part.setEnabled(on);
-    m_partitionLabel.setEnabled(on);
-    if (!on) {
-        m_cord1Part.setCurrentIndex(0);
-        m_cord2Part.setCurrentIndex(0);
-    }
+    const bool on = m_card.partSupportCheck->isChecked();
+    setEnabled({m_card.Cord1Part, m_card.Cord2Part, m_controls.Label63}, on);
+    const LoopChoice before = loopChoice();
+    showLoopChoice(before, afterPartitionSupportChanged(before, on));
 }
 
 void EditorRules::VersionComboChange()
 {
-    const int version = m_version.currentIndex();
-    const bool partitions = version == kPartitionFirmware;
-    for (QWidget* control : std::initializer_list<QWidget*>{&m_partitionLabel, &m_cord1Part,
-                                                            &m_cord2Part, &m_keysButton,
-                                                            &m_partSupport})
-        control->setVisible(partitions);
-    if (!partitions) {
+    const GenerationView view = generationView(m_card.VersionCombo->currentIndex());
+    setVisible({m_controls.Label63, m_card.Cord1Part, m_card.Cord2Part, m_controls.keysWinBtn,
+                m_card.partSupportCheck},
+               view.partitionControlsShown);
+    if (!view.partitionControlsShown) {
         // Partition support exists only for this one generation: elsewhere it is hidden and off.
-        m_partSupport.setChecked(false);
+        m_card.partSupportCheck->setChecked(false);
         partSupportCheckClick();
     }
-    m_networkPages.setTabVisible(m_networkPages.indexOf(&m_reserveSheet),
-                                 version == kReserveFirmware);
+    QTabWidget& network = *m_controls.PageControl1;
+    network.setTabVisible(network.indexOf(m_controls.Res_Pcn_Sheet), view.reserveSheetShown);
 }
 
 void EditorRules::resPcnCheckClick()
 {
-    const bool on = m_reserveOn.isChecked();
-    for (const char* name : {"resFireAlarmsCheck", "resGuardAlarmsCheck", "resKtcAlarmsCheck",
-                             "Ip1ResEdit", "Ip2ResEdit", "Port1ResEdit", "Port2ResEdit"})
-        findControl<QWidget>(m_window, name).setEnabled(on);
+    setEnabled({m_card.resFireAlarmsCheck, m_card.resGuardAlarmsCheck, m_card.resKtcAlarmsCheck,
+                m_card.Ip1ResEdit, m_card.Ip2ResEdit, m_card.Port1ResEdit, m_card.Port2ResEdit},
+               m_card.resPcnCheck->isChecked());
 }
 
 void EditorRules::sendSMS1CheckClick()
 {
-    const bool toNumber1 = m_sms1.isChecked();
-    const bool toNumber2 = m_sms2.isChecked();
-    findControl<QLineEdit>(m_window, "smsNumber1Edit").setEnabled(toNumber1);
-    findControl<QLineEdit>(m_window, "smsNumber2Edit").setEnabled(toNumber2);
-    for (const char* name : {"smsGuardModeCheck", "smsAlarmCheck", "smsFireCheck", "smsKtcCheck"})
-        findControl<QCheckBox>(m_window, name).setEnabled(toNumber1 || toNumber2);
+    const SmsControlsEnabled enabled =
+        smsControlsEnabled(m_card.sendSMS1Check->isChecked(), m_card.sendSMS2Check->isChecked());
+    m_card.smsNumber1Edit->setEnabled(enabled.number1);
+    m_card.smsNumber2Edit->setEnabled(enabled.number2);
+    setEnabled({m_card.smsGuardModeCheck, m_card.smsAlarmCheck, m_card.smsFireCheck,
+                m_card.smsKtcCheck},
+               enabled.eventKinds);
 }
 
 void EditorRules::allowUpdateCheckClick()
 {
-    const bool allowed = m_allowUpdate.isChecked();
-    findControl<QLineEdit>(m_window, "ipUpdateEdit").setEnabled(allowed);
-    findControl<QLineEdit>(m_window, "portUpdateEdit").setEnabled(allowed);
+    setEnabled({m_card.ipUpdateEdit, m_card.portUpdateEdit}, m_card.allowUpdateCheck->isChecked());
 }
 
 void EditorRules::defaultUpdSettingsClick()
 {
-    findControl<QLineEdit>(m_window, "ipUpdateEdit").setText(QString::fromLatin1(kDefaultUpdateServerHost));
-    findControl<QLineEdit>(m_window, "portUpdateEdit").setText(QString::fromLatin1(kDefaultUpdateServerPort));
-    findControl<QLineEdit>(m_window, "portParamsEdit").setText(QString::fromLatin1(kDefaultParamsServerPort));
+    m_card.ipUpdateEdit->setText(QString::fromLatin1(kDefaultUpdateServerHost));
+    m_card.portUpdateEdit->setText(QString::fromLatin1(kDefaultUpdateServerPort));
+    m_card.portParamsEdit->setText(QString::fromLatin1(kDefaultParamsServerPort));
 }
 
-void EditorRules::RelayComboBox1Change(QComboBox& combo)
+void EditorRules::RelayComboBox1Change(int page)
 {
-    const int item = combo.currentIndex();
-    const bool buzzer = combo.objectName() == QLatin1String("RelayComboBox2");
-    m_profileDescription.setText(buzzer ? buzzerProfileText(item) : outputProfileText(item));
+    if (const QComboBox* combo = profileComboOnPage(page))
+        m_controls.Label40->setText(profileDescription(page, combo->currentIndex()));
 }
 
 QComboBox* EditorRules::profileComboOnPage(int page) const
 {
-    QWidget* pageWidget = m_outputPages.widget(page);
-    if (pageWidget == nullptr)
+    if (page < 0 || page >= int(m_controls.outputProfiles.size()))
         return nullptr;
-    return pageWidget->findChild<QComboBox*>(QStringLiteral("RelayComboBox%1").arg(page + 1));
+    return m_controls.outputProfiles[std::size_t(page)];
 }
 
 void EditorRules::showActivePageProfile()
 {
-    if (QComboBox* combo = profileComboOnPage(m_outputPages.currentIndex()))
-        RelayComboBox1Change(*combo);
+    RelayComboBox1Change(m_controls.PageControl2->currentIndex());
 }
 
 void EditorRules::PageControl2Change()
@@ -200,21 +178,25 @@ void EditorRules::PageControl2Change()
 
 void EditorRules::enableSimChannel(int channel, bool enabled)
 {
-    for (const char* pattern : {"Pin%1Edit", "Ip%1GsmEdit", "Port%1GsmEdit", "APN%1Edit",
-                                "LoginGsm%1Edit", "PassGsm%1Edit"}) {
-        const QString name = QString::fromLatin1(pattern).arg(channel);
-        findControl<QLineEdit>(m_window, name.toLatin1().constData()).setEnabled(enabled);
+    if (channel == 1) {
+        setEnabled({m_card.Pin1Edit, m_card.Ip1GsmEdit, m_card.Port1GsmEdit, m_card.APN1Edit,
+                    m_card.LoginGsm1Edit, m_card.PassGsm1Edit},
+                   enabled);
+    } else {
+        setEnabled({m_card.Pin2Edit, m_card.Ip2GsmEdit, m_card.Port2GsmEdit, m_card.APN2Edit,
+                    m_card.LoginGsm2Edit, m_card.PassGsm2Edit},
+                   enabled);
     }
 }
 
 void EditorRules::UseSim1Click()
 {
-    enableSimChannel(1, m_useSim1.isChecked());
+    enableSimChannel(1, m_controls.UseSim1->isChecked());
 }
 
 void EditorRules::UseSim2Click()
 {
-    enableSimChannel(2, m_useSim2.isChecked());
+    enableSimChannel(2, m_controls.UseSim2->isChecked());
 }
 
 }  // namespace k5t

@@ -1,25 +1,21 @@
 #pragma once
 
-#include <QObject>
+#include "EditorControls.h"
+#include "EditorDecisions.h"
 
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QTabWidget;
-class QWidget;
+#include <QObject>
 
 // The rules that tie the editor's controls together. Each runs when the user changes the control
 // that governs it, and the card binding runs them after filling the editor, so the editor's state
 // always follows from its values. Drop-down lists react to the user's choice only; check boxes
-// react to every change, also one made by a rule or by the binding.
+// react to every change, also one made by a rule or by the binding. What a rule decides comes from
+// EditorDecisions; here it is only put on the controls.
 namespace k5t {
 
 class EditorRules final : public QObject {
     Q_OBJECT
 public:
-    explicit EditorRules(QWidget& window);
+    EditorRules(const EditorControls& controls, QObject* parent);
 
     void Cord1Change();
     void Cord1PartChange();
@@ -30,41 +26,24 @@ public:
     void sendSMS1CheckClick();
     void allowUpdateCheckClick();
     void defaultUpdSettingsClick();
-    void RelayComboBox1Change(QComboBox& combo);  // showProfileText
+    void RelayComboBox1Change(int page);  // showProfileText
     void PageControl2Change();
     void UseSim1Click();
     void UseSim2Click();
 
-    // The profile combo on page `page` of the output pages, if the page has one.
+    // The profile list on output page `page`, if the page has one.
     [[nodiscard]] QComboBox* profileComboOnPage(int page) const;
     // Runs the profile description for the active output page.
     void showActivePageProfile();
 
 private:
     void connectControls();
+    [[nodiscard]] LoopChoice loopChoice() const;
+    void showLoopChoice(const LoopChoice& before, const LoopChoice& after);
     void enableSimChannel(int channel, bool enabled);
 
-    QWidget& m_window;
-    QComboBox& m_cord1;
-    QComboBox& m_cord2;
-    QComboBox& m_cord1Part;
-    QComboBox& m_cord2Part;
-    QLabel& m_partitionLabel;
-    QLineEdit& m_entryDelay;
-    QCheckBox& m_partSupport;
-    QComboBox& m_version;
-    QPushButton& m_keysButton;
-    QTabWidget& m_networkPages;
-    QWidget& m_reserveSheet;
-    QCheckBox& m_reserveOn;
-    QCheckBox& m_sms1;
-    QCheckBox& m_sms2;
-    QCheckBox& m_saveSms;
-    QCheckBox& m_allowUpdate;
-    QTabWidget& m_outputPages;
-    QLabel& m_profileDescription;
-    QCheckBox& m_useSim1;
-    QCheckBox& m_useSim2;
+    EditorControls m_controls;
+    const CardControls& m_card;
 };
 
 }  // namespace k5t

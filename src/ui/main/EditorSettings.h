@@ -13,6 +13,4 @@ inline constexpr char kDefaultParamsServerPort[] = "25002";
 static_assert(sizeof(kDefaultUpdateServerHost) - 1 <= kUpdateHostMaxLength,
               "the default host must fit the card's update-server field");
 
-inline constexpr char kProgramVersion[] = "1.04";
-
 }  // namespace k5t

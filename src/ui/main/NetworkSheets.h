@@ -10,13 +10,15 @@
 #include <QWidget>
 
 // The sheets of "Настройки сети", each a Designer form of its own so that the window's form stays
-// small. The window reaches their controls by name, like every other editor control.
+// small. The window reaches their controls through form(), so that each is checked by the build.
 namespace k5t {
 
 template <class Form>
 class SheetPage : public QWidget {
 public:
     explicit SheetPage(QWidget* parent = nullptr) : QWidget(parent) { m_form.setupUi(this); }
+
+    [[nodiscard]] const Form& form() const { return m_form; }
 
 private:
     Form m_form;

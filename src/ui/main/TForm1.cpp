@@ -7,7 +7,8 @@
 #include "CardListText.h"
 #include "EditorRules.h"
 #include "EditorSettings.h"
-#include "FindControl.h"
+#include "ProgramVersion.h"
+#include "NetworkSheets.h"
 #include "data/CardOptions.h"
 #include "ui/common/MessageService.h"
 
@@ -31,10 +32,6 @@ constexpr int kProgressTimerMs = 100;
 constexpr int kSearchSlotsPerStep = 250;  // a few milliseconds: typing never waits for a step
 constexpr int kVisibleOutputPages = 2;  // "Out2" keeps its page but never shows its tab
 
-// The sheets of "Настройки сети" that edit mode opens and closes one by one.
-constexpr const char* kEditedNetworkSheets[] = {"MainGSM_Sheet", "Add_GSM_Sheet", "SMS_Sheet",
-                                                "UpdateSheet", "Res_Pcn_Sheet"};
-
 }  // namespace
 
 TForm1::TForm1(CardDatabase& database, MessageService& messages, Clock& clock, QWidget* parent)
@@ -46,9 +43,17 @@ TForm1::TForm1(CardDatabase& database, MessageService& messages, Clock& clock, Q
       m_search(database),
       m_jobs(std::make_unique<JobController>(database, messages, clock))
 {
+    // The window was laid out for a narrow face of 8 points; a condensed one keeps its captions
+    // whole where the system's default face is wide. It is set before the controls exist, so that
+    // none of them is laid out in another face first.
+    QFont narrow = font();
+    narrow.setPointSize(8);
+    narrow.setStretch(QFont::SemiCondensed);
+    setFont(narrow);
     m_ui->setupUi(this);
-    m_rules = new EditorRules(*this);
-    m_binding = std::make_unique<CardEditorBinding>(*this, *m_rules);
+    m_controls = editorControls(*m_ui);
+    m_rules = new EditorRules(m_controls, this);
+    m_binding = std::make_unique<CardEditorBinding>(*this, m_controls, *m_rules);
     setUpWindow();
     setUpCardList();
     setUpPages();
@@ -77,11 +82,6 @@ void TForm1::setUpWindow()
                    | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);
     setFixedSize(kClientWidth, kClientHeight);
-    // The window was laid out for a narrow face; a condensed one keeps its captions whole where
-    // the system's default face is wide.
-    QFont narrow = font();
-    narrow.setStretch(QFont::SemiCondensed);
-    setFont(narrow);
     setWindowTitle(windowTitle().replace(QLatin1String("VERSION"),
                                          QString::fromLatin1(kProgramVersion)));
     if (const QScreen* display = screen())
@@ -127,8 +127,8 @@ void TForm1::setUpPages()
     m_ui->GroupBox7->setVisible(true);
     m_ui->GroupBox1->setEnabled(false);
     QTabWidget& network = *m_ui->PageControl1;
-    for (const char* sheet : kEditedNetworkSheets)
-        findControl<QWidget>(network, sheet).setEnabled(false);
+    for (QWidget* sheet : editedNetworkSheets())
+        sheet->setEnabled(false);
     // The balance page was dropped from the device: its tab never shows.
     network.setTabVisible(network.indexOf(m_ui->Bal_Sheet), false);
     QTabWidget& outputs = *m_ui->PageControl2;
@@ -136,6 +136,13 @@ void TForm1::setUpPages()
         outputs.setTabVisible(page, page < kVisibleOutputPages);
         outputs.widget(page)->setEnabled(false);
     }
+}
+
+// The sheets of "Настройки сети" that edit mode opens and closes one by one.
+std::array<QWidget*, 5> TForm1::editedNetworkSheets() const
+{
+    return {m_ui->MainGSM_Sheet, m_ui->Add_GSM_Sheet, m_ui->SMS_Sheet, m_ui->UpdateSheet,
+            m_ui->Res_Pcn_Sheet};
 }
 
 void TForm1::setUpPictures()
@@ -236,8 +243,8 @@ bool TForm1::currentCardHasPartitions() const
 void TForm1::setEditMode(bool on)
 {
     m_ui->GroupBox1->setEnabled(on);
-    for (const char* sheet : kEditedNetworkSheets)
-        findControl<QWidget>(*m_ui->PageControl1, sheet).setEnabled(on);
+    for (QWidget* sheet : editedNetworkSheets())
+        sheet->setEnabled(on);
     for (int page = 0; page < m_ui->PageControl2->count(); ++page)
         m_ui->PageControl2->widget(page)->setEnabled(on);
     m_ui->BitBtn2->setEnabled(on);

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "CardSearch.h"
+#include "EditorControls.h"
 #include "JobController.h"
 #include "WindowRecords.h"
 #include "data/CardDatabase.h"
 
 #include <QWidget>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -85,7 +87,6 @@ public:
     [[nodiscard]] int searchPosition() const { return m_searchPosition; }
     [[nodiscard]] bool searchIsPrepared() const { return m_search.isPrepared(); }
     [[nodiscard]] CardDatabase& database() { return m_database; }
-    [[nodiscard]] EditorRules& rules() { return *m_rules; }
     [[nodiscard]] QTimer& progressTimer() { return *m_timer1; }
     [[nodiscard]] const QString& cableSerial() const;
     [[nodiscard]] JobState jobState() const;
@@ -115,6 +116,7 @@ public:
     void backupsActionTriggered();
     void historyActionTriggered();
     void lastWriteActionTriggered();
+    void checkReportActionTriggered();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -125,6 +127,7 @@ private:
     void setUpWindow();
     void setUpCardList();
     void setUpPages();
+    [[nodiscard]] std::array<QWidget*, 5> editedNetworkSheets() const;
     void setUpPictures();
     void connectControls();
     void loadCards();
@@ -151,6 +154,7 @@ private:
     Clock& m_clock;
     CardListModel* m_listModel = nullptr;
     CardSearch m_search;
+    EditorControls m_controls;
     EditorRules* m_rules = nullptr;
     std::unique_ptr<CardEditorBinding> m_binding;
     QTimer* m_timer1 = nullptr;
@@ -164,6 +168,7 @@ private:
     QAction* m_backupsAction = nullptr;
     QAction* m_historyAction = nullptr;
     QAction* m_lastWriteAction = nullptr;
+    QAction* m_checkReportAction = nullptr;
     CardListMenu* m_cardListMenu = nullptr;
     HistoryDialog* m_historyDialog = nullptr;
     LastWriteDialog* m_lastWriteDialog = nullptr;

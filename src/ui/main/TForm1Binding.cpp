@@ -7,18 +7,16 @@
 #include "CardEditorBinding.h"
 #include "CardListModel.h"
 #include "CardValidation.h"
-#include "FindControl.h"
 #include "NewCardTemplate.h"
 #include "data/CardOptions.h"
 #include "data/DayDate.h"
+#include "data/FirmwareGeneration.h"
 #include "platform/Clock.h"
 #include "ui/common/MessageService.h"
 
 namespace k5t {
 
 namespace {
-
-constexpr std::uint8_t kNewestFirmware = 2;
 
 QString programmingIdText(std::uint16_t id)
 {
@@ -40,7 +38,7 @@ EditorField fieldOf(const QLineEdit& edit)
 void TForm1::showCard(int slot)
 {
     Card newCard = m_database.newCardTemplate;
-    newCard.firmwareVersion = kNewestFirmware;
+    newCard.firmwareVersion = static_cast<std::uint8_t>(generationNumber(kNewestGeneration));
     newCard.optionFlags = 0;
     const Card& stored = m_database.cards[static_cast<std::size_t>(slot)];
     const bool used = isCardUsed(stored);
@@ -79,33 +77,28 @@ void TForm1::refreshCurrentRow()
 
 CardCheckInput TForm1::checkInput() const
 {
-    const auto edit = [this](const char* name) -> const QLineEdit& {
-        return findControl<QLineEdit>(*this, name);
-    };
-    const auto ticked = [this](const char* name) {
-        return findControl<QCheckBox>(*this, name).isChecked();
-    };
+    const CardControls& c = m_controls.card;
     CardCheckInput input;
-    input.cardNumber = fieldOf(*m_ui->NCardEdit);
-    input.deviceCode = fieldOf(*m_ui->CodeUoo);
-    for (const char* name : kMainSheetEditOrder)
-        input.mainSheetEdits.push_back(fieldOf(edit(name)));
-    input.firstLoop = m_ui->Cord1->currentIndex();
-    input.secondLoop = m_ui->Cord2->currentIndex();
-    input.partitionSupport = m_ui->partSupportCheck->isChecked();
-    input.smsToNumber1 = ticked("sendSMS1Check");
-    input.smsNumber1 = fieldOf(edit("smsNumber1Edit"));
-    input.smsToNumber2 = ticked("sendSMS2Check");
-    input.smsNumber2 = fieldOf(edit("smsNumber2Edit"));
-    input.entryDelayEnabled = ownEnabled(*m_ui->timePassEdit);
-    input.entryDelay = m_ui->timePassEdit->text();
-    input.updateAllowed = ticked("allowUpdateCheck");
-    input.updateAddress = edit("ipUpdateEdit").text();
-    input.updatePort = edit("portUpdateEdit").text();
-    input.paramsPort = edit("portParamsEdit").text();
-    input.reserveConsoleOn = ticked("resPcnCheck");
-    input.reserveFields = {edit("Ip1ResEdit").text(), edit("Ip2ResEdit").text(),
-                           edit("Port1ResEdit").text(), edit("Port2ResEdit").text()};
+    input.cardNumber = fieldOf(*c.NCardEdit);
+    input.deviceCode = fieldOf(*c.CodeUoo);
+    for (QLineEdit* CardControls::*edit : kMainSheetEditOrder)
+        input.mainSheetEdits.push_back(fieldOf(*(c.*edit)));
+    input.firstLoop = c.Cord1->currentIndex();
+    input.secondLoop = c.Cord2->currentIndex();
+    input.partitionSupport = c.partSupportCheck->isChecked();
+    input.smsToNumber1 = c.sendSMS1Check->isChecked();
+    input.smsNumber1 = fieldOf(*c.smsNumber1Edit);
+    input.smsToNumber2 = c.sendSMS2Check->isChecked();
+    input.smsNumber2 = fieldOf(*c.smsNumber2Edit);
+    input.entryDelayEnabled = ownEnabled(*c.timePassEdit);
+    input.entryDelay = c.timePassEdit->text();
+    input.updateAllowed = c.allowUpdateCheck->isChecked();
+    input.updateAddress = c.ipUpdateEdit->text();
+    input.updatePort = c.portUpdateEdit->text();
+    input.paramsPort = c.portParamsEdit->text();
+    input.reserveConsoleOn = c.resPcnCheck->isChecked();
+    input.reserveFields = {c.Ip1ResEdit->text(), c.Ip2ResEdit->text(), c.Port1ResEdit->text(),
+                           c.Port2ResEdit->text()};
     return input;
 }
 

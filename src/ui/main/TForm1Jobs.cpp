@@ -191,7 +191,7 @@ void TForm1::showReadBack(const ReadBackRecord& record, int firmwareGeneration,
                           const QString& versionText)
 {
     TForm2& view = m_form2();
-    view.fillReadBackView(record, firmwareGeneration);
+    view.fillReadBackView(record);
     view.versionEdit().setText(versionText);
     view.showComparison(matchReadBack(m_database.cards, DeviceRecord{record, firmwareGeneration}));
     (void)m_dialogs->run(view);

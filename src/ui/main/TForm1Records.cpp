@@ -1,5 +1,6 @@
 // The window's side of the records kept beside the card file: the card list's menu and its
-// shortcuts, the backups, the history and the comparison with the last write.
+// shortcuts, the backups, the history, the comparison with the last write and the report of the
+// latest check.
 #include "TForm1.h"
 
 #include "ui_TForm1.h"
@@ -53,11 +54,16 @@ void TForm1::setRecords(WindowRecords records)
     m_lastWriteAction =
         windowAction(*this, QStringLiteral("Сравнить с последней записью в УОО"),
                      QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D), "lastWriteAction");
+    m_checkReportAction = windowAction(*this, QStringLiteral("Отчёт о проверке…"),
+                                       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R),
+                                       "checkReportAction");
     connect(m_backupsAction, &QAction::triggered, this, &TForm1::backupsActionTriggered);
     connect(m_historyAction, &QAction::triggered, this, &TForm1::historyActionTriggered);
     connect(m_lastWriteAction, &QAction::triggered, this, &TForm1::lastWriteActionTriggered);
-    m_cardListMenu = new CardListMenu(*m_ui->SetsGrid,
-                                      {m_backupsAction, m_historyAction, m_lastWriteAction});
+    connect(m_checkReportAction, &QAction::triggered, this, &TForm1::checkReportActionTriggered);
+    m_cardListMenu =
+        new CardListMenu(*m_ui->SetsGrid, {m_backupsAction, m_historyAction, m_lastWriteAction,
+                                           m_checkReportAction});
 }
 
 void TForm1::reloadCards()
@@ -147,6 +153,18 @@ void TForm1::lastWriteActionTriggered()
         m_lastWriteDialog->compare(m_database.cards[std::size_t(m_database.currentIndex)],
                                    lastWrite);
     (void)m_dialogs->run(*m_lastWriteDialog);
+}
+
+void TForm1::checkReportActionTriggered()
+{
+    if (!m_records.showCheckReport)
+        return;
+    if (!currentDeviceCode()) {
+        m_messages.inform(JobText::TitleAttention, JobText::EmptySlot, MessageIcon::Warning);
+        return;
+    }
+    const int slot = m_database.currentIndex;
+    m_records.showCheckReport(m_database.cards[std::size_t(slot)], slot + 1);
 }
 
 }  // namespace k5t

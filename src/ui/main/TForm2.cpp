@@ -3,16 +3,15 @@
 #include "ui_TForm2.h"
 
 #include "CardControlBindings.h"
-#include "FindControl.h"
 #include "data/Card.h"
 #include "data/CardOptions.h"
+#include "data/ReadBackFields.h"
 #include "data/Text1251.h"
 #include "records/ReadBackMatch.h"
 
 #include <QScreen>
 #include <QStyle>
 
-#include <cstring>
 
 namespace k5t {
 
@@ -22,34 +21,26 @@ constexpr int kViewClientWidth = 1058;
 constexpr int kViewClientHeight = 408;
 constexpr int kViewVisibleOutputPages = 2;
 
-// The record keeps the card's fields from deviceCode to reserveFlags at the card's own offsets;
-// before them come the card number and the programming stamp, after them key codes and CRC.
-constexpr std::size_t kCardNumberBytes = 11;
-constexpr std::size_t kStampOffset = 12;
-constexpr std::size_t kCardFieldsBegin = 18;
-constexpr std::size_t kCardFieldsEnd = 347;
-constexpr std::size_t kCrcOffset = 385;
-static_assert(offsetof(Card, deviceCode) == kCardFieldsBegin);
-static_assert(offsetof(Card, reserveFlags) + 1 == kCardFieldsEnd);
-
-Card cardFieldsOf(const ReadBackRecord& record)
+QString stampText(const ReadBackStamp& stamp)
 {
-    Card fields{};
-    std::memcpy(reinterpret_cast<char*>(&fields) + kCardFieldsBegin,
-                record.data() + kCardFieldsBegin, kCardFieldsEnd - kCardFieldsBegin);
-    return fields;
+    return QStringLiteral("%1.%2.%3 %4:%5:%6")
+        .arg(stamp.day)
+        .arg(stamp.month)
+        .arg(stamp.yearsSince2000)
+        .arg(stamp.hour)
+        .arg(stamp.minute)
+        .arg(stamp.second);
 }
 
-QString stampText(const ReadBackRecord& record)
+CardControls readBackCardControls(const Ui::TForm2& form)
 {
-    const std::uint8_t* stamp = record.data() + kStampOffset;
-    return QStringLiteral("%1.%2.%3 %4:%5:%6")
-        .arg(stamp[0])
-        .arg(stamp[1])
-        .arg(stamp[2])
-        .arg(stamp[3])
-        .arg(stamp[4])
-        .arg(stamp[5]);
+    CardControls controls;
+    takeHeaderControls(controls, form);
+    takeChannelControls(controls, form);
+    takeReserveControls(controls, form);
+    takeSmsControls(controls, form);
+    takeUpdateChecks(controls, form);
+    return controls;
 }
 
 // A control that differs from the card: tinted and framed, whatever its kind, and readable while
@@ -67,21 +58,23 @@ void setDiffers(QWidget& control, bool differs)
 
 QString crcText(const ReadBackRecord& record)
 {
-    const unsigned crc = record[kCrcOffset] | (record[kCrcOffset + 1] << 8);
-    return QStringLiteral("%1").arg(crc, 4, 16, QLatin1Char('0')).toUpper();
+    return QStringLiteral("%1").arg(readBackCrc(record), 4, 16, QLatin1Char('0')).toUpper();
 }
 
 }  // namespace
 
 TForm2::TForm2(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::TForm2>())
 {
-    m_ui->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setFixedSize(kViewClientWidth, kViewClientHeight);
-    // Laid out, as the main window, for a narrow face: a condensed one keeps the labels whole.
+    // Laid out, as the main window, for a narrow face of 8 points: a condensed one keeps the labels
+    // whole. It is set before the controls exist, so that none is laid out in another face first.
     QFont narrow = font();
+    narrow.setPointSize(8);
     narrow.setStretch(QFont::SemiCondensed);
     setFont(narrow);
+    m_ui->setupUi(this);
+    m_controls = readBackCardControls(*m_ui);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setFixedSize(kViewClientWidth, kViewClientHeight);
     if (const QScreen* display = screen())
         move(display->availableGeometry().center() - rect().center());
     m_ui->GroupBox7->setVisible(true);
@@ -106,25 +99,25 @@ QLineEdit& TForm2::versionEdit()
     return *m_ui->versionEdit;
 }
 
-void TForm2::fillReadBackView(const ReadBackRecord& record, int /*firmwareGeneration*/)
+void TForm2::fillReadBackView(const ReadBackRecord& record)
 {
     clearComparison();
-    Card fields = cardFieldsOf(record);
+    Card fields = readBackCardFields(record);
     fillHeader(record);
     m_ui->CodeUoo->setText(QString::number(fields.deviceCode));
     m_ui->ProgID1->setText(crcText(record));
-    tickAll(*this, optionChecks, fields.optionFlags);
+    tickAll(m_controls, optionChecks, fields.optionFlags);
     m_ui->Cord1->setCurrentIndex(fields.loopType[0]);
     m_ui->Cord1Part->setCurrentIndex(fields.loopPartition[0]);
     m_ui->Cord2->setCurrentIndex(fields.loopType[1]);
     m_ui->Cord2Part->setCurrentIndex(fields.loopPartition[1]);
-    fillEdits(*this, pinTexts, fields);
-    fillEdits(*this, channelTexts, fields);
-    tickAll(*this, reserveChecks, fields.reserveFlags);
-    fillEdits(*this, reserveTexts, fields);
+    fillEdits(m_controls, pinTexts, fields);
+    fillEdits(m_controls, channelTexts, fields);
+    tickAll(m_controls, reserveChecks, fields.reserveFlags);
+    fillEdits(m_controls, reserveTexts, fields);
     fillOutputs(fields);
-    tickAll(*this, smsChecks, fields.smsFlags);
-    fillEdits(*this, smsTexts, fields);
+    tickAll(m_controls, smsChecks, fields.smsFlags);
+    fillEdits(m_controls, smsTexts, fields);
     m_ui->timePassEdit->setText(QString::number(fields.entryDelay));
 }
 
@@ -142,9 +135,7 @@ void TForm2::showComparison(const ReadBackMatch& match)
 {
     clearComparison();
     for (const FieldDifference& difference : match.differences) {
-        if (difference.part->control == nullptr)
-            continue;
-        auto* control = findChild<QWidget*>(QString::fromLatin1(difference.part->control));
+        QWidget* control = m_controls.widget(difference.part->control);
         if (control == nullptr)
             continue;  // the view does not show this part (the firmware generation, keys)
         setDiffers(*control, true);
@@ -163,19 +154,14 @@ QString TForm2::comparisonText() const
 
 void TForm2::fillHeader(const ReadBackRecord& record)
 {
-    m_ui->NCardEdit->setText(fieldText(
-        std::span<const char>(reinterpret_cast<const char*>(record.data()), kCardNumberBytes)));
-    m_ui->Label17->setText(stampText(record));
+    m_ui->NCardEdit->setText(fieldText(readBackCardNumber(record)));
+    m_ui->Label17->setText(stampText(readBackStamp(record)));
 }
 
 void TForm2::fillOutputs(const Card& fields)
 {
-    QTabWidget& outputs = *m_ui->PageControl2;
-    for (int page = 0; page < 2 && page < outputs.count(); ++page) {
-        const QByteArray name = "RelayComboBox" + QByteArray::number(page + 1);
-        findControl<QComboBox>(*outputs.widget(page), name.constData())
-            .setCurrentIndex(fields.outputProfile[static_cast<std::size_t>(page)]);
-    }
+    m_ui->RelayComboBox1->setCurrentIndex(fields.outputProfile[0]);
+    m_ui->RelayComboBox2->setCurrentIndex(fields.outputProfile[1]);
 }
 
 }  // namespace k5t

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CardControls.h"
 #include "data/ReadBack.h"
 
 #include <vector>
@@ -28,8 +29,7 @@ public:
     ~TForm2() override;
 
     // Fills every control from the record but the version, which the device tells separately.
-    // The generation found is not shown.
-    void fillReadBackView(const ReadBackRecord& record, int firmwareGeneration);
+    void fillReadBackView(const ReadBackRecord& record);
     [[nodiscard]] QLineEdit& versionEdit();
     // Marks every control whose value differs from the device's card, with the card's value in
     // its tooltip, and shows the line that sums the comparison up. The next fill clears both.
@@ -48,6 +48,7 @@ private:
     void fillOutputs(const Card& fields);
 
     std::unique_ptr<Ui::TForm2> m_ui;
+    CardControls m_controls;
     std::vector<QWidget*> m_marked;
 };
 

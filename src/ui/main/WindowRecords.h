@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/Card.h"
 #include "records/JournalEntry.h"
 
 #include <QString>
@@ -20,6 +21,8 @@ struct WindowRecords {
     // Told after a restore has replaced the card file, so the next save is not taken for a
     // second program's.
     std::function<void()> cardFileReplaced;
+    // "Отчёт о проверке…": the report of the newest recorded check of the card in `row`.
+    std::function<void(const Card& card, int row)> showCheckReport;
 };
 
 }  // namespace k5t
