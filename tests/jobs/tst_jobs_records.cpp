@@ -213,7 +213,8 @@ private slots:
         // The check report is asked for the card the menu was opened on.
         menu->actions().constLast()->trigger();
         using Asked = std::vector<std::pair<std::uint32_t, int>>;
-        QCOMPARE(records.reportsAsked, (Asked{{f.database->cards[4].deviceCode, 5}}));
+        const std::uint32_t code = f.database->cards[4].deviceCode;  // a copy of the packed field
+        QCOMPARE(records.reportsAsked, (Asked{{code, 5}}));
 
         // A shortcut opens the history of the current card.
         f.window->activateWindow();
