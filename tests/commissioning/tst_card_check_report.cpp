@@ -80,7 +80,7 @@ JournalEntry readEntry(const QString& kind, int minutes)
         setFieldText(device.smsNumber1, QStringLiteral("89007654321"));
     } else if (kind == QStringLiteral("other")) {
         device.deviceCode = kDeviceCode + 1;
-        entry.deviceCode = device.deviceCode;
+        entry.deviceCode = std::uint32_t{device.deviceCode};
         entry.row = 0;
         device.entryDelay = 45;
     }

@@ -35,7 +35,7 @@ struct RecordedWindow {
         f.window->setRecords({[this](JournalEntry entry) { entries.push_back(std::move(entry)); },
                               journalFileName(f.databasePath()), &backups, [] {},
                               [this](const Card& card, int row) {
-                                  reportsAsked.emplace_back(card.deviceCode, row);
+                                  reportsAsked.emplace_back(std::uint32_t{card.deviceCode}, row);
                               }});
     }
 
