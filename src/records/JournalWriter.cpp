@@ -13,7 +13,10 @@ JournalWriter::JournalWriter(QString journalPath, ProblemHandler onProblem, int 
     : m_path(std::move(journalPath)), m_onProblem(std::move(onProblem)),
       m_busyTimeoutMs(busyTimeoutMs)
 {
-    m_thread.reset(QThread::create([this] { writeLoop(); }));
+    m_thread.reset(QThread::create([this] {
+        writeLoop();
+        m_writerEnd.markEnded();
+    }));
     m_thread->setObjectName(QStringLiteral("journal writer"));
     m_thread->start();
 }
@@ -26,6 +29,7 @@ JournalWriter::~JournalWriter()
     }
     m_changed.notify_all();
     m_thread->wait();
+    m_writerEnd.seeEnded();  // the queue the writer last touched is ours to take down
 }
 
 void JournalWriter::add(JournalEntry entry)

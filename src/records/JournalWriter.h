@@ -1,6 +1,7 @@
 #pragma once
 
 #include "JournalEntry.h"
+#include "platform/ThreadHandOff.h"
 
 #include <QString>
 
@@ -47,6 +48,7 @@ private:
     std::uint64_t m_added = 0;
     std::uint64_t m_finished = 0;
     bool m_stopping = false;
+    ThreadEndMark m_writerEnd;
     std::unique_ptr<QThread> m_thread;
 };
 

@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/D2xx.h"
 
+#include <atomic>
 #include <algorithm>
 #include <cstring>
 #include <deque>
@@ -39,9 +40,10 @@ public:
 
     std::vector<Bytes> written;
     std::vector<std::int64_t> writtenAtMs;
-    int reads = 0;
-    int opens = 0;
-    int closes = 0;
+    // Counted on the worker's thread, read by the test's.
+    std::atomic<int> reads = 0;
+    std::atomic<int> opens = 0;
+    std::atomic<int> closes = 0;
     std::uint32_t readTimeoutMs = 0;
     std::uint32_t writeTimeoutMs = 0;
     FtHandle openHandle = FtHandle::None;
@@ -65,7 +67,7 @@ public:
         if (failing.contains(Call::Open))
             return failureStatus;
         ++opens;
-        handle = openHandle = static_cast<FtHandle>(opens);
+        handle = openHandle = static_cast<FtHandle>(opens.load());
         return FtOk;
     }
     FtStatus FT_SetBaudRate(FtHandle, std::uint32_t) override { return FtOk; }
