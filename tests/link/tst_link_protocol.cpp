@@ -415,6 +415,14 @@ void LinkProtocolTest::garbageDuringTheWriteDataIsIgnored()
 
     QCOMPARE(writeImage(link, patternBytes(301)), EXCHANGE_OK);
     QCOMPARE(frames, 10);  // each frame once: nothing was sent for the garbage
+    // Nor early: the third frame waits for the real "NEXT", 60 ms after the second frame.
+    std::vector<std::int64_t> frameTimes;
+    for (const auto& each : device.written()) {
+        if (each.bytes.startsWith(':') && each.bytes.size() > 3)
+            frameTimes.push_back(each.atMs);
+    }
+    QVERIFY(frameTimes.size() >= 3);
+    QVERIFY(frameTimes[2] >= frameTimes[1] + 60);
 }
 
 void LinkProtocolTest::versionAndReadRequestsWait500Ms()
