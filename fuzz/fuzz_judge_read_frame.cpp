@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::copy_n(bytes.begin(), std::min(bytes.size(), poll.size()), poll.begin());
     std::array<std::uint8_t, k5t::kLinkBufferSize> image{};
     std::int32_t received = filled;
-    const k5t::FrameVerdict verdict = k5t::judgeReadFrame(
-        poll, static_cast<std::uint32_t>(bytes.size()), image, received);
+    const k5t::FrameVerdict verdict =
+        k5t::judgeReadFrame(poll, static_cast<std::uint32_t>(bytes.size()), image, received);
     if (verdict != k5t::FrameVerdict::Good) {
         if (received != filled)
             __builtin_trap();

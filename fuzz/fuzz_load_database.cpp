@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     buffer.open(QIODevice::ReadOnly);
     std::vector<k5t::Card> cards(4);
     k5t::Card newCardTemplate{};
-    const auto outcome = k5t::readCardDatabase(buffer, content.size() + extra, cards, newCardTemplate);
+    const auto outcome =
+        k5t::readCardDatabase(buffer, content.size() + extra, cards, newCardTemplate);
     if (outcome.cardsRead > cards.size())
         __builtin_trap();
     return 0;

@@ -10,26 +10,26 @@
 //     loop chart, recording the check), while loop 1 changes every second so the chart redraws.
 #include "control/AnswerReception.h"
 #include "control/FTDI_OstvanCtrl.h"
+#include "data/CardDatabase.h"
+#include "emulator/ControlDevice.h"
+#include "emulator/EmulatedD2xx.h"
 #include "ui/commissioning/CheckRecords.h"
 #include "ui/commissioning/Commissioning.h"
 #include "ui/common/DialogRunner.h"
 #include "ui/common/MessageService.h"
 #include "ui/control/TForm4.h"
-#include "data/CardDatabase.h"
-#include "emulator/ControlDevice.h"
-#include "emulator/EmulatedD2xx.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
-#include <QElapsedTimer>
 #include <QTableWidget>
 #include <QTimer>
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <spawn.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -159,10 +159,11 @@ void measureAnswerToWindow(int rounds)
         return;
     }
     std::sort(delays.begin(), delays.end());
-    std::printf("state answer arrival to window update over %zu answers: median %lld ms, "
-                "max %lld ms, min %lld ms\n",
-                delays.size(), static_cast<long long>(delays[delays.size() / 2]),
-                static_cast<long long>(delays.back()), static_cast<long long>(delays.front()));
+    std::printf(
+        "state answer arrival to window update over %zu answers: median %lld ms, "
+        "max %lld ms, min %lld ms\n",
+        delays.size(), static_cast<long long>(delays[delays.size() / 2]),
+        static_cast<long long>(delays.back()), static_cast<long long>(delays.front()));
 }
 
 // The program's own CPU time, read from the kernel's account of the finished child.
@@ -183,14 +184,16 @@ void measureCliOverPty(int seconds)
     }
     const QByteArray port = emulator.readLine().trimmed().mid(6);
     const QByteArray secondsText = QByteArray::number(seconds);
-    const char* argv[] = {cliPath.constData(), "control", "--port", port.constData(),
-                          "--seconds", secondsText.constData(), nullptr};
+    const char* argv[] = {
+        cliPath.constData(),     "control", "--port", port.constData(), "--seconds",
+        secondsText.constData(), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     pid_t child = 0;
     if (posix_spawn(&child, cliPath.constData(), &actions, nullptr, const_cast<char**>(argv),
-                    environ) != 0) {
+                    environ)
+        != 0) {
         std::printf("k5t-cli did not start\n");
         return;
     }
@@ -224,9 +227,8 @@ void measureShownWindow(int seconds, bool withChart)
     QtMessageService messages;
     Commissioning commissioning;
     if (withChart) {
-        commissioning = attachCommissioning(form, database,
-                                            std::make_unique<CheckRecordsInMemory>(), dialogs,
-                                            messages, clock);
+        commissioning = attachCommissioning(
+            form, database, std::make_unique<CheckRecordsInMemory>(), dialogs, messages, clock);
     }
     form.resize(1100, 520);
     form.show();
@@ -256,8 +258,8 @@ void measureShownWindow(int seconds, bool withChart)
 
 int main(int argc, char* argv[])
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen"
-                                                                      : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
     // "window" measures the shown window alone, e.g. under a profiler.

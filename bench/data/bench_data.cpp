@@ -11,11 +11,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 #include <vector>
 
 using namespace k5t;
@@ -150,8 +150,9 @@ void reportFileFigures()
                 static_cast<long long>(kDatabaseFileSize), kRounds);
     std::printf("  load  %.2f ms   raw read()          %.2f ms   ratio %.2f (target <= 1.5)\n",
                 median(load), median(read), median(load) / median(read));
-    std::printf("  save, writing %.2f ms   raw write()        %.2f ms   ratio %.2f (target <= 1.5)\n",
-                median(saveWrite), median(write), median(saveWrite) / median(write));
+    std::printf(
+        "  save, writing %.2f ms   raw write()        %.2f ms   ratio %.2f (target <= 1.5)\n",
+        median(saveWrite), median(write), median(saveWrite) / median(write));
     std::printf("  save, final sync and rename %.2f ms   raw fsync() %.2f ms\n", median(saveCommit),
                 median(sync));
     std::printf("  save, whole %.2f ms   raw write()+fsync() %.2f ms   ratio %.2f\n", median(save),
@@ -185,7 +186,8 @@ void BM_decodeReadBack(benchmark::State& state)
     ReadBackRecord record{};
     int generation = 2;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(imageCrcMatches(image) && decodeReadBack(image, record, generation));
+        benchmark::DoNotOptimize(imageCrcMatches(image)
+                                 && decodeReadBack(image, record, generation));
         benchmark::ClobberMemory();
     }
 }

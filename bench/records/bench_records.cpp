@@ -117,11 +117,11 @@ JournalEntry sampleEntry()
 {
     const QByteArray image = sampleDeviceImage(2);
     const Card card = benchCard(17);
-    return programmingEntry({JournalOutcome::Ok, {}, QStringLiteral("/dev/pts/3"),
-                             QDateTime::currentDateTime()},
-                            card, 18,
-                            std::span(reinterpret_cast<const std::uint8_t*>(image.constData()),
-                                      std::size_t(image.size())));
+    return programmingEntry(
+        {JournalOutcome::Ok, {}, QStringLiteral("/dev/pts/3"), QDateTime::currentDateTime()}, card,
+        18,
+        std::span(reinterpret_cast<const std::uint8_t*>(image.constData()),
+                  std::size_t(image.size())));
 }
 
 // One entry as k5t-cli adds it: its own transaction, on the disk before add() returns.
@@ -215,9 +215,10 @@ int main(int argc, char* argv[])
     g_jobMs = programmingJobMs();
     QTemporaryDir dir;
     g_saveMs = saveMs(fullDatabase(dir.filePath(QStringLiteral("ProgInfo_20.K5T"))));
-    std::printf("programming job (387-byte image into k5t-emulator): %.1f ms; save of the full "
-                "database: %.1f ms\n",
-                g_jobMs, g_saveMs);
+    std::printf(
+        "programming job (387-byte image into k5t-emulator): %.1f ms; save of the full "
+        "database: %.1f ms\n",
+        g_jobMs, g_saveMs);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

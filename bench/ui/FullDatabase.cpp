@@ -19,7 +19,8 @@ Card filledCard(int slot)
     Card card{};
     card.deviceCode = static_cast<std::uint32_t>(slot);
     setFieldText(card.cardNumber, QStringLiteral("К%1").arg(slot, 6, 10, QLatin1Char('0')));
-    setFieldText(card.objectName, QStringLiteral("Магазин «Продукты» № %1, торговый зал").arg(slot));
+    setFieldText(card.objectName,
+                 QStringLiteral("Магазин «Продукты» № %1, торговый зал").arg(slot));
     setFieldText(card.objectAddress, QStringLiteral("г. Энск, ул. Садовая, д. %1").arg(slot % 200));
     setFieldText(card.simPin1, QStringLiteral("1234"));
     setFieldText(card.simPin2, QStringLiteral("4321"));

@@ -62,7 +62,8 @@ int main(int argc, char* argv[])
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QTemporaryDir dir;
-    if (!k5t::bench::writeFullDatabase(QDir(dir.path()).filePath(QStringLiteral("ProgInfo_20.K5T")))) {
+    if (!k5t::bench::writeFullDatabase(
+            QDir(dir.path()).filePath(QStringLiteral("ProgInfo_20.K5T")))) {
         std::fprintf(stderr, "cannot write the database\n");
         return 1;
     }
@@ -79,8 +80,10 @@ int main(int argc, char* argv[])
     waitpid(pid, &status, 0);
 
     const double cpuPercent = 100.0 * (after.cpuSeconds - before.cpuSeconds) / elapsed;
-    const double wakeUps = static_cast<double>(after.contextSwitches - before.contextSwitches) / elapsed;
-    std::printf("idle, main window alone, 9000 cards, %s, %.0f s\n", getenv("QT_QPA_PLATFORM"), elapsed);
+    const double wakeUps =
+        static_cast<double>(after.contextSwitches - before.contextSwitches) / elapsed;
+    std::printf("idle, main window alone, 9000 cards, %s, %.0f s\n", getenv("QT_QPA_PLATFORM"),
+                elapsed);
     std::printf("  processor  %6.3f %% of a core (target <= 0.1 %%)\n", cpuPercent);
     std::printf("  wake-ups   %6.1f per second (target <= 5)\n", wakeUps);
     return 0;

@@ -12,10 +12,10 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QLineEdit>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -61,7 +61,10 @@ void BM_FindNextNoHit(benchmark::State& state)
     if (full.database.currentIndex != 0)
         state.SkipWithError("the search found something");
 }
-BENCHMARK(BM_FindNextNoHit)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FindNextNoHit)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(10)
+    ->ReportAggregatesOnly(true);
 
 void BM_FirstSearchMakesTexts(benchmark::State& state)
 {

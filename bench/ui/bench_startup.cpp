@@ -79,7 +79,8 @@ int main(int argc, char* argv[])
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QTemporaryDir dir;
-    if (!k5t::bench::writeFullDatabase(QDir(dir.path()).filePath(QStringLiteral("ProgInfo_20.K5T")))) {
+    if (!k5t::bench::writeFullDatabase(
+            QDir(dir.path()).filePath(QStringLiteral("ProgInfo_20.K5T")))) {
         std::fprintf(stderr, "cannot write the database\n");
         return 1;
     }
@@ -89,8 +90,16 @@ int main(int argc, char* argv[])
     std::vector<Series> series{
         {"k5t, 9000 cards", mainProgram, dir.path(), {}, {}},
         {"k5t, no database", mainProgram, emptyDir.path(), {}, {}},
-        {"window with a text line", bin + QStringLiteral("/k5t-bench-startup-text"), dir.path(), {}, {}},
-        {"window without text", bin + QStringLiteral("/k5t-bench-startup-bare"), dir.path(), {}, {}},
+        {"window with a text line",
+         bin + QStringLiteral("/k5t-bench-startup-text"),
+         dir.path(),
+         {},
+         {}},
+        {"window without text",
+         bin + QStringLiteral("/k5t-bench-startup-bare"),
+         dir.path(),
+         {},
+         {}},
     };
     for (Series& each : series)  // warms the file cache for all
         (void)runOnce(each.program, each.workDir);
@@ -106,9 +115,10 @@ int main(int argc, char* argv[])
         each.print();
     std::printf("  time    %.2fx the text window (target <= 1.5x), %.2fx the window without text\n",
                 full.medianMs() / textFloor.medianMs(), full.medianMs() / bareFloor.medianMs());
-    std::printf("  memory  %.1f MiB over the text window (target <= %.1f MiB: 8.4 MB of cards + 5 MB), "
-                "%.1f MiB over the window without text\n",
-                full.medianMb() - textFloor.medianMb(), kDatabaseMb + kMemoryAllowanceMb,
-                full.medianMb() - bareFloor.medianMb());
+    std::printf(
+        "  memory  %.1f MiB over the text window (target <= %.1f MiB: 8.4 MB of cards + 5 MB), "
+        "%.1f MiB over the window without text\n",
+        full.medianMb() - textFloor.medianMb(), kDatabaseMb + kMemoryAllowanceMb,
+        full.medianMb() - bareFloor.medianMb());
     return 0;
 }

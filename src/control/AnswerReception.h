@@ -9,7 +9,7 @@
 namespace k5t {
 
 struct ReceivedAnswer {
-    std::size_t count = 0;  // bytes placed at the start of the buffer
+    std::size_t count = 0;   // bytes placed at the start of the buffer
     FtStatus status = FtOk;  // of the last driver call made
 };
 

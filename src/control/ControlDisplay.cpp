@@ -21,8 +21,8 @@ std::uint16_t loopOhmsAt(const t_ftdi_data& answer, int offset)
 
 void showStateAnswer(ControlLink& link, const t_ftdi_data& answer, ControlUpdate& update)
 {
-    update.loopLines = std::array{loopLineText(1, loopOhmsAt(answer, 2)),
-                                  loopLineText(2, loopOhmsAt(answer, 4))};
+    update.loopLines =
+        std::array{loopLineText(1, loopOhmsAt(answer, 2)), loopLineText(2, loopOhmsAt(answer, 4))};
     if (answer.data[1] & kKeyWaitingFlag)
         link.RequestKey();
     const std::uint8_t outputs = link.OutputsState();
@@ -44,8 +44,8 @@ void showKeyAnswer(const t_ftdi_data& answer, ControlUpdate& update)
 
 QString loopLineText(int loop, std::uint16_t ohms)
 {
-    const QString value = ohms >= kOpenLoopOhms ? QStringLiteral(">60 КОм")
-                                                : QStringLiteral("%1 Ом").arg(ohms);
+    const QString value =
+        ohms >= kOpenLoopOhms ? QStringLiteral(">60 КОм") : QStringLiteral("%1 Ом").arg(ohms);
     return QStringLiteral("Шлейф %1: %2").arg(loop).arg(value);
 }
 

@@ -35,9 +35,9 @@ struct ControlUpdate {
     std::optional<int> simNumber;                     // 1 or 2
     std::optional<QString> keyText;                   // a key code read: show it and flash
     // The same result as the device gave it, for those who keep a record of the check.
-    QString text;                       // what was logged, without the time
-    std::optional<StateReport> state;   // a state answer
-    std::optional<OneWireId> key;       // a key answer: the identifier the reader delivered
+    QString text;                      // what was logged, without the time
+    std::optional<StateReport> state;  // a state answer
+    std::optional<OneWireId> key;      // a key answer: the identifier the reader delivered
 };
 
 // Takes one result as the window's 10 ms timer does: logs its text, and for a state answer also

@@ -27,8 +27,7 @@ constexpr std::uint32_t kIdlePollMs = 20;
 
 ControlLink::ControlLink(D2xx& driver, Clock& clock)
     : m_driver(driver), m_clock(clock), m_receiveBuffer(kFtdiDataSize)
-{
-}
+{}
 
 ControlLink::~ControlLink()
 {
@@ -135,9 +134,7 @@ int ControlLink::TakeResult(t_ftdi_data* element, QString* text)
         m_resultQueue.pop_front();
     }
     switch (answer.cmd) {
-    case CMD_GET_KEY:
-        *text = QStringLiteral("Получен код ключа IButton");
-        break;
+    case CMD_GET_KEY: *text = QStringLiteral("Получен код ключа IButton"); break;
     case CMD_SET_OUTPUTS: {
         const std::uint8_t outputs = OutputsState();
         *text = QStringLiteral("Установлено значение выходов: ")
@@ -149,8 +146,7 @@ int ControlLink::TakeResult(t_ftdi_data* element, QString* text)
         ResetLink();
         *text = QStringLiteral("Ошибка: ") + deviceErrorText(answer.data[0]);
         break;
-    default:
-        break;
+    default: break;
     }
     *element = answer;
     return answer.cmd == ANS_ERROR ? RESULT_ERROR : answer.cmd;
@@ -253,8 +249,8 @@ bool ControlLink::sendNextCommand(Flight& flight)
         flight.timeoutMs = m_inFlight.timeout_ms;
     }
     std::uint32_t written = 0;  // a short write shows up as a missing answer
-    const FtStatus status = m_driver.FT_Write(
-        m_handle, packet.data(), static_cast<std::uint32_t>(packet.size()), written);
+    const FtStatus status = m_driver.FT_Write(m_handle, packet.data(),
+                                              static_cast<std::uint32_t>(packet.size()), written);
     if (status != FtOk) {
         m_linkError.store(static_cast<std::int32_t>(status));
         return false;
@@ -267,8 +263,7 @@ bool ControlLink::sendNextCommand(Flight& flight)
 
 void ControlLink::takeAnswer(std::size_t count)
 {
-    const std::optional<t_ftdi_data> answer =
-        parseAnswer(std::span(m_receiveBuffer).first(count));
+    const std::optional<t_ftdi_data> answer = parseAnswer(std::span(m_receiveBuffer).first(count));
     if (!answer)
         return;
     if (answer->cmd == CMD_GET_STATE)
@@ -286,8 +281,9 @@ void ControlLink::waitForInput(std::uint32_t timeoutMs)
     std::uint32_t waitMs = kIdlePollMs;
     if (const std::uint32_t sent = m_sentAt.load(); sent != 0) {
         const std::uint32_t elapsed = tick() - sent;
-        waitMs = elapsed > timeoutMs ? 1 : std::clamp<std::uint32_t>(timeoutMs - elapsed + 1, 1,
-                                                                      kAnswerPollMs);
+        waitMs = elapsed > timeoutMs
+                     ? 1
+                     : std::clamp<std::uint32_t>(timeoutMs - elapsed + 1, 1, kAnswerPollMs);
     }
     m_clock.sleepMs(static_cast<int>(waitMs));
 }

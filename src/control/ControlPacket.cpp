@@ -13,16 +13,11 @@ std::optional<int> answerDataLength(std::uint8_t code)
 {
     switch (code) {
     case ANS_NO_DATA:
-    case CMD_SET_OUTPUTS:
-        return 0;
-    case CMD_GET_STATE:
-        return kStateDataLength;
-    case CMD_GET_KEY:
-        return kKeyDataLength;
-    case ANS_ERROR:
-        return 1;
-    default:
-        return std::nullopt;
+    case CMD_SET_OUTPUTS: return 0;
+    case CMD_GET_STATE: return kStateDataLength;
+    case CMD_GET_KEY: return kKeyDataLength;
+    case ANS_ERROR: return 1;
+    default: return std::nullopt;
     }
 }
 
@@ -46,14 +41,10 @@ std::vector<std::uint8_t> buildCommandPacket(const t_ftdi_data& command)
 int answerPacketLength(std::uint8_t answerCode)
 {
     switch (answerCode) {
-    case CMD_GET_STATE:
-        return kStateAnswerLength;
-    case CMD_GET_KEY:
-        return kKeyAnswerLength;
-    case ANS_ERROR:
-        return kErrorAnswerLength;
-    default:
-        return kBareAnswerLength;
+    case CMD_GET_STATE: return kStateAnswerLength;
+    case CMD_GET_KEY: return kKeyAnswerLength;
+    case ANS_ERROR: return kErrorAnswerLength;
+    default: return kBareAnswerLength;
     }
 }
 

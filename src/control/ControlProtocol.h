@@ -15,7 +15,8 @@ inline constexpr std::uint8_t ANS_NO_DATA = 0;
 inline constexpr std::uint8_t ANS_ERROR = 0xFF;
 
 inline constexpr std::uint8_t kRequestAttempts = 3;
-inline constexpr std::uint8_t kSetOutputsAttempts = 0;  // sent once: the device may have acted on it
+inline constexpr std::uint8_t kSetOutputsAttempts =
+    0;  // sent once: the device may have acted on it
 inline constexpr std::uint32_t kAnswerTimeoutMs = 200;
 
 // Whole answer packets by code: header, code, data, checksum.

@@ -85,8 +85,9 @@ int ControlSessionRecorder::boundSubscriber(const KeyCode& code) const
 void ControlSessionRecorder::takeProblem(const QString& text)
 {
     auto& problems = m_session.problems;
-    const auto known = std::find_if(problems.begin(), problems.end(),
-                                    [&](const LinkProblem& problem) { return problem.text == text; });
+    const auto known =
+        std::find_if(problems.begin(), problems.end(),
+                     [&](const LinkProblem& problem) { return problem.text == text; });
     if (known != problems.end())
         ++known->count;
     else

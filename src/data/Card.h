@@ -23,7 +23,7 @@ struct KeyEntry {
     std::uint8_t state = 0;       // 1: a key is installed; anything else: free
     std::uint8_t subscriber = 0;  // console subscriber number
     std::array<std::uint8_t, 6> code{};
-    double entered = 0;           // days since 1899-12-30
+    double entered = 0;  // days since 1899-12-30
 };
 
 struct Card {

@@ -32,8 +32,7 @@ bool sameFile(const QString& a, const QString& b)
 
 CardDatabase::CardDatabase(QString fileName, QObject* parent)
     : QObject(parent), cards(kSlotCount), databaseFileName(std::move(fileName))
-{
-}
+{}
 
 const Card& CardDatabase::card(int slot) const
 {
@@ -139,18 +138,21 @@ QString unreadableFileMessage(const UnreadableDatabaseFile& file)
         return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
     };
     if (!file.olderFile)
-        return QStringLiteral("Не удалось прочитать файл базы карточек\n%1\n\n"
-                              "Файл не будет перезаписан: перед первым сохранением он будет "
-                              "переименован в\n%2")
+        return QStringLiteral(
+                   "Не удалось прочитать файл базы карточек\n%1\n\n"
+                   "Файл не будет перезаписан: перед первым сохранением он будет "
+                   "переименован в\n%2")
             .arg(shown(file.path), shown(file.backupPath));
     // The older file is only ever read, so it is not renamed either: the first save writes the
     // current file beside it, which every later start then reads instead.
     const QString start = file.cardsKept == 0
                               ? QStringLiteral("Программа начинает работу с пустой базой карточек.")
-                              : QStringLiteral("Программа начинает работу с карточками, "
-                                               "прочитанными до ошибки.");
-    return QStringLiteral("Не удалось прочитать файл базы карточек прежней версии\n%1\n\n"
-                          "Этот файл остаётся как есть, программа его не изменяет. %2")
+                              : QStringLiteral(
+                                  "Программа начинает работу с карточками, "
+                                  "прочитанными до ошибки.");
+    return QStringLiteral(
+               "Не удалось прочитать файл базы карточек прежней версии\n%1\n\n"
+               "Этот файл остаётся как есть, программа его не изменяет. %2")
         .arg(shown(file.path), start);
 }
 

@@ -44,10 +44,11 @@ ReadOutcome readLegacyFormat(QIODevice& file, qint64 size, std::span<Card> cards
 {
     // The last record of an older file is not a card.
     const qint64 records = std::max<qint64>(size / kLegacyBytes - 1, 0);
-    const auto count = static_cast<std::size_t>(std::min<qint64>(records, static_cast<qint64>(cards.size())));
+    const auto count =
+        static_cast<std::size_t>(std::min<qint64>(records, static_cast<qint64>(cards.size())));
     std::vector<std::uint8_t> buffer(count * kLegacyCardSize);
-    const qint64 got = readFully(file, reinterpret_cast<char*>(buffer.data()),
-                                 static_cast<qint64>(buffer.size()));
+    const qint64 got =
+        readFully(file, reinterpret_cast<char*>(buffer.data()), static_cast<qint64>(buffer.size()));
     const auto whole = static_cast<std::size_t>(got / kLegacyBytes);
     for (std::size_t i = 0; i < whole; ++i) {
         const std::span<const std::uint8_t, kLegacyCardSize> record(
@@ -61,7 +62,8 @@ ReadOutcome readCurrentFormat(QIODevice& file, qint64 size, std::span<Card> card
                               Card& newCardTemplate)
 {
     const qint64 records = (size - kCardBytes) / kCardBytes;
-    const auto count = static_cast<std::size_t>(std::min<qint64>(records, static_cast<qint64>(cards.size())));
+    const auto count =
+        static_cast<std::size_t>(std::min<qint64>(records, static_cast<qint64>(cards.size())));
     const qint64 wanted = static_cast<qint64>(count) * kCardBytes;
     const qint64 got = readFully(file, rawBytes(cards.first(count)), wanted);
     if (got < wanted) {

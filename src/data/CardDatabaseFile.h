@@ -27,7 +27,7 @@ enum class LoadStatus {
 
 struct LoadResult {
     LoadStatus status = LoadStatus::NoFile;
-    QString usedFile;         // the file that was read (or tried), empty for NoFile
+    QString usedFile;           // the file that was read (or tried), empty for NoFile
     std::size_t cardsRead = 0;  // slots [0, cardsRead) were filled from the file
 
     [[nodiscard]] bool ok() const { return status == LoadStatus::Loaded; }

@@ -51,15 +51,25 @@ struct PartSpec {
 FieldPart part(const char* name, PartKind kind, std::size_t offset, std::size_t width,
                PartSpec spec, int firstGeneration = 0)
 {
-    return FieldPart{QString::fromUtf8(name), QString::fromUtf8(spec.label), spec.control, kind,
-                     offset, width, 0, {}, inImageBody(offset) ? int(offset) : -1,
+    return FieldPart{QString::fromUtf8(name),
+                     QString::fromUtf8(spec.label),
+                     spec.control,
+                     kind,
+                     offset,
+                     width,
+                     0,
+                     {},
+                     inImageBody(offset) ? int(offset) : -1,
                      firstGeneration};
 }
 
 CardField whole(const char* name, FieldKind fieldKind, PartKind partKind, std::size_t offset,
                 std::size_t width, PartSpec spec, int firstGeneration = 0)
 {
-    return {name, fieldKind, offset, width,
+    return {name,
+            fieldKind,
+            offset,
+            width,
             {part(name, partKind, offset, width, spec, firstGeneration)}};
 }
 
@@ -81,9 +91,9 @@ CardField elements(const char* name, std::size_t offset, std::initializer_list<E
     for (const ElementSpec& element : specs) {
         const QByteArray partName =
             QByteArray(name) + '[' + QByteArray::number(qulonglong(i)) + ']';
-        FieldPart p = part(partName.constData(), element.items.empty() ? PartKind::Number
-                                                                        : PartKind::Item,
-                           offset + i, 1, element.spec, firstGeneration);
+        FieldPart p =
+            part(partName.constData(), element.items.empty() ? PartKind::Number : PartKind::Item,
+                 offset + i, 1, element.spec, firstGeneration);
         p.items = element.items;
         field.parts.push_back(std::move(p));
         ++i;
@@ -117,26 +127,27 @@ CardField keys()
     for (std::size_t k = 0; k < kKeysPerCard; ++k) {
         const QByteArray name = "keys[" + QByteArray::number(qulonglong(k)) + ']';
         const QByteArray label = "Ключ " + QByteArray::number(qulonglong(k + 1)) + " раздела 1";
-        FieldPart p = part(name.constData(), PartKind::Key,
-                           offsetof(Card, keys) + k * kKeyEntrySize, kKeyEntrySize,
-                           {label.constData(), CardControl::None}, 1);
+        FieldPart p =
+            part(name.constData(), PartKind::Key, offsetof(Card, keys) + k * kKeyEntrySize,
+                 kKeyEntrySize, {label.constData(), CardControl::None}, 1);
         p.recordOffset = kRecordKeyCodes + int(k * kKeyCodeWidth);
         field.parts.push_back(std::move(p));
     }
     return field;
 }
 
-#define K5T_TEXT(f, label, control, ...) \
+#define K5T_TEXT(f, label, control, ...)                                           \
     whole(#f, FieldKind::Text, PartKind::Text, offsetof(Card, f), sizeof(Card::f), \
-          {label, CardControl::control} __VA_OPT__(,) __VA_ARGS__)
+          {label, CardControl::control} __VA_OPT__(, ) __VA_ARGS__)
 
 std::vector<CardField> buildTable()
 {
     using Kind = FieldKind;
     CardField cardNumber = K5T_TEXT(cardNumber, "Имя карточки в базе ПЦН", NCardEdit);
     cardNumber.parts.front().recordOffset = kRecordCardNumber;
-    CardField firmware = whole("firmwareVersion", Kind::Number, PartKind::Generation,
-                               offsetof(Card, firmwareVersion), 1, {"ВЕРСИЯ УО", CardControl::VersionCombo});
+    CardField firmware =
+        whole("firmwareVersion", Kind::Number, PartKind::Generation,
+              offsetof(Card, firmwareVersion), 1, {"ВЕРСИЯ УО", CardControl::VersionCombo});
     return {
         hidden("imageHeader", Kind::NumberArray, offsetof(Card, imageHeader), 18),
         whole("deviceCode", Kind::Number, PartKind::Number, offsetof(Card, deviceCode), 4,
@@ -156,9 +167,11 @@ std::vector<CardField> buildTable()
         K5T_TEXT(apnPassword1, "Пароль 1", PassGsm1Edit),
         K5T_TEXT(apnPassword2, "Пароль 2", PassGsm2Edit),
         elements("loopType", offsetof(Card, loopType),
-                 {{{"Шлейф 1", CardControl::Cord1}, kLoop1Items}, {{"Шлейф 2", CardControl::Cord2}, kLoop2Items}}),
+                 {{{"Шлейф 1", CardControl::Cord1}, kLoop1Items},
+                  {{"Шлейф 2", CardControl::Cord2}, kLoop2Items}}),
         elements("loopPartition", offsetof(Card, loopPartition),
-                 {{{"Раздел шлейфа 1", CardControl::Cord1Part}, {}}, {{"Раздел шлейфа 2", CardControl::Cord2Part}, {}}},
+                 {{{"Раздел шлейфа 1", CardControl::Cord1Part}, {}},
+                  {{"Раздел шлейфа 2", CardControl::Cord2Part}, {}}},
                  1),
         elements("outputProfile", offsetof(Card, outputProfile),
                  {{{"Out1: профиль", CardControl::RelayComboBox1}, kOutputItems},
@@ -173,15 +186,18 @@ std::vector<CardField> buildTable()
                {4, {"Разрешить автоматическое обновление прошивки", CardControl::allowUpdateCheck}},
                {5, {"Использовать ключи DS1961S (защищенные)", CardControl::use1961Check}},
                {8, {"Включить поддержку разделов", CardControl::partSupportCheck}, 1},
-               {9, {"Разрешить удаленное управление параметрами", CardControl::allowParamsUpdate}, 1}}),
-        flags("smsFlags", offsetof(Card, smsFlags), 1,
-              {{0, {"Включить отправку SMS на номер (1)", CardControl::sendSMS1Check}},
-               {1, {"Включить отправку SMS на номер (2)", CardControl::sendSMS2Check}},
-               {2, {"Изменение режима охраны (Снятия / Постановки)", CardControl::smsGuardModeCheck}},
-               {3, {"Пожар", CardControl::smsFireCheck}},
-               {4, {"Вызов КТС", CardControl::smsKtcCheck}},
-               {5, {"Тревога", CardControl::smsAlarmCheck}},
-               {7, {"Сохранять SMS в памяти телефона", CardControl::saveSMSCheck}}}),
+               {9,
+                {"Разрешить удаленное управление параметрами", CardControl::allowParamsUpdate},
+                1}}),
+        flags(
+            "smsFlags", offsetof(Card, smsFlags), 1,
+            {{0, {"Включить отправку SMS на номер (1)", CardControl::sendSMS1Check}},
+             {1, {"Включить отправку SMS на номер (2)", CardControl::sendSMS2Check}},
+             {2, {"Изменение режима охраны (Снятия / Постановки)", CardControl::smsGuardModeCheck}},
+             {3, {"Пожар", CardControl::smsFireCheck}},
+             {4, {"Вызов КТС", CardControl::smsKtcCheck}},
+             {5, {"Тревога", CardControl::smsAlarmCheck}},
+             {7, {"Сохранять SMS в памяти телефона", CardControl::saveSMSCheck}}}),
         K5T_TEXT(smsNumber1, "Номер 1", smsNumber1Edit),
         K5T_TEXT(smsNumber2, "Номер 2", smsNumber2Edit),
         K5T_TEXT(smsObjectName, "Название объекта (опционально)", smsObjNameEdit),
@@ -288,8 +304,7 @@ FieldValue readPart(const FieldPart& part, std::span<const std::uint8_t> bytes)
         std::memcpy(&days, bytes.data(), sizeof days);
         return {QByteArray(reinterpret_cast<const char*>(bytes.data()), 8), dayDateText(days)};
     }
-    case PartKind::Item:
-        return numberValue(bytes[0], itemText(part, bytes[0]));
+    case PartKind::Item: return numberValue(bytes[0], itemText(part, bytes[0]));
     case PartKind::Flag: {
         const bool set = (littleEndian(bytes) & part.mask) != 0;
         return {set ? "1" : "0", set ? QStringLiteral("да") : QStringLiteral("нет")};
@@ -310,10 +325,10 @@ FieldValue readPart(const FieldPart& part, std::span<const std::uint8_t> bytes)
 QString cardKeyText(const KeyEntry& entry)
 {
     if (!isKeyInstalled(entry))
-        return keyCodeText(KeyCode{}) + (entry.code == KeyCode{}
-                                             ? QString()
-                                             : QStringLiteral(" (") + keyCodeTypedText(entry.code)
-                                                   + QLatin1Char(')'));
+        return keyCodeText(KeyCode{})
+               + (entry.code == KeyCode{}
+                      ? QString()
+                      : QStringLiteral(" (") + keyCodeTypedText(entry.code) + QLatin1Char(')'));
     return subscriberTableText(entry.subscriber) + QStringLiteral(": ")
            + keyCodeTypedText(entry.code);
 }
@@ -360,17 +375,14 @@ QJsonValue fieldJson(const CardField& field, const Card& card)
 {
     const auto bytes = bytesAt(cardBytes(card), field.offset, field.width);
     switch (field.kind) {
-    case FieldKind::Number:
-        return qint64(littleEndian(bytes));
-    case FieldKind::Text:
-        return decode1251(textBytes(bytes));
+    case FieldKind::Number: return qint64(littleEndian(bytes));
+    case FieldKind::Text: return decode1251(textBytes(bytes));
     case FieldKind::Date: {
         double days = 0;
         std::memcpy(&days, bytes.data(), sizeof days);
         return dayDateToJson(days);
     }
-    case FieldKind::NumberArray:
-        return numbersJson(bytes);
+    case FieldKind::NumberArray: return numbersJson(bytes);
     case FieldKind::Keys: {
         QJsonArray keys;
         for (const KeyEntry& entry : card.keys)
@@ -384,9 +396,8 @@ QJsonValue fieldJson(const CardField& field, const Card& card)
 FieldValue partValue(const FieldPart& part, const Card& card)
 {
     const auto bytes = bytesAt(cardBytes(card), part.offset, part.width);
-    FieldValue value = readPart(part, part.kind == PartKind::Key
-                                          ? bytes.subspan(kKeyCodeInEntry, kKeyCodeWidth)
-                                          : bytes);
+    FieldValue value = readPart(
+        part, part.kind == PartKind::Key ? bytes.subspan(kKeyCodeInEntry, kKeyCodeWidth) : bytes);
     if (part.kind == PartKind::Key) {
         KeyEntry entry{};
         std::memcpy(&entry, bytes.data(), sizeof entry);

@@ -33,7 +33,7 @@ enum class FieldKind {
 enum class PartKind {
     Text,
     Number,
-    Hex16,       // four upper-case hex digits (programming identifiers)
+    Hex16,  // four upper-case hex digits (programming identifiers)
     Date,
     Item,        // an index into the list `items`
     Flag,        // the bit `mask` of a little-endian field
@@ -42,15 +42,15 @@ enum class PartKind {
 };
 
 struct FieldPart {
-    QString name;          // "serverAddress1", "loopType[0]", "optionFlags.bit4", "keys[2]"
-    QString label;         // as the editor shows it
-    CardControl control;   // the control that shows the part, on the editor and the read-back view
+    QString name;         // "serverAddress1", "loopType[0]", "optionFlags.bit4", "keys[2]"
+    QString label;        // as the editor shows it
+    CardControl control;  // the control that shows the part, on the editor and the read-back view
     PartKind kind;
-    std::size_t offset;    // first byte in the card
-    std::size_t width;     // bytes in the card
-    std::uint32_t mask = 0;                 // Flag
+    std::size_t offset;                    // first byte in the card
+    std::size_t width;                     // bytes in the card
+    std::uint32_t mask = 0;                // Flag
     std::span<const char* const> items{};  // Item
-    int recordOffset = -1;   // first byte in a read-back record; -1 when the device has no copy
+    int recordOffset = -1;    // first byte in a read-back record; -1 when the device has no copy
     int firstGeneration = 0;  // the oldest firmware whose image carries the part
 };
 

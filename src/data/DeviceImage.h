@@ -31,7 +31,7 @@ inline constexpr std::size_t KeyCodesWidth = 36;
 // and made unique with two bytes from `random`. Returns the length (387, 342 or 301), or 0 without
 // touching anything when the version is unknown or `out` is shorter than 387 bytes.
 [[nodiscard]] std::size_t encodeDeviceImage(const Card& card, std::span<std::uint8_t> out,
-                                            std::uint16_t& crc, int version,
-                                            const QDateTime& now, QRandomGenerator& random);
+                                            std::uint16_t& crc, int version, const QDateTime& now,
+                                            QRandomGenerator& random);
 
 }  // namespace k5t

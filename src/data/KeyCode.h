@@ -6,8 +6,9 @@
 #include <cstdint>
 #include <optional>
 
-// A key code is six groups, code[0] the least significant. A reader yields 7-bit groups cut from the
-// key's serial number; the console card shows the groups as 12 hex digits, most significant first.
+// A key code is six groups, code[0] the least significant. A reader yields 7-bit groups cut from
+// the key's serial number; the console card shows the groups as 12 hex digits, most significant
+// first.
 namespace k5t {
 
 using KeyCode = std::array<std::uint8_t, 6>;

@@ -8,9 +8,9 @@ namespace k5t {
 namespace {
 
 struct FieldMove {
-    std::size_t from;   // offset in the older record
+    std::size_t from;  // offset in the older record
     std::size_t width;
-    std::size_t to;     // offset in the card
+    std::size_t to;  // offset in the card
 };
 
 // Field by field: the older record had no loop partitions, reserve console or keys, and its

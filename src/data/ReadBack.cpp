@@ -17,10 +17,10 @@ struct Move {
 // Generation 0 packs the fields after `loopType` closer together; the 25-byte address field runs
 // into what is now the parameters-server port.
 constexpr std::array kGeneration0Moves{
-    Move{0, 18, 0},      Move{18, 206, 18},   Move{224, 2, 224},   Move{226, 2, 228},
-    Move{228, 1, 230},   Move{229, 1, 231},   Move{230, 1, 235},   Move{231, 12, 236},
-    Move{243, 12, 248},  Move{255, 11, 260},  Move{266, 25, 271},  Move{291, 6, 296},
-    Move{297, 2, 383},   Move{299, 2, 385},
+    Move{0, 18, 0},     Move{18, 206, 18},  Move{224, 2, 224},  Move{226, 2, 228},
+    Move{228, 1, 230},  Move{229, 1, 231},  Move{230, 1, 235},  Move{231, 12, 236},
+    Move{243, 12, 248}, Move{255, 11, 260}, Move{266, 25, 271}, Move{291, 6, 296},
+    Move{297, 2, 383},  Move{299, 2, 385},
 };
 
 constexpr bool generation0MovesFit()
@@ -72,8 +72,7 @@ bool decodeReadBack(std::span<const std::uint8_t> received, ReadBackRecord& reco
         decodeGeneration0(received, record);
         generation = 0;
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 

@@ -72,7 +72,8 @@ void setFieldText(std::span<char> field, const QString& text)
     // A zero inside the text would end it early on the device; keep what precedes it.
     if (const auto zero = bytes.indexOf('\0'); zero >= 0)
         bytes.truncate(zero);
-    const auto count = std::min<std::size_t>(static_cast<std::size_t>(bytes.size()), field.size() - 1);
+    const auto count =
+        std::min<std::size_t>(static_cast<std::size_t>(bytes.size()), field.size() - 1);
     std::copy_n(bytes.constData(), count, field.begin());
 }
 

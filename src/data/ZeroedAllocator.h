@@ -21,8 +21,7 @@ public:
     ZeroedAllocator() = default;
     template <class U>
     explicit ZeroedAllocator(const ZeroedAllocator<U>& /*other*/) noexcept
-    {
-    }
+    {}
 
     [[nodiscard]] T* allocate(std::size_t count)
     {
@@ -38,8 +37,7 @@ public:
     // memory already holds it.
     template <class U>
     void construct(U* /*where*/) noexcept
-    {
-    }
+    {}
 
     template <class U, class... Args>
     void construct(U* where, Args&&... args)

@@ -22,8 +22,7 @@ std::span<const std::uint8_t> chunkBytes(const QByteArray& bytes)
 ControlAndProgrammingDevice::ControlAndProgrammingDevice(ControlDevice& control,
                                                          EmulatedDevice& programming)
     : m_control(control), m_programming(programming)
-{
-}
+{}
 
 void ControlAndProgrammingDevice::receive(std::span<const std::uint8_t> bytes)
 {

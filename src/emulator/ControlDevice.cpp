@@ -174,9 +174,7 @@ void ControlDevice::handlePacket(const QByteArray& packet)
 void ControlDevice::handleCommand(std::uint8_t code, const QByteArray& parameters)
 {
     switch (code) {
-    case kGetState:
-        answer(kGetState, stateData());
-        break;
+    case kGetState: answer(kGetState, stateData()); break;
     case kGetKey:
         m_keyWaiting = false;
         answer(kGetKey, QByteArray(reinterpret_cast<const char*>(m_key.data()),

@@ -17,9 +17,9 @@ namespace k5t {
 // One command packet the device was sent, or a packet it refused, for the request log.
 struct ControlRequest {
     std::int64_t atMs = 0;
-    std::uint8_t code = 0;         // the command code; 0 for garbage before a header
-    QByteArray parameters;         // the bytes between the code and the checksum
-    std::uint8_t errorCode = 0xFF; // the error it answered with, or 0xFF when it answered normally
+    std::uint8_t code = 0;          // the command code; 0 for garbage before a header
+    QByteArray parameters;          // the bytes between the code and the checksum
+    std::uint8_t errorCode = 0xFF;  // the error it answered with, or 0xFF when it answered normally
 };
 
 // A running K5T device as the control link sees it: it reports its outputs, a key waiting in its

@@ -18,9 +18,7 @@ void copyText(char (&field)[N], const QByteArray& text)
 
 }  // namespace
 
-EmulatedD2xx::EmulatedD2xx(Clock& clock) : m_clock(clock), m_callCounts(kCallKinds, 0)
-{
-}
+EmulatedD2xx::EmulatedD2xx(Clock& clock) : m_clock(clock), m_callCounts(kCallKinds, 0) {}
 
 void EmulatedD2xx::attach(QByteArray serialNumber, EmulatedDevice& device, QByteArray description)
 {

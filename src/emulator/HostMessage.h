@@ -7,7 +7,17 @@
 namespace k5t {
 
 // One thing the host said in programming mode, as the device makes it out of the byte stream.
-enum class HostMessageKind { Knock, Write, Device, Read, Next, Ok, Error, Frame, Garbage };
+enum class HostMessageKind {
+    Knock,
+    Write,
+    Device,
+    Read,
+    Next,
+    Ok,
+    Error,
+    Frame,
+    Garbage
+};
 
 struct HostMessage {
     HostMessageKind kind = HostMessageKind::Garbage;

@@ -19,7 +19,11 @@ public:
     [[nodiscard]] bool hasPartialInput() const { return !m_pending.isEmpty(); }
 
 private:
-    enum class Match { Whole, NeedMore, None };
+    enum class Match {
+        Whole,
+        NeedMore,
+        None
+    };
     Match matchFrame(HostMessage& message) const;
     Match matchKeyword(HostMessage& message) const;
 

@@ -178,8 +178,8 @@ std::int32_t EmulatedOneWire::nextReport(std::unique_lock<std::mutex>& lock, One
             return report.result;
         }
         // A held key is reported once per repeat, as a reader sees a key resting on it.
-        const bool interrupted =
-            m_changed.wait_for(lock, m_heldRepeat, [this] { return m_stopped || !m_reports.empty(); });
+        const bool interrupted = m_changed.wait_for(
+            lock, m_heldRepeat, [this] { return m_stopped || !m_reports.empty(); });
         if (!interrupted && keyHeld()) {
             identifier = m_heldKey;
             return kOneWireKeyRead;

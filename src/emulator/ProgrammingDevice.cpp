@@ -41,9 +41,7 @@ bool frameChecksumMatches(const QByteArray& frame)
 
 }  // namespace
 
-ProgrammingDevice::ProgrammingDevice(Clock& clock) : m_clock(clock)
-{
-}
+ProgrammingDevice::ProgrammingDevice(Clock& clock) : m_clock(clock) {}
 
 void ProgrammingDevice::setRequestObserver(std::function<void(const ProgrammingRequest&)> observer)
 {
@@ -106,8 +104,7 @@ void ProgrammingDevice::handle(const HostMessage& message)
         return;
     }
     switch (m_mode) {
-    case Mode::Off:
-        return;  // not in programming mode until knocked
+    case Mode::Off: return;  // not in programming mode until knocked
     case Mode::Ready:
         if (message.kind == HostMessageKind::Write)
             handleWriteRequest();

@@ -20,7 +20,10 @@ namespace k5t {
 // image back. It keeps a log of what it was asked, so a test can count knocks and frames.
 class ProgrammingDevice final : public EmulatedDevice {
 public:
-    enum class WriteAnswer { Ready, ReadyNext };
+    enum class WriteAnswer {
+        Ready,
+        ReadyNext
+    };
 
     explicit ProgrammingDevice(Clock& clock);
 
@@ -45,7 +48,12 @@ public:
     [[nodiscard]] bool isGone() const override { return m_gone; }
 
 private:
-    enum class Mode { Off, Ready, Writing, Reading };
+    enum class Mode {
+        Off,
+        Ready,
+        Writing,
+        Reading
+    };
 
     void handle(const HostMessage& message);
     void handleKnock();

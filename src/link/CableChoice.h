@@ -11,7 +11,11 @@ namespace k5t {
 // shows its cable dialog with the serials listed (the first one selected) and stores the one
 // picked.
 struct CableChoice {
-    enum class Step { KeepAsIs, UseSerial, AskUser };
+    enum class Step {
+        KeepAsIs,
+        UseSerial,
+        AskUser
+    };
     Step step = Step::KeepAsIs;
     QString serial;       // UseSerial: the only cable attached
     QStringList serials;  // AskUser: every attached cable in driver order

@@ -16,7 +16,10 @@ using DeviceList = std::vector<FtDeviceRecord>;
 
 // The two owners of a cable differ only in their last line setting: the programming link sets the
 // latency timer, the control worker read and write timeouts.
-enum class LastLineSetting { LatencyTimer, Timeouts };
+enum class LastLineSetting {
+    LatencyTimer,
+    Timeouts
+};
 
 inline constexpr std::uint32_t kLinkBaudRate = 19200;
 inline constexpr std::uint8_t kLinkLatencyMs = 100;

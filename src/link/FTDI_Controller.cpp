@@ -21,8 +21,7 @@ std::span<const std::uint8_t> bytesOf(std::string_view text)
 
 FTDI_Controller::FTDI_Controller(D2xx& driver, Clock& clock)
     : deviceList(kDeviceListRoom), versionText(kVersionUnknown), m_driver(driver), m_clock(clock)
-{
-}
+{}
 
 FTDI_Controller::~FTDI_Controller()
 {

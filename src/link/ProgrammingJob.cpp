@@ -10,8 +10,7 @@ namespace k5t {
 
 ProgrammingJob::ProgrammingJob(D2xx& driver, Clock& clock, const Card& card, QString cableSerial)
     : m_clock(clock), m_card(card), m_cableSerial(std::move(cableSerial)), m_link(driver, clock)
-{
-}
+{}
 
 JobOutcome ProgrammingJob::run()
 {
@@ -28,14 +27,10 @@ JobOutcome ProgrammingJob::run()
     if (opened != OPEN_OK)
         return JobOutcome::failed(openFailureReason(opened));
     switch (m_link.Start()) {
-    case EXCHANGE_OK:
-        return {true, false, {}};
-    case EXCHANGE_LINK_ERROR:
-        return JobOutcome::failed(JobText::LinkError);
-    case EXCHANGE_DEVICE_ERROR:
-        return JobOutcome::failed(JobText::DeviceErrorWhileProgramming);
-    case EXCHANGE_STOPPED:
-        break;
+    case EXCHANGE_OK: return {true, false, {}};
+    case EXCHANGE_LINK_ERROR: return JobOutcome::failed(JobText::LinkError);
+    case EXCHANGE_DEVICE_ERROR: return JobOutcome::failed(JobText::DeviceErrorWhileProgramming);
+    case EXCHANGE_STOPPED: break;
     }
     return {};
 }

@@ -3,8 +3,8 @@
 #include "FTDI_Controller.h"
 #include "JobOutcome.h"
 #include "data/Card.h"
-#include "data/ProgrammingStamp.h"
 #include "data/DeviceImage.h"
+#include "data/ProgrammingStamp.h"
 
 #include <QDateTime>
 

@@ -6,8 +6,7 @@ namespace k5t {
 
 ReadingJob::ReadingJob(D2xx& driver, Clock& clock, QString cableSerial)
     : m_cableSerial(std::move(cableSerial)), m_link(driver, clock)
-{
-}
+{}
 
 JobOutcome ReadingJob::run()
 {
@@ -17,14 +16,10 @@ JobOutcome ReadingJob::run()
     if (opened != OPEN_OK)
         return JobOutcome::failed(openFailureReason(opened));
     switch (m_link.Start()) {
-    case EXCHANGE_OK:
-        return decodeReceived();
-    case EXCHANGE_LINK_ERROR:
-        return JobOutcome::failed(JobText::LinkError);
-    case EXCHANGE_DEVICE_ERROR:
-        return JobOutcome::failed(JobText::DeviceErrorWhileReading);
-    case EXCHANGE_STOPPED:
-        break;
+    case EXCHANGE_OK: return decodeReceived();
+    case EXCHANGE_LINK_ERROR: return JobOutcome::failed(JobText::LinkError);
+    case EXCHANGE_DEVICE_ERROR: return JobOutcome::failed(JobText::DeviceErrorWhileReading);
+    case EXCHANGE_STOPPED: break;
     }
     return {};
 }

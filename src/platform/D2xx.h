@@ -20,7 +20,9 @@ inline constexpr FtStatus FtInvalidParameter = 6;
 inline constexpr FtStatus FtOtherError = 18;
 
 // An open cable. A distinct type, so a count or a flag is never passed where a handle belongs.
-enum class FtHandle : std::uintptr_t { None = 0 };
+enum class FtHandle : std::uintptr_t {
+    None = 0
+};
 
 // FT_OpenEx's flag: the argument is a serial number text.
 inline constexpr std::uint32_t FtOpenBySerialNumber = 1;

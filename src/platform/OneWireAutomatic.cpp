@@ -4,8 +4,7 @@ namespace k5t {
 
 AutomaticOneWire::AutomaticOneWire(std::unique_ptr<OneWire> kernel, std::unique_ptr<OneWire> owfs)
     : m_kernel(std::move(kernel)), m_owfs(std::move(owfs))
-{
-}
+{}
 
 std::int32_t AutomaticOneWire::Enum1WirePorts()
 {

@@ -27,14 +27,16 @@ std::optional<OneWireBackendSpec> parseOneWireBackendSpec(const QString& text)
 
 QString oneWireOptionDescription()
 {
-    return QStringLiteral("Считыватель 1-Wire: kernel, kernel:КАТАЛОГ или owfs:ПАРАМЕТРЫ_OWFS "
-                          "(по умолчанию kernel, если в системе есть шина 1-Wire, иначе owfs:-u).");
+    return QStringLiteral(
+        "Считыватель 1-Wire: kernel, kernel:КАТАЛОГ или owfs:ПАРАМЕТРЫ_OWFS "
+        "(по умолчанию kernel, если в системе есть шина 1-Wire, иначе owfs:-u).");
 }
 
 QString oneWireSpecError(const QString& text)
 {
-    return QStringLiteral("Неверный считыватель 1-Wire «%1»: укажите kernel, kernel:КАТАЛОГ или "
-                          "owfs:ПАРАМЕТРЫ_OWFS.")
+    return QStringLiteral(
+               "Неверный считыватель 1-Wire «%1»: укажите kernel, kernel:КАТАЛОГ или "
+               "owfs:ПАРАМЕТРЫ_OWFS.")
         .arg(text);
 }
 

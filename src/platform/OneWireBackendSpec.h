@@ -12,7 +12,11 @@ namespace k5t {
 //   `owfs:ARGS`    OWFS started with ARGS (`owfs:-u`, `owfs:localhost:4304`, `owfs:--fake 01,81`).
 // Without `--w1` the choice is automatic: the kernel when it has a bus master, else OWFS on USB.
 struct OneWireBackendSpec {
-    enum class Kind { Automatic, Kernel, Owfs };
+    enum class Kind {
+        Automatic,
+        Kernel,
+        Owfs
+    };
 
     Kind kind = Kind::Automatic;
     QString argument;  // Kernel: the sysfs root, empty for the system's; Owfs: OWFS's arguments

@@ -16,7 +16,8 @@ const QRegularExpression& kernelNamePattern()
 
 const QRegularExpression& owfsNamePattern()
 {
-    static const QRegularExpression pattern(QStringLiteral("^([0-9a-fA-F]{2})\\.([0-9a-fA-F]{12})$"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^([0-9a-fA-F]{2})\\.([0-9a-fA-F]{12})$"));
     return pattern;
 }
 

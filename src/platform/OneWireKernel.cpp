@@ -42,8 +42,7 @@ QString KernelOneWire::defaultRoot()
 
 KernelOneWire::KernelOneWire(QString root, OneWirePollTiming timing)
     : m_root(std::move(root)), m_timing(timing)
-{
-}
+{}
 
 std::int32_t KernelOneWire::Enum1WirePorts()
 {
@@ -53,8 +52,8 @@ std::int32_t KernelOneWire::Enum1WirePorts()
 std::int32_t KernelOneWire::Open1WirePort(std::int32_t portIndex)
 {
     const QStringList masters = busMasters();
-    const QString master = portIndex >= 0 && portIndex < masters.size() ? masters.at(portIndex)
-                                                                        : QString();
+    const QString master =
+        portIndex >= 0 && portIndex < masters.size() ? masters.at(portIndex) : QString();
     if (const std::optional<QString> path = refusedPath(master)) {
         std::lock_guard lock(m_mutex);
         m_deniedPath = *path;
@@ -108,11 +107,10 @@ QString KernelOneWire::deniedAccessPath() const
 
 QStringList KernelOneWire::busMasters() const
 {
-    QStringList masters =
-        QDir(m_root).entryList({kMasterPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot);
-    std::sort(masters.begin(), masters.end(), [](const QString& a, const QString& b) {
-        return masterNumber(a) < masterNumber(b);
-    });
+    QStringList masters = QDir(m_root).entryList({kMasterPrefix + QLatin1Char('*')},
+                                                 QDir::Dirs | QDir::NoDotAndDotDot);
+    std::sort(masters.begin(), masters.end(),
+              [](const QString& a, const QString& b) { return masterNumber(a) < masterNumber(b); });
     return masters;
 }
 

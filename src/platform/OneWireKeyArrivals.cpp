@@ -6,8 +6,7 @@ namespace k5t {
 
 OneWireKeyArrivals::OneWireKeyArrivals(const QStringList& listedAtOpen)
     : m_stale(listedAtOpen.begin(), listedAtOpen.end())
-{
-}
+{}
 
 void OneWireKeyArrivals::see(const QStringList& keys)
 {
@@ -22,9 +21,9 @@ void OneWireKeyArrivals::see(const QStringList& keys)
 
 std::optional<QString> OneWireKeyArrivals::newest() const
 {
-    const auto last = std::max_element(m_seen.begin(), m_seen.end(), [](const auto& a, const auto& b) {
-        return a.second < b.second;
-    });
+    const auto last =
+        std::max_element(m_seen.begin(), m_seen.end(),
+                         [](const auto& a, const auto& b) { return a.second < b.second; });
     if (last == m_seen.end())
         return std::nullopt;
     return last->first;

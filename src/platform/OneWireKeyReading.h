@@ -10,10 +10,10 @@ namespace k5t {
 class Clock;
 
 enum class KeyReadOutcome {
-    Confirmed,    // one key was confirmed four times
-    ReaderError,  // no reader, the port would not open, or a read failed
-    AccessDenied, // the reader is there, but this user may not open it
-    Stopped,      // the stop request ended the reading
+    Confirmed,     // one key was confirmed four times
+    ReaderError,   // no reader, the port would not open, or a read failed
+    AccessDenied,  // the reader is there, but this user may not open it
+    Stopped,       // the stop request ended the reading
 };
 
 struct KeyReadResult {
@@ -28,7 +28,8 @@ struct KeyReadResult {
 // One reading of a key from the PC's reader, as the reader dialog's worker and `k5t-cli read-key`
 // run it: look for reader ports, open port 0 (tried even when none was found), read until a key is
 // confirmed (OneWireKeyConfirmation), a read fails or `stopRequested` is set, and close the port if
-// it opened. An open refused for lack of rights is told apart from a missing reader. `showCount` gets the confirmation count after every read that did not fail.
+// it opened. An open refused for lack of rights is told apart from a missing reader. `showCount`
+// gets the confirmation count after every read that did not fail.
 //
 // A stop is tested before every read, and a read that ends after a stop is taken as the stop
 // whatever it reports: stopping the reader makes the pending read return a failure, and that is

@@ -16,7 +16,8 @@ QStringList keysInListing(const QByteArray& listing)
 {
     QStringList keys;
     for (const QByteArray& entry : listing.split(',')) {
-        const QString name = QString::fromLatin1(entry.trimmed()).remove(QLatin1Char('/')).toUpper();
+        const QString name =
+            QString::fromLatin1(entry.trimmed()).remove(QLatin1Char('/')).toUpper();
         const std::optional<OneWireId> identifier = identifierFromOwfsName(name);
         if (identifier && isTouchMemoryKeyFamily((*identifier)[0]))
             keys.append(name);
@@ -28,8 +29,7 @@ QStringList keysInListing(const QByteArray& listing)
 
 OwfsOneWire::OwfsOneWire(QString arguments, OneWirePollTiming timing, OwfsDevicePaths devicePaths)
     : m_arguments(std::move(arguments)), m_devicePaths(std::move(devicePaths)), m_timing(timing)
-{
-}
+{}
 
 OwfsOneWire::~OwfsOneWire() = default;
 
@@ -66,13 +66,9 @@ std::int32_t OwfsOneWire::Read1WireBlocking(std::int32_t handle, OneWireId& iden
         if (!m_stop.wait(m_timing.pollInterval))
             return kOneWireStopped;
         switch (searchBus(handle, identifier)) {
-        case Search::Key:
-            return kOneWireKeyRead;
-        case Search::Failed:
-            ++failedSearches;
-            break;
-        case Search::NoKey:
-            break;
+        case Search::Key: return kOneWireKeyRead;
+        case Search::Failed: ++failedSearches; break;
+        case Search::NoKey: break;
         }
     }
     // A search can fail now and then while a key is being touched; only a reader that fails every

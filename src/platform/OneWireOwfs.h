@@ -39,7 +39,11 @@ public:
     [[nodiscard]] QString deniedAccessPath() const override;
 
 private:
-    enum class Search { Failed, NoKey, Key };
+    enum class Search {
+        Failed,
+        NoKey,
+        Key
+    };
 
     [[nodiscard]] bool ensureSession();  // with m_mutex held
     [[nodiscard]] Search searchBus(std::int32_t handle, OneWireId& identifier);

@@ -22,8 +22,8 @@ private:
     bool m_stopped = false;
 };
 
-// How long one read looks for a key: `pollsPerRead` looks, `pollInterval` apart. Waiting before each
-// look keeps a key that stays on the reader from being reported in a tight loop.
+// How long one read looks for a key: `pollsPerRead` looks, `pollInterval` apart. Waiting before
+// each look keeps a key that stays on the reader from being reported in a tight loop.
 struct OneWirePollTiming {
     std::chrono::milliseconds pollInterval{50};
     int pollsPerRead = 10;

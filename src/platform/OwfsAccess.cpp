@@ -18,7 +18,8 @@ const QString kDs2490Product = QStringLiteral("2490");
 QString attribute(const QString& device, const char* name)
 {
     QFile file(device + QLatin1Char('/') + QLatin1String(name));
-    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).trimmed() : QString();
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).trimmed()
+                                          : QString();
 }
 
 QStringList usbAdapterNodes(const OwfsDevicePaths& paths)
@@ -49,7 +50,8 @@ QStringList serialNodes(const QStringList& tokens)
     QStringList nodes;
     for (qsizetype i = 0; i < tokens.size(); ++i) {
         const QString& token = tokens.at(i);
-        if ((token == QLatin1String("-d") || token == QLatin1String("--device")) && i + 1 < tokens.size())
+        if ((token == QLatin1String("-d") || token == QLatin1String("--device"))
+            && i + 1 < tokens.size())
             nodes.append(tokens.at(++i));
         else if (token.startsWith(QLatin1String("--device=")))
             nodes.append(token.mid(9));

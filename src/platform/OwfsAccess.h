@@ -22,7 +22,7 @@ using NodeAccess = std::function<bool(const QString& path)>;
 // kind (`-u`, `--usb`) or a serial adapter named by its node (`-d /dev/ttyUSB0`, `/dev/ttyS0`).
 // None when nothing was refused: no such adapter, or an `owserver` on the network.
 [[nodiscard]] std::optional<QString> owfsRefusedNode(const QString& arguments,
-                                                    const OwfsDevicePaths& paths = {},
-                                                    const NodeAccess& mayUse = mayReadAndWrite);
+                                                     const OwfsDevicePaths& paths = {},
+                                                     const NodeAccess& mayUse = mayReadAndWrite);
 
 }  // namespace k5t

@@ -23,8 +23,7 @@ QByteArray recordedSerial(const QByteArray& serialNumber)
 }  // namespace
 
 SerialD2xx::SerialD2xx(QString explicitPortPath) : m_explicitPortPath(std::move(explicitPortPath))
-{
-}
+{}
 
 SerialD2xx::~SerialD2xx() = default;
 

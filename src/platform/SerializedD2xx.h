@@ -11,7 +11,7 @@ namespace k5t {
 // backend keeps its own books safe across threads. One call at a time goes through.
 class SerializedD2xx final : public D2xx {
 public:
-    explicit SerializedD2xx(D2xx& driver) : m_driver(driver) { }
+    explicit SerializedD2xx(D2xx& driver) : m_driver(driver) {}
 
     [[nodiscard]] FtStatus FT_CreateDeviceInfoList(std::uint32_t& count) override;
     [[nodiscard]] FtStatus FT_GetDeviceInfoList(std::span<FtDeviceRecord> list,

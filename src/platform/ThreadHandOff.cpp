@@ -14,8 +14,7 @@ struct UiThreadCall::State {
 
 UiThreadCall::UiThreadCall(QObject& context)
     : m_context(context), m_state(std::make_shared<State>())
-{
-}
+{}
 
 bool UiThreadCall::runAndWait(std::function<void()> call)
 {

@@ -35,7 +35,8 @@ std::optional<quint16> hexAttribute(const QDir& device, const char* name)
 std::optional<UsbDeviceAttributes> usbAttributesOfTty(const QString& sysfsRoot,
                                                       const QString& portName)
 {
-    if (portName.isEmpty() || portName.contains(QLatin1Char('/')) || portName.startsWith(QLatin1Char('.')))
+    if (portName.isEmpty() || portName.contains(QLatin1Char('/'))
+        || portName.startsWith(QLatin1Char('.')))
         return std::nullopt;
     const QString link =
         QDir(sysfsRoot).filePath(QStringLiteral("class/tty/%1/device").arg(portName));
@@ -49,8 +50,7 @@ std::optional<UsbDeviceAttributes> usbAttributesOfTty(const QString& sysfsRoot,
             if (!vendor)
                 return std::nullopt;
             return UsbDeviceAttributes{*vendor, hexAttribute(dir, "idProduct").value_or(0),
-                                       attributeText(dir, "serial"),
-                                       attributeText(dir, "product")};
+                                       attributeText(dir, "serial"), attributeText(dir, "product")};
         }
         if (!dir.cdUp())
             break;

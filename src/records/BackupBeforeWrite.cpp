@@ -10,8 +10,7 @@ namespace k5t {
 
 BackupBeforeWrite::BackupBeforeWrite(DatabaseBackups& backups, MessageSink& messages)
     : m_backups(backups), m_messages(messages)
-{
-}
+{}
 
 BackupBeforeWrite::FileStamp BackupBeforeWrite::stampOnDisk() const
 {

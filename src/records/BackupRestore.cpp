@@ -31,10 +31,9 @@ bool isWholeCardFile(const QByteArray& bytes)
 bool replaceCardFile(const QString& path, const QByteArray& bytes)
 {
     QSaveFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
-                         && file.write(bytes) == bytes.size()
-                         && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-                         && file.commit();
+    const bool written =
+        file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && file.write(bytes) == bytes.size()
+        && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) && file.commit();
     if (!written)
         file.cancelWriting();
     return written;
@@ -55,7 +54,8 @@ RestoreOutcome restoreBackup(DatabaseBackups& backups, const QString& name)
     const QByteArray bytes = source.open(QIODevice::ReadOnly) ? source.readAll() : QByteArray();
     if (!isWholeCardFile(bytes))
         return {false,
-                QStringLiteral("Резервная копия «%1» повреждена; база не изменена.").arg(name), {}};
+                QStringLiteral("Резервная копия «%1» повреждена; база не изменена.").arg(name),
+                {}};
 
     const BackupOutcome safety = backups.backUp();
     if (safety.kind == BackupOutcome::Kind::Failed)

@@ -14,9 +14,8 @@ std::vector<FieldDifference> compareWithDevice(const Card& card, const DeviceRec
     const int common = std::min(cardGeneration, device.generation);
     std::vector<FieldDifference> differences;
     for (const FieldPart* part : cardFieldParts()) {
-        const auto inDevice = partValue(*part, device.record,
-                                        part->kind == PartKind::Generation ? device.generation
-                                                                           : common);
+        const auto inDevice = partValue(
+            *part, device.record, part->kind == PartKind::Generation ? device.generation : common);
         if (!inDevice)
             continue;
         const FieldValue inCard = partValue(*part, card);

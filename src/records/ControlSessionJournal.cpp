@@ -20,8 +20,8 @@ bool insertSession(QSqlQuery& query, const ControlSession& session)
     query.prepare(QStringLiteral(
         "INSERT INTO control_sessions (started_utc, started_ms, ended_ms, row, card_number, "
         "device_code, object_name, answers) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
-    query.addBindValue(QDateTime::fromMSecsSinceEpoch(session.startedAtMs, Qt::UTC)
-                           .toString(Qt::ISODateWithMs));
+    query.addBindValue(
+        QDateTime::fromMSecsSinceEpoch(session.startedAtMs, Qt::UTC).toString(Qt::ISODateWithMs));
     query.addBindValue(session.startedAtMs);
     query.addBindValue(session.endedAtMs);
     query.addBindValue(session.row);
@@ -171,8 +171,8 @@ bool ControlSessionJournal::readDetails(ControlSession& session)
     return each(QStringLiteral("SELECT at_ms, loop1_ohms, loop2_ohms FROM control_loop_changes "
                                "WHERE session_id = ? ORDER BY rowid"),
                 [&](const QSqlQuery& q) {
-                    session.loops.push_back({q.value(0).toLongLong(),
-                                             {ohmsValue(q.value(1)), ohmsValue(q.value(2))}});
+                    session.loops.push_back(
+                        {q.value(0).toLongLong(), {ohmsValue(q.value(1)), ohmsValue(q.value(2))}});
                 })
            && each(QStringLiteral("SELECT at_ms, sim FROM control_sim_changes "
                                   "WHERE session_id = ? ORDER BY rowid"),
@@ -182,21 +182,21 @@ bool ControlSessionJournal::readDetails(ControlSession& session)
            && each(QStringLiteral("SELECT at_ms, outputs, bits, confirmed_ms FROM "
                                   "control_output_commands WHERE session_id = ? ORDER BY rowid"),
                    [&](const QSqlQuery& q) {
-                       OutputCommand command{q.value(0).toLongLong(),
-                                             static_cast<std::uint8_t>(q.value(1).toUInt()),
-                                             static_cast<std::uint8_t>(q.value(2).toUInt()),
-                                             std::nullopt};
+                       OutputCommand command{
+                           q.value(0).toLongLong(), static_cast<std::uint8_t>(q.value(1).toUInt()),
+                           static_cast<std::uint8_t>(q.value(2).toUInt()), std::nullopt};
                        if (!q.value(3).isNull())
                            command.confirmedAtMs = q.value(3).toLongLong();
                        session.outputs.push_back(command);
                    })
-           && each(QStringLiteral("SELECT at_ms, code, subscriber FROM control_keys_seen "
-                                  "WHERE session_id = ? ORDER BY rowid"),
-                   [&](const QSqlQuery& q) {
-                       const auto code = keyCodeFromTyped(q.value(1).toString());
-                       if (code)
-                           session.keys.push_back({q.value(0).toLongLong(), *code, q.value(2).toInt()});
-                   })
+           && each(
+               QStringLiteral("SELECT at_ms, code, subscriber FROM control_keys_seen "
+                              "WHERE session_id = ? ORDER BY rowid"),
+               [&](const QSqlQuery& q) {
+                   const auto code = keyCodeFromTyped(q.value(1).toString());
+                   if (code)
+                       session.keys.push_back({q.value(0).toLongLong(), *code, q.value(2).toInt()});
+               })
            && each(QStringLiteral("SELECT text, timeout, count FROM control_link_problems "
                                   "WHERE session_id = ? ORDER BY rowid"),
                    [&](const QSqlQuery& q) {

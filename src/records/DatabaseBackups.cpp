@@ -34,9 +34,9 @@ NameParts namePartsOf(const QString& databaseFileName)
 
 QRegularExpression backupNamePattern(const NameParts& parts)
 {
-    return QRegularExpression(QStringLiteral("^%1-(\\d{8}-\\d{6})Z(?:-(\\d+))?%2$")
-                                  .arg(QRegularExpression::escape(parts.base),
-                                       QRegularExpression::escape(parts.suffix)));
+    return QRegularExpression(
+        QStringLiteral("^%1-(\\d{8}-\\d{6})Z(?:-(\\d+))?%2$")
+            .arg(QRegularExpression::escape(parts.base), QRegularExpression::escape(parts.suffix)));
 }
 
 struct ListedBackup {
@@ -86,16 +86,17 @@ bool copyContents(QFile& from, QIODevice& to)
 
 QString backupFailureText(const QString& folder, const QString& reason)
 {
-    return QStringLiteral("Не удалось сделать резервную копию базы в папке\n%1\n(%2).\n\n"
-                          "База сохраняется без резервной копии.")
+    return QStringLiteral(
+               "Не удалось сделать резервную копию базы в папке\n%1\n(%2).\n\n"
+               "База сохраняется без резервной копии.")
         .arg(QDir::toNativeSeparators(QFileInfo(folder).absoluteFilePath()), reason);
 }
 
 DatabaseBackups::DatabaseBackups(QString databaseFileName, const Clock& clock)
     : m_databaseFileName(std::move(databaseFileName)),
-      m_folder(backupFolderName(m_databaseFileName)), m_clock(clock)
-{
-}
+      m_folder(backupFolderName(m_databaseFileName)),
+      m_clock(clock)
+{}
 
 std::vector<BackupFile> DatabaseBackups::list() const
 {
@@ -139,8 +140,8 @@ QString DatabaseBackups::pathOf(const BackupFile& backup) const
 QString DatabaseBackups::newName(const QDateTime& utc) const
 {
     const NameParts parts = namePartsOf(m_databaseFileName);
-    const QString stem = parts.base + QLatin1Char('-') + utc.toString(kStampFormat)
-                         + QLatin1Char('Z');
+    const QString stem =
+        parts.base + QLatin1Char('-') + utc.toString(kStampFormat) + QLatin1Char('Z');
     QString name = stem + parts.suffix;
     for (int n = 2; QFileInfo::exists(QDir(m_folder).filePath(name)); ++n)
         name = stem + QLatin1Char('-') + QString::number(n) + parts.suffix;
@@ -153,8 +154,8 @@ std::optional<QString> DatabaseBackups::prepareFolder() const
     if (!folder.exists()) {
         if (!QDir().mkpath(m_folder))
             return QStringLiteral("папку не удалось создать");
-        QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                            | QFileDevice::ExeOwner);
+        QFile::setPermissions(
+            m_folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         return std::nullopt;
     }
     if (!folder.isDir())
@@ -171,8 +172,8 @@ BackupOutcome DatabaseBackups::backUp()
         return {Kind::NoCardFile, {}, {}};
     QFile source(m_databaseFileName);
     if (!source.open(QIODevice::ReadOnly))
-        return {Kind::Failed, {},
-                backupFailureText(m_folder, QStringLiteral("файл базы не читается"))};
+        return {
+            Kind::Failed, {}, backupFailureText(m_folder, QStringLiteral("файл базы не читается"))};
     const std::vector<BackupFile> existing = list();
     if (!existing.empty() && sameContents(m_databaseFileName, pathOf(existing.front())))
         return {Kind::SameAsNewest, existing.front().name, {}};
@@ -181,13 +182,13 @@ BackupOutcome DatabaseBackups::backUp()
 
     const QString name = newName(m_clock.now().toUTC());
     QSaveFile file(QDir(m_folder).filePath(name));
-    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
-                         && copyContents(source, file)
-                         && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-                         && file.commit();
+    const bool written =
+        file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && copyContents(source, file)
+        && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) && file.commit();
     if (!written) {
         file.cancelWriting();
-        return {Kind::Failed, {},
+        return {Kind::Failed,
+                {},
                 backupFailureText(m_folder, QStringLiteral("ошибка записи: диск заполнен или "
                                                            "недоступен"))};
     }

@@ -15,12 +15,17 @@ namespace k5t {
 class Clock;
 
 struct BackupFile {
-    QString name;      // the plain file name inside the backup folder
+    QString name;       // the plain file name inside the backup folder
     QDateTime timeUtc;  // the moment in the name
 };
 
 struct BackupOutcome {
-    enum class Kind { Made, SameAsNewest, NoCardFile, Failed };
+    enum class Kind {
+        Made,
+        SameAsNewest,
+        NoCardFile,
+        Failed
+    };
     Kind kind = Kind::Failed;
     QString name;     // the backup made, or the newest one that already holds the same bytes
     QString problem;  // why it failed, in Russian, naming the folder

@@ -11,12 +11,9 @@ QString operationKeyword(JournalOperation operation)
 QString outcomeKeyword(JournalOutcome outcome)
 {
     switch (outcome) {
-    case JournalOutcome::Ok:
-        return QStringLiteral("ok");
-    case JournalOutcome::Failed:
-        return QStringLiteral("failed");
-    case JournalOutcome::Stopped:
-        return QStringLiteral("stopped");
+    case JournalOutcome::Ok: return QStringLiteral("ok");
+    case JournalOutcome::Failed: return QStringLiteral("failed");
+    case JournalOutcome::Stopped: return QStringLiteral("stopped");
     }
     return {};
 }

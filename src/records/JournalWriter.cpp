@@ -10,7 +10,8 @@
 namespace k5t {
 
 JournalWriter::JournalWriter(QString journalPath, ProblemHandler onProblem, int busyTimeoutMs)
-    : m_path(std::move(journalPath)), m_onProblem(std::move(onProblem)),
+    : m_path(std::move(journalPath)),
+      m_onProblem(std::move(onProblem)),
       m_busyTimeoutMs(busyTimeoutMs)
 {
     m_thread.reset(QThread::create([this] {

@@ -120,8 +120,8 @@ std::vector<JournalEntry> ProgrammingJournal::entries()
     return select({}, {});
 }
 
-std::vector<JournalEntry> ProgrammingJournal::entriesOfCard(
-    int row, std::optional<std::uint32_t> deviceCode)
+std::vector<JournalEntry> ProgrammingJournal::entriesOfCard(int row,
+                                                            std::optional<std::uint32_t> deviceCode)
 {
     if (!deviceCode)
         return select(QStringLiteral("WHERE row = ?"), {row});

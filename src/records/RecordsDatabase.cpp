@@ -41,34 +41,25 @@ RecordsProblem problemOf(const QSqlError& error, RecordsProblem otherwise)
 {
     switch (sqliteCode(error)) {
     case SqliteBusy:
-    case SqliteLocked:
-        return RecordsProblem::Busy;
+    case SqliteLocked: return RecordsProblem::Busy;
     case SqliteCorrupt:
-    case SqliteNotADatabase:
-        return RecordsProblem::Damaged;
+    case SqliteNotADatabase: return RecordsProblem::Damaged;
     case SqliteFull:
     case SqliteIoError:
-    case SqliteReadOnly:
-        return RecordsProblem::WriteFailed;
-    default:
-        return otherwise;
+    case SqliteReadOnly: return RecordsProblem::WriteFailed;
+    default: return otherwise;
     }
 }
 
 QString detailOf(const QSqlError& error)
 {
     switch (sqliteCode(error)) {
-    case SqliteFull:
-        return QStringLiteral("диск заполнен");
-    case SqliteIoError:
-        return QStringLiteral("ошибка записи на диск");
+    case SqliteFull: return QStringLiteral("диск заполнен");
+    case SqliteIoError: return QStringLiteral("ошибка записи на диск");
     case SqliteReadOnly:
-    case SqlitePerm:
-        return QStringLiteral("нет прав на запись");
-    case SqliteCantOpen:
-        return QStringLiteral("файл недоступен");
-    default:
-        return error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    case SqlitePerm: return QStringLiteral("нет прав на запись");
+    case SqliteCantOpen: return QStringLiteral("файл недоступен");
+    default: return error.databaseText().isEmpty() ? error.text() : error.databaseText();
     }
 }
 
@@ -95,8 +86,7 @@ QString recordsProblemText(RecordsProblem problem, const QString& path, const QS
         QStringLiteral("Файл оставлен без изменений; новые записи в журнал не вносятся.");
     QString text;
     switch (problem) {
-    case RecordsProblem::None:
-        return {};
+    case RecordsProblem::None: return {};
     case RecordsProblem::CannotCreate:
         text = QStringLiteral("Не удалось создать журнал\n%1").arg(file);
         break;
@@ -119,7 +109,9 @@ QString recordsProblemText(RecordsProblem problem, const QString& path, const QS
 }
 
 RecordsDatabase::RecordsDatabase(const QString& path, int busyTimeoutMs)
-    : m_path(path), m_busyTimeoutMs(busyTimeoutMs), m_connectionName(uniqueConnectionName()),
+    : m_path(path),
+      m_busyTimeoutMs(busyTimeoutMs),
+      m_connectionName(uniqueConnectionName()),
       m_thread(QThread::currentThread())
 {
     open();

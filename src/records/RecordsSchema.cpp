@@ -36,54 +36,56 @@ MigrationStep deviceJobJournal()
 // milliseconds since the epoch, UTC.
 MigrationStep controlSessions()
 {
-    return {"checks of running devices (control sessions) for the commissioning report",
-            {QStringLiteral("CREATE TABLE control_sessions ("
-                            " id INTEGER PRIMARY KEY,"
-                            " started_utc TEXT NOT NULL,"
-                            " started_ms INTEGER NOT NULL,"
-                            " ended_ms INTEGER NOT NULL,"
-                            " row INTEGER NOT NULL,"
-                            " card_number TEXT NOT NULL,"
-                            " device_code INTEGER NOT NULL,"
-                            " object_name TEXT NOT NULL,"
-                            " answers INTEGER NOT NULL)"),
-             QStringLiteral("CREATE INDEX control_sessions_by_code ON control_sessions "
-                            "(device_code, id)"),
-             QStringLiteral("CREATE TABLE control_loop_changes ("
-                            " session_id INTEGER NOT NULL REFERENCES control_sessions (id),"
-                            " at_ms INTEGER NOT NULL,"
-                            " loop1_ohms INTEGER NOT NULL,"
-                            " loop2_ohms INTEGER NOT NULL)"),
-             QStringLiteral("CREATE TABLE control_sim_changes ("
-                            " session_id INTEGER NOT NULL REFERENCES control_sessions (id),"
-                            " at_ms INTEGER NOT NULL,"
-                            " sim INTEGER NOT NULL CHECK (sim IN (1, 2)))"),
-             QStringLiteral("CREATE TABLE control_output_commands ("
-                            " session_id INTEGER NOT NULL REFERENCES control_sessions (id),"
-                            " at_ms INTEGER NOT NULL,"
-                            " outputs INTEGER NOT NULL,"
-                            " bits INTEGER NOT NULL,"
-                            " confirmed_ms INTEGER)"),
-             QStringLiteral("CREATE TABLE control_keys_seen ("
-                            " session_id INTEGER NOT NULL REFERENCES control_sessions (id),"
-                            " at_ms INTEGER NOT NULL,"
-                            " code TEXT NOT NULL,"
-                            " subscriber INTEGER NOT NULL)"),
-             QStringLiteral("CREATE TABLE control_link_problems ("
-                            " session_id INTEGER NOT NULL REFERENCES control_sessions (id),"
-                            " text TEXT NOT NULL,"
-                            " timeout INTEGER NOT NULL,"
-                            " count INTEGER NOT NULL)"),
-             QStringLiteral("CREATE INDEX control_loop_changes_by_session ON control_loop_changes "
-                            "(session_id)"),
-             QStringLiteral("CREATE INDEX control_sim_changes_by_session ON control_sim_changes "
-                            "(session_id)"),
-             QStringLiteral("CREATE INDEX control_output_commands_by_session ON control_output_commands "
-                            "(session_id)"),
-             QStringLiteral("CREATE INDEX control_keys_seen_by_session ON control_keys_seen "
-                            "(session_id)"),
-             QStringLiteral("CREATE INDEX control_link_problems_by_session ON control_link_problems "
-                            "(session_id)")}};
+    return {
+        "checks of running devices (control sessions) for the commissioning report",
+        {QStringLiteral("CREATE TABLE control_sessions ("
+                        " id INTEGER PRIMARY KEY,"
+                        " started_utc TEXT NOT NULL,"
+                        " started_ms INTEGER NOT NULL,"
+                        " ended_ms INTEGER NOT NULL,"
+                        " row INTEGER NOT NULL,"
+                        " card_number TEXT NOT NULL,"
+                        " device_code INTEGER NOT NULL,"
+                        " object_name TEXT NOT NULL,"
+                        " answers INTEGER NOT NULL)"),
+         QStringLiteral("CREATE INDEX control_sessions_by_code ON control_sessions "
+                        "(device_code, id)"),
+         QStringLiteral("CREATE TABLE control_loop_changes ("
+                        " session_id INTEGER NOT NULL REFERENCES control_sessions (id),"
+                        " at_ms INTEGER NOT NULL,"
+                        " loop1_ohms INTEGER NOT NULL,"
+                        " loop2_ohms INTEGER NOT NULL)"),
+         QStringLiteral("CREATE TABLE control_sim_changes ("
+                        " session_id INTEGER NOT NULL REFERENCES control_sessions (id),"
+                        " at_ms INTEGER NOT NULL,"
+                        " sim INTEGER NOT NULL CHECK (sim IN (1, 2)))"),
+         QStringLiteral("CREATE TABLE control_output_commands ("
+                        " session_id INTEGER NOT NULL REFERENCES control_sessions (id),"
+                        " at_ms INTEGER NOT NULL,"
+                        " outputs INTEGER NOT NULL,"
+                        " bits INTEGER NOT NULL,"
+                        " confirmed_ms INTEGER)"),
+         QStringLiteral("CREATE TABLE control_keys_seen ("
+                        " session_id INTEGER NOT NULL REFERENCES control_sessions (id),"
+                        " at_ms INTEGER NOT NULL,"
+                        " code TEXT NOT NULL,"
+                        " subscriber INTEGER NOT NULL)"),
+         QStringLiteral("CREATE TABLE control_link_problems ("
+                        " session_id INTEGER NOT NULL REFERENCES control_sessions (id),"
+                        " text TEXT NOT NULL,"
+                        " timeout INTEGER NOT NULL,"
+                        " count INTEGER NOT NULL)"),
+         QStringLiteral("CREATE INDEX control_loop_changes_by_session ON control_loop_changes "
+                        "(session_id)"),
+         QStringLiteral("CREATE INDEX control_sim_changes_by_session ON control_sim_changes "
+                        "(session_id)"),
+         QStringLiteral(
+             "CREATE INDEX control_output_commands_by_session ON control_output_commands "
+             "(session_id)"),
+         QStringLiteral("CREATE INDEX control_keys_seen_by_session ON control_keys_seen "
+                        "(session_id)"),
+         QStringLiteral("CREATE INDEX control_link_problems_by_session ON control_link_problems "
+                        "(session_id)")}};
 }
 
 }  // namespace

@@ -36,8 +36,9 @@ QString row(const QStringList& cells, bool header = false)
 
 QString table(const QString& rows)
 {
-    return QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" "
-                          "style=\"border-collapse:collapse\" width=\"100%\">")
+    return QStringLiteral(
+               "<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" "
+               "style=\"border-collapse:collapse\" width=\"100%\">")
            + rows + QStringLiteral("</table>");
 }
 
@@ -94,9 +95,10 @@ QString programmingSection(const CommissioningFacts& facts)
     rows += row({QStringLiteral("Дата последнего программирования"),
                  programmed ? russianDateTimeText(dateTimeFromDays(card.programmedAt))
                             : QStringLiteral("не программировалось")});
-    rows += row({QStringLiteral("Идентификатор программирования (ID)"),
-                 programmed ? QStringLiteral("%1").arg(card.progId, 4, 16, QLatin1Char('0')).toUpper()
-                            : QStringLiteral("—")});
+    rows +=
+        row({QStringLiteral("Идентификатор программирования (ID)"),
+             programmed ? QStringLiteral("%1").arg(card.progId, 4, 16, QLatin1Char('0')).toUpper()
+                        : QStringLiteral("—")});
     rows += row({QStringLiteral("Последнее считывание УОО"), readBackText(facts.readBack)});
     return section(QStringLiteral("Программирование")) + table(rows);
 }
@@ -118,8 +120,9 @@ QString loopsSection(const CommissioningFacts& facts)
     html += table(rows);
     if (!facts.loopChart.isNull()) {
         const int height = facts.loopChart.height() * kContentWidth / facts.loopChart.width();
-        html += QStringLiteral("<p style=\"margin-top:6px\"><img src=\"%1\" width=\"%2\" "
-                               "height=\"%3\"></p>")
+        html += QStringLiteral(
+                    "<p style=\"margin-top:6px\"><img src=\"%1\" width=\"%2\" "
+                    "height=\"%3\"></p>")
                     .arg(loopChartResource().toString())
                     .arg(kContentWidth)
                     .arg(height);
@@ -145,11 +148,11 @@ QString outputsSection(const CommissioningFacts& facts)
     const std::vector<OutputFigures> figures = outputFigures(facts.session);
     if (figures.empty())
         return html + paragraph(QStringLiteral("Выходы не переключались."));
-    QString rows = row({QStringLiteral("Выход"), QStringLiteral("Включение"),
-                        QStringLiteral("Выключение")},
-                       true);
+    QString rows = row(
+        {QStringLiteral("Выход"), QStringLiteral("Включение"), QStringLiteral("Выключение")}, true);
     for (const OutputFigures& output : figures)
-        rows += row({outputName(output.bit), switchCountText(output.on), switchCountText(output.off)});
+        rows +=
+            row({outputName(output.bit), switchCountText(output.on), switchCountText(output.off)});
     return html + table(rows);
 }
 
@@ -214,11 +217,12 @@ QString linkSection(const CommissioningFacts& facts)
 
 QString signatureLine(const QString& who)
 {
-    return QStringLiteral("<tr><td width=\"22%\">%1</td>"
-                          "<td width=\"48%\">______________________________</td>"
-                          "<td width=\"30%\">__________________</td></tr>"
-                          "<tr><td></td><td><small>фамилия, имя, отчество</small></td>"
-                          "<td><small>подпись</small></td></tr>")
+    return QStringLiteral(
+               "<tr><td width=\"22%\">%1</td>"
+               "<td width=\"48%\">______________________________</td>"
+               "<td width=\"30%\">__________________</td></tr>"
+               "<tr><td></td><td><small>фамилия, имя, отчество</small></td>"
+               "<td><small>подпись</small></td></tr>")
         .arg(who);
 }
 
@@ -227,8 +231,9 @@ QString signatureSection(const CommissioningFacts& facts)
     return section(QStringLiteral("Подписи"))
            + paragraph(QStringLiteral("Отчёт составлен %1.")
                            .arg(russianDateTimeText(sessionMoment(facts.madeAtMs))))
-           + QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"5\" "
-                            "style=\"margin-top:8px\">")
+           + QStringLiteral(
+               "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"5\" "
+               "style=\"margin-top:8px\">")
            + signatureLine(QStringLiteral("Монтажник")) + signatureLine(QStringLiteral("Заказчик"))
            + QStringLiteral("</table>");
 }

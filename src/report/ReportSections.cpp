@@ -47,8 +47,8 @@ void keepSectionsOnOnePage(QTextDocument& report)
         const double bottom = i + 1 < headings.size()
                                   ? layout.blockBoundingRect(headings[i + 1]).top()
                                   : layout.blockBoundingRect(report.lastBlock()).bottom();
-        const bool runsOver = static_cast<int>(top / pageHeight)
-                              != static_cast<int>((bottom - 1) / pageHeight);
+        const bool runsOver =
+            static_cast<int>(top / pageHeight) != static_cast<int>((bottom - 1) / pageHeight);
         if (runsOver && bottom - top < pageHeight)
             setPageBreakBefore(headings[i], true);
     }

@@ -76,8 +76,9 @@ std::vector<StrangerKeyFigures> strangerKeyFigures(const ControlSession& session
     for (const SeenKey& key : session.keys) {
         if (key.subscriber != 0)
             continue;
-        const auto known = std::find_if(figures.begin(), figures.end(),
-                                        [&](const StrangerKeyFigures& f) { return f.code == key.code; });
+        const auto known =
+            std::find_if(figures.begin(), figures.end(),
+                         [&](const StrangerKeyFigures& f) { return f.code == key.code; });
         if (known != figures.end())
             ++known->timesSeen;
         else

@@ -50,7 +50,8 @@ private slots:
         QTest::addColumn<QString>("backend");
         QTest::newRow("none named") << QString() << QStringLiteral("automatic");
         QTest::newRow("kernel") << QStringLiteral("kernel") << QStringLiteral("kernel");
-        QTest::newRow("kernel tree") << QStringLiteral("kernel:/tmp/w1") << QStringLiteral("kernel");
+        QTest::newRow("kernel tree")
+            << QStringLiteral("kernel:/tmp/w1") << QStringLiteral("kernel");
         QTest::newRow("owfs") << QStringLiteral("owfs:-u") << QStringLiteral("owfs");
     }
 
@@ -63,10 +64,11 @@ private slots:
         options.oneWire = *parseOneWireBackendSpec(spec);
         HardwareRoot hardware(options, clock);
         OneWire* reader = &hardware.keyReader();
-        const QString created = dynamic_cast<KernelOneWire*>(reader)      ? QStringLiteral("kernel")
-                                : dynamic_cast<OwfsOneWire*>(reader)      ? QStringLiteral("owfs")
-                                : dynamic_cast<AutomaticOneWire*>(reader) ? QStringLiteral("automatic")
-                                                                          : QString();
+        const QString created = dynamic_cast<KernelOneWire*>(reader) ? QStringLiteral("kernel")
+                                : dynamic_cast<OwfsOneWire*>(reader) ? QStringLiteral("owfs")
+                                : dynamic_cast<AutomaticOneWire*>(reader)
+                                    ? QStringLiteral("automatic")
+                                    : QString();
         QCOMPARE(created, backend);
     }
 

@@ -27,8 +27,8 @@ private slots:
         const auto others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
                             | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
         QVERIFY(!(folder.permissions() & others));
-        QVERIFY(folder.permissions().testFlags(QFile::ReadOwner | QFile::WriteOwner
-                                               | QFile::ExeOwner));
+        QVERIFY(
+            folder.permissions().testFlags(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     }
 
     void existingFolderIsUsedAsItIs()

@@ -53,13 +53,9 @@ const NamedWindow kWindows[] = {
      [](GuiWindows& w) -> QWidget* { return &w.secondary->ftdiDialog(); }},
     {"read-back view", "Form2", [](GuiWindows& w) -> QWidget* { return &w.secondary->form2(); }},
     {"control window", "Form4",
-     [](GuiWindows& w) -> QWidget* {
-         return modalOpenedBy([&w] { w.form1->ctrlWinBtnClick(); });
-     }},
+     [](GuiWindows& w) -> QWidget* { return modalOpenedBy([&w] { w.form1->ctrlWinBtnClick(); }); }},
     {"key table", "keysForm",
-     [](GuiWindows& w) -> QWidget* {
-         return modalOpenedBy([&w] { w.form1->keysWinBtnClick(); });
-     }},
+     [](GuiWindows& w) -> QWidget* { return modalOpenedBy([&w] { w.form1->keysWinBtnClick(); }); }},
     {"reader dialog", "enterKeyDialog",
      [](GuiWindows& w) -> QWidget* { return w.secondary->keys().enterKeyDialog.get(); }},
     {"manual key dialog", "manualKeyDlg",

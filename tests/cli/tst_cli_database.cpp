@@ -64,26 +64,33 @@ private slots:
         QCOMPARE(card[QStringLiteral("deviceCode")].toInt(), 1005);
         QCOMPARE(card[QStringLiteral("objectName")].toString(), QStringLiteral("Магазин «Ёлка»"));
         QCOMPARE(card[QStringLiteral("loopType")].toArray(), (QJsonArray{1, 5}));
-        QCOMPARE(card[QStringLiteral("changedAt")].toString(), QStringLiteral("2024-05-06T12:30:15"));
-        QCOMPARE(card[QStringLiteral("programmedAt")].toString(), QStringLiteral("2023-03-15T18:00:00"));
+        QCOMPARE(card[QStringLiteral("changedAt")].toString(),
+                 QStringLiteral("2024-05-06T12:30:15"));
+        QCOMPARE(card[QStringLiteral("programmedAt")].toString(),
+                 QStringLiteral("2023-03-15T18:00:00"));
         const QJsonArray keys = card[QStringLiteral("keys")].toArray();
         QCOMPARE(keys.size(), 6);
-        QCOMPARE(keys[0].toObject()[QStringLiteral("code")].toString(), QStringLiteral("151413121110"));
+        QCOMPARE(keys[0].toObject()[QStringLiteral("code")].toString(),
+                 QStringLiteral("151413121110"));
         QVERIFY(keys[0].toObject()[QStringLiteral("entered")].isNull());
     }
 
     void imageThenDecodeRoundTrips()
     {
         const QString image = m_dir.filePath(QStringLiteral("row5.img"));
-        const Run made = cli({QStringLiteral("image"), QStringLiteral("5"), QStringLiteral("--out"), image});
+        const Run made =
+            cli({QStringLiteral("image"), QStringLiteral("5"), QStringLiteral("--out"), image});
         QCOMPARE(made.exitCode, 0);
         QFile file(image);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
         QCOMPARE(bytes.size(), 301);
-        const auto crc = crc16(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), 299));
+        const auto crc =
+            crc16(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), 299));
         QCOMPARE(made.out.trimmed(),
-                 QStringLiteral("length 301 crc %1").arg(crc, 4, 16, QLatin1Char('0')).toUpper()
+                 QStringLiteral("length 301 crc %1")
+                     .arg(crc, 4, 16, QLatin1Char('0'))
+                     .toUpper()
                      .replace(QStringLiteral("LENGTH"), QStringLiteral("length"))
                      .replace(QStringLiteral("CRC"), QStringLiteral("crc")));
 
@@ -101,14 +108,15 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::newRow("empty row") << QStringList{"show", "2"} << 1 << "В строке 2 нет карточки.";
         QTest::newRow("row out of range") << QStringList{"show", "9001"} << 2 << "от 1 до 9000";
-        QTest::newRow("row not a number") << QStringList{"image", "x", "--out", "f"} << 2 << "от 1 до 9000";
+        QTest::newRow("row not a number")
+            << QStringList{"image", "x", "--out", "f"} << 2 << "от 1 до 9000";
         QTest::newRow("image without --out") << QStringList{"image", "1"} << 2 << "--out";
         QTest::newRow("unknown command") << QStringList{"frobnicate"} << 2 << "frobnicate";
         QTest::newRow("no command") << QStringList{} << 2 << "Не указана команда";
-        QTest::newRow("garbage image") << QStringList{"decode", "GARBAGE"} << 1
-                                       << "Получены неверные данные от УОО.";
-        QTest::newRow("missing image") << QStringList{"decode", "/nonexistent/x"} << 1
-                                       << "Не удалось открыть";
+        QTest::newRow("garbage image")
+            << QStringList{"decode", "GARBAGE"} << 1 << "Получены неверные данные от УОО.";
+        QTest::newRow("missing image")
+            << QStringList{"decode", "/nonexistent/x"} << 1 << "Не удалось открыть";
     }
     void failuresHaveClearOutcomes()
     {

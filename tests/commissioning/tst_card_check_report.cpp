@@ -140,22 +140,20 @@ private slots:
     void theReportSaysWhetherTheLatestReadBackMatchedTheCard_data()
     {
         QTest::addColumn<QStringList>("reads");  // oldest first, a minute apart
-        QTest::addColumn<int>("decidingRead");    // index into reads, -1 for none
+        QTest::addColumn<int>("decidingRead");   // index into reads, -1 for none
         QTest::addColumn<QString>("verdict");
-        QTest::newRow("never read") << QStringList{} << -1
-                                    << QStringLiteral("считываний этого УОО в журнале нет");
+        QTest::newRow("never read")
+            << QStringList{} << -1 << QStringLiteral("считываний этого УОО в журнале нет");
         QTest::newRow("matched") << QStringList{"same"} << 0
                                  << QStringLiteral("совпадает с карточкой");
-        QTest::newRow("mismatched") << QStringList{"changed"} << 0
-                                    << QStringLiteral("отличается от карточки (отличий: 2)");
-        QTest::newRow("the newest read counts")
-            << QStringList{"same", "changed"} << 1
-            << QStringLiteral("отличается от карточки (отличий: 2)");
-        QTest::newRow("failed and foreign reads are passed over")
-            << QStringList{"same", "failed", "other"} << 0
-            << QStringLiteral("совпадает с карточкой");
-        QTest::newRow("only foreign reads") << QStringList{"other"} << -1
-                                            << QStringLiteral("считываний этого УОО в журнале нет");
+        QTest::newRow("mismatched")
+            << QStringList{"changed"} << 0 << QStringLiteral("отличается от карточки (отличий: 2)");
+        QTest::newRow("the newest read counts") << QStringList{
+            "same", "changed"} << 1 << QStringLiteral("отличается от карточки (отличий: 2)");
+        QTest::newRow("failed and foreign reads are passed over") << QStringList{
+            "same", "failed", "other"} << 0 << QStringLiteral("совпадает с карточкой");
+        QTest::newRow("only foreign reads")
+            << QStringList{"other"} << -1 << QStringLiteral("считываний этого УОО в журнале нет");
     }
     void theReportSaysWhetherTheLatestReadBackMatchedTheCard()
     {

@@ -1,14 +1,14 @@
 #include "common/ScriptedMessageService.h"
-#include "ui/control/TForm4.h"
 #include "data/CardDatabase.h"
 #include "data/KeyCode.h"
 #include "emulator/ControlDevice.h"
 #include "emulator/EmulatedD2xx.h"
-#include "ui/commissioning/CommissioningPane.h"
 #include "ui/commissioning/Commissioning.h"
+#include "ui/commissioning/CommissioningPane.h"
 #include "ui/commissioning/ControlCheckRecording.h"
 #include "ui/commissioning/LoopChart.h"
 #include "ui/common/DialogRunner.h"
+#include "ui/control/TForm4.h"
 
 #include <QAction>
 #include <QDateTimeAxis>

@@ -97,16 +97,16 @@ private slots:
                  0);
         QCOMPARE(cli({QStringLiteral("read"), QStringLiteral("--port"), emulator.port()}).exitCode,
                  0);
-        const Run control = cli({QStringLiteral("control"), QStringLiteral("--port"),
-                                 emulator.port(), QStringLiteral("--seconds"), QStringLiteral("3"),
-                                 QStringLiteral("--set-outputs"), QStringLiteral("01"),
-                                 QStringLiteral("--record"), QStringLiteral("1")});
+        const Run control =
+            cli({QStringLiteral("control"), QStringLiteral("--port"), emulator.port(),
+                 QStringLiteral("--seconds"), QStringLiteral("3"), QStringLiteral("--set-outputs"),
+                 QStringLiteral("01"), QStringLiteral("--record"), QStringLiteral("1")});
         QCOMPARE(control.exitCode, 0);
         QVERIFY2(control.out.contains(QStringLiteral("\nrecorded 1\n")), qPrintable(control.out));
 
         const QString pdf = m_dir.filePath(QStringLiteral("r.pdf"));
-        const Run report = cli({QStringLiteral("report"), QStringLiteral("1"), QStringLiteral("--out"),
-                                pdf});
+        const Run report =
+            cli({QStringLiteral("report"), QStringLiteral("1"), QStringLiteral("--out"), pdf});
         QCOMPARE(report.exitCode, 0);
         QCOMPARE(report.out.trimmed(), QStringLiteral("report ") + pdf);
         const QString text =
@@ -117,9 +117,10 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("Код УО 4241")));
         QVERIFY(text.contains(QStringLiteral("1 4700 Ом 4700 Ом 4700 Ом")));
         QVERIFY(text.contains(QStringLiteral("2 >60 КОм >60 КОм >60 КОм")));
-        QVERIFY(text.contains(
-            QStringLiteral("Абонент 1 (Ответственный) 00 01 51 2c 78 4d поднесён")));
-        QVERIFY(text.contains(QStringLiteral("Абонент 2 (Дов. лицо) 66 55 44 33 22 11 не поднесён")));
+        QVERIFY(
+            text.contains(QStringLiteral("Абонент 1 (Ответственный) 00 01 51 2c 78 4d поднесён")));
+        QVERIFY(
+            text.contains(QStringLiteral("Абонент 2 (Дов. лицо) 66 55 44 33 22 11 не поднесён")));
         QVERIFY(text.contains(QStringLiteral("Реле 1 подтверждено —")));
         QVERIFY(text.contains(QStringLiteral("SIM 1 работала во время проверки")));
         QVERIFY(text.contains(QStringLiteral("Таймаутов 0")));
@@ -131,8 +132,9 @@ private slots:
 
     void noRecordedCheckIsAFailure()
     {
-        const Run report = cli({QStringLiteral("report"), QStringLiteral("2"), QStringLiteral("--out"),
-                                m_dir.filePath(QStringLiteral("none.pdf"))});
+        const Run report =
+            cli({QStringLiteral("report"), QStringLiteral("2"), QStringLiteral("--out"),
+                 m_dir.filePath(QStringLiteral("none.pdf"))});
         QCOMPARE(report.exitCode, 1);
         QVERIFY2(report.errors.contains(
                      QStringLiteral("Для карточки в строке 2 нет записанных проверок.")),

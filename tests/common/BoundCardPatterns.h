@@ -20,7 +20,10 @@
 
 namespace k5t::test {
 
-enum class CardPattern { A, B };
+enum class CardPattern {
+    A,
+    B
+};
 
 // The text of field number `n` in the pattern: short enough for the narrowest field (a PIN holds
 // four characters), unique in the card, and Cyrillic in pattern B so the code page is tried too.
@@ -35,23 +38,38 @@ inline Card boundCardPattern(CardPattern pattern)
     const bool a = pattern == CardPattern::A;
     Card card{};
     int n = 0;
-    for (std::span<char> field :
-         {std::span<char>(card.objectName), std::span<char>(card.cardNumber),
-          std::span<char>(card.objectAddress), std::span<char>(card.remark),
-          std::span<char>(card.simPin1), std::span<char>(card.simPin2),
-          std::span<char>(card.serverAddress1), std::span<char>(card.serverAddress2),
-          std::span<char>(card.serverPort1), std::span<char>(card.serverPort2),
-          std::span<char>(card.apn1), std::span<char>(card.apn2),
-          std::span<char>(card.apnLogin1), std::span<char>(card.apnLogin2),
-          std::span<char>(card.apnPassword1), std::span<char>(card.apnPassword2),
-          std::span<char>(card.simPuk1), std::span<char>(card.simPuk2),
-          std::span<char>(card.simId1), std::span<char>(card.simId2),
-          std::span<char>(card.simPhone1), std::span<char>(card.simPhone2),
-          std::span<char>(card.updateServerAddress), std::span<char>(card.updateServerPort),
-          std::span<char>(card.paramsServerPort), std::span<char>(card.reserveAddress1),
-          std::span<char>(card.reserveAddress2), std::span<char>(card.reservePort1),
-          std::span<char>(card.reservePort2), std::span<char>(card.smsObjectName),
-          std::span<char>(card.smsNumber1), std::span<char>(card.smsNumber2)})
+    for (std::span<char> field : {std::span<char>(card.objectName),
+                                  std::span<char>(card.cardNumber),
+                                  std::span<char>(card.objectAddress),
+                                  std::span<char>(card.remark),
+                                  std::span<char>(card.simPin1),
+                                  std::span<char>(card.simPin2),
+                                  std::span<char>(card.serverAddress1),
+                                  std::span<char>(card.serverAddress2),
+                                  std::span<char>(card.serverPort1),
+                                  std::span<char>(card.serverPort2),
+                                  std::span<char>(card.apn1),
+                                  std::span<char>(card.apn2),
+                                  std::span<char>(card.apnLogin1),
+                                  std::span<char>(card.apnLogin2),
+                                  std::span<char>(card.apnPassword1),
+                                  std::span<char>(card.apnPassword2),
+                                  std::span<char>(card.simPuk1),
+                                  std::span<char>(card.simPuk2),
+                                  std::span<char>(card.simId1),
+                                  std::span<char>(card.simId2),
+                                  std::span<char>(card.simPhone1),
+                                  std::span<char>(card.simPhone2),
+                                  std::span<char>(card.updateServerAddress),
+                                  std::span<char>(card.updateServerPort),
+                                  std::span<char>(card.paramsServerPort),
+                                  std::span<char>(card.reserveAddress1),
+                                  std::span<char>(card.reserveAddress2),
+                                  std::span<char>(card.reservePort1),
+                                  std::span<char>(card.reservePort2),
+                                  std::span<char>(card.smsObjectName),
+                                  std::span<char>(card.smsNumber1),
+                                  std::span<char>(card.smsNumber2)})
         setFieldText(field, patternText(pattern, ++n));
     card.deviceCode = a ? 32032 : 31999;
     // Partition support exists only for "20.10 - 20.13", so pattern A, which has it, is that
@@ -146,23 +164,23 @@ inline std::vector<ShownValue> editorShownValues(const Card& card)
         return QStringLiteral("%1").arg(id, 4, 16, QLatin1Char('0')).toUpper();
     };
     values.insert(values.end(), {
-        {"Edit1", fieldText(card.objectName)},
-        {"FIOEdit", fieldText(card.objectAddress)},
-        {"RemarkEdit", fieldText(card.remark)},
-        {"PUK1_Edit", fieldText(card.simPuk1)},
-        {"PUK2_Edit", fieldText(card.simPuk2)},
-        {"SIM_ID1_Edit", fieldText(card.simId1)},
-        {"SIM_ID2_Edit", fieldText(card.simId2)},
-        {"Number1_Edit", fieldText(card.simPhone1)},
-        {"Number2_Edit", fieldText(card.simPhone2)},
-        {"ipUpdateEdit", fieldText(card.updateServerAddress)},
-        {"portUpdateEdit", fieldText(card.updateServerPort)},
-        {"portParamsEdit", fieldText(card.paramsServerPort)},
-        {"partSupportCheck", bit(card.optionFlags, 8)},
-        {"VersionCombo", int{card.firmwareVersion}},
-        {"ProgID1", hex(card.progId)},
-        {"ProgID2", hex(card.prevProgId)},
-    });
+                                    {"Edit1", fieldText(card.objectName)},
+                                    {"FIOEdit", fieldText(card.objectAddress)},
+                                    {"RemarkEdit", fieldText(card.remark)},
+                                    {"PUK1_Edit", fieldText(card.simPuk1)},
+                                    {"PUK2_Edit", fieldText(card.simPuk2)},
+                                    {"SIM_ID1_Edit", fieldText(card.simId1)},
+                                    {"SIM_ID2_Edit", fieldText(card.simId2)},
+                                    {"Number1_Edit", fieldText(card.simPhone1)},
+                                    {"Number2_Edit", fieldText(card.simPhone2)},
+                                    {"ipUpdateEdit", fieldText(card.updateServerAddress)},
+                                    {"portUpdateEdit", fieldText(card.updateServerPort)},
+                                    {"portParamsEdit", fieldText(card.paramsServerPort)},
+                                    {"partSupportCheck", bit(card.optionFlags, 8)},
+                                    {"VersionCombo", int{card.firmwareVersion}},
+                                    {"ProgID1", hex(card.progId)},
+                                    {"ProgID2", hex(card.prevProgId)},
+                                });
     return values;
 }
 

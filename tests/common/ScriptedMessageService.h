@@ -26,7 +26,10 @@ public:
         return message.buttons == MessageButtons::YesNo ? MessageAnswer::Yes : MessageAnswer::Ok;
     }
 
-    [[nodiscard]] QString lastText() const { return shown.isEmpty() ? QString() : shown.last().text; }
+    [[nodiscard]] QString lastText() const
+    {
+        return shown.isEmpty() ? QString() : shown.last().text;
+    }
     [[nodiscard]] QString lastTitle() const
     {
         return shown.isEmpty() ? QString() : shown.last().title;

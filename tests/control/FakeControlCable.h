@@ -3,8 +3,8 @@
 #include "platform/Clock.h"
 #include "platform/D2xx.h"
 
-#include <atomic>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -20,7 +20,13 @@ using Bytes = std::vector<std::uint8_t>;
 // kept. A responder may schedule answers as packets are written. Single-threaded.
 class FakeControlCable final : public D2xx {
 public:
-    enum class Call { List, Open, Status, Read, Write };
+    enum class Call {
+        List,
+        Open,
+        Status,
+        Read,
+        Write
+    };
 
     explicit FakeControlCable(VirtualClock& clock) : m_clock(clock) {}
 
@@ -103,7 +109,8 @@ public:
         if (arrivedCount() < wanted && readTimeoutMs > 0) {
             const std::int64_t deadline = m_clock.tickMs() + readTimeoutMs;
             const std::int64_t next = m_incoming.empty() ? deadline : m_incoming.front().atMs;
-            m_clock.advanceMs(std::max<std::int64_t>(0, std::min(next, deadline) - m_clock.tickMs()));
+            m_clock.advanceMs(
+                std::max<std::int64_t>(0, std::min(next, deadline) - m_clock.tickMs()));
         }
         got = 0;
         auto* out = static_cast<std::uint8_t*>(buffer);
@@ -176,10 +183,10 @@ inline Bytes answerPacket(std::uint8_t code, const Bytes& data)
 inline Bytes stateAnswer(std::uint8_t outputs, std::uint8_t flags, std::uint16_t loop1,
                          std::uint16_t loop2)
 {
-    return answerPacket(1, {outputs, flags, static_cast<std::uint8_t>(loop1 & 0xFF),
-                            static_cast<std::uint8_t>(loop1 >> 8),
-                            static_cast<std::uint8_t>(loop2 & 0xFF),
-                            static_cast<std::uint8_t>(loop2 >> 8)});
+    return answerPacket(
+        1, {outputs, flags, static_cast<std::uint8_t>(loop1 & 0xFF),
+            static_cast<std::uint8_t>(loop1 >> 8), static_cast<std::uint8_t>(loop2 & 0xFF),
+            static_cast<std::uint8_t>(loop2 >> 8)});
 }
 
 }  // namespace k5t::test

@@ -45,8 +45,8 @@ CliRun runCli(const QStringList& arguments)
     if (!cli.waitForFinished(30000))
         return run;
     run.exitCode = cli.exitCode();
-    run.lines = QString::fromUtf8(cli.readAllStandardOutput()).split(QLatin1Char('\n'),
-                                                                     Qt::SkipEmptyParts);
+    run.lines =
+        QString::fromUtf8(cli.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     run.errors = QString::fromUtf8(cli.readAllStandardError());
     return run;
 }
@@ -61,9 +61,9 @@ private slots:
     {
         EmulatorProcess emulator;
         QVERIFY(!emulator.port().isEmpty());
-        const CliRun run = runCli({QStringLiteral("control"), QStringLiteral("--port"),
-                                   emulator.port(), QStringLiteral("--seconds"),
-                                   QStringLiteral("2")});
+        const CliRun run =
+            runCli({QStringLiteral("control"), QStringLiteral("--port"), emulator.port(),
+                    QStringLiteral("--seconds"), QStringLiteral("2")});
         QCOMPARE(run.exitCode, 0);
         QVERIFY2(!run.lines.isEmpty(), qPrintable(run.errors));
         QCOMPARE(run.lines.front(),
@@ -77,12 +77,13 @@ private slots:
         EmulatorProcess emulator(
             {QStringLiteral("--touch-key"), QStringLiteral("0123456789abcdef")});
         QVERIFY(!emulator.port().isEmpty());
-        const CliRun run = runCli({QStringLiteral("control"), QStringLiteral("--port"),
-                                   emulator.port(), QStringLiteral("--seconds"),
-                                   QStringLiteral("2")});
+        const CliRun run =
+            runCli({QStringLiteral("control"), QStringLiteral("--port"), emulator.port(),
+                    QStringLiteral("--seconds"), QStringLiteral("2")});
         QCOMPARE(run.exitCode, 0);
-        const QRegularExpression logLine(QStringLiteral("^\\d{1,2}:\\d\\d:\\d\\d > Получен код "
-                                                        "ключа IButton$"));
+        const QRegularExpression logLine(
+            QStringLiteral("^\\d{1,2}:\\d\\d:\\d\\d > Получен код "
+                           "ключа IButton$"));
         QCOMPARE(run.lines.filter(logLine).size(), 1);
         QCOMPARE(run.lines.count(QStringLiteral("Ключ TM: 01 23 45 67 89 AB CD EF ")), 1);
     }
@@ -91,10 +92,10 @@ private slots:
     {
         EmulatorProcess emulator;
         QVERIFY(!emulator.port().isEmpty());
-        const CliRun run = runCli({QStringLiteral("control"), QStringLiteral("--port"),
-                                   emulator.port(), QStringLiteral("--seconds"), QStringLiteral("3"),
-                                   QStringLiteral("--set-outputs"), QStringLiteral("05"),
-                                   QStringLiteral("--sim"), QStringLiteral("2")});
+        const CliRun run = runCli(
+            {QStringLiteral("control"), QStringLiteral("--port"), emulator.port(),
+             QStringLiteral("--seconds"), QStringLiteral("3"), QStringLiteral("--set-outputs"),
+             QStringLiteral("05"), QStringLiteral("--sim"), QStringLiteral("2")});
         QCOMPARE(run.exitCode, 0);
         static const QRegularExpression outputsLine(
             QStringLiteral("^\\d{1,2}:\\d\\d:\\d\\d > Установлено значение выходов: (..) $"));

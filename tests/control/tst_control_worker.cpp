@@ -250,10 +250,10 @@ private slots:
         QTest::newRow("no cable, a command pending")
             << false << true << QStringLiteral("Кабель FTDI не найден.");
         QTest::newRow("no cable, nothing pending") << false << false << QString();
-        QTest::newRow("open fails")
-            << true << false
-            << QStringLiteral("Драйвер FTDI не отвечает. Проверьте наличие драйвера и "
-                              "перезапустите программу.");
+        QTest::newRow("open fails") << true << false
+                                    << QStringLiteral(
+                                           "Драйвер FTDI не отвечает. Проверьте наличие драйвера и "
+                                           "перезапустите программу.");
     }
     void openFailuresAreReportedAndRetried()
     {
@@ -285,14 +285,16 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("write, status 3")
             << int(FakeControlCable::Call::Write) << 3
-            << QStringLiteral("Подключено более одного кабеля FTDI. Программирование возможно "
-                              "только через один подключенный кабель");
-        QTest::newRow("status call, status 4") << int(FakeControlCable::Call::Status) << 4
-                                               << QString();
+            << QStringLiteral(
+                   "Подключено более одного кабеля FTDI. Программирование возможно "
+                   "только через один подключенный кабель");
+        QTest::newRow("status call, status 4")
+            << int(FakeControlCable::Call::Status) << 4 << QString();
         QTest::newRow("read, status 1")
             << int(FakeControlCable::Call::Read) << 1
-            << QStringLiteral("Драйвер FTDI не отвечает. Проверьте наличие драйвера и "
-                              "перезапустите программу.");
+            << QStringLiteral(
+                   "Драйвер FTDI не отвечает. Проверьте наличие драйвера и "
+                   "перезапустите программу.");
     }
     void driverFailuresPauseTrafficUntilTaken()
     {

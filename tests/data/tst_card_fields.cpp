@@ -43,7 +43,6 @@ QJsonArray keysToJson(const Card& card)
     return keys;
 }
 
-
 QJsonObject referenceJson(const Card& c)
 {
     QJsonObject o;
@@ -97,7 +96,6 @@ QJsonObject referenceJson(const Card& c)
     o[QStringLiteral("keys")] = keysToJson(c);
     return o;
 }
-
 
 // Bytes no field covers: the reserved ranges of the record.
 const std::set<std::size_t>& reservedBytes()

@@ -88,7 +88,8 @@ private slots:
 
     void hexTextIsUpperCasePairsWithBlanks()
     {
-        QCOMPARE(BytesToHexText(bytesOf(QByteArray("\x52\x0a\xff", 3))), QStringLiteral("52 0A FF "));
+        QCOMPARE(BytesToHexText(bytesOf(QByteArray("\x52\x0a\xff", 3))),
+                 QStringLiteral("52 0A FF "));
         QCOMPARE(BytesToHexText({}), QString());
     }
 
@@ -96,11 +97,16 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("ascii") << "1234567890" << "1234567890";
-        QTest::newRow("cyrillic with ё") << "Ёлка ёж" << "Ёлка ёж";
-        QTest::newRow("cut to width - 1") << "12345678901234" << "1234567890";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("not in the code page") << "a€b✓" << "a€b?";
+        QTest::newRow("ascii") << "1234567890"
+                               << "1234567890";
+        QTest::newRow("cyrillic with ё") << "Ёлка ёж"
+                                         << "Ёлка ёж";
+        QTest::newRow("cut to width - 1") << "12345678901234"
+                                          << "1234567890";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("not in the code page") << "a€b✓"
+                                              << "a€b?";
     }
     void windows1251TextRoundTripsAndFitsField()
     {
@@ -192,9 +198,10 @@ private slots:
         QTest::addColumn<QLocale>("system");
         QTest::addColumn<QString>("date");
         QTest::addColumn<QString>("time");
-        QTest::newRow("C") << QLocale::c() << "dd.MM.yyyy" << "HH:mm:ss";
-        QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedStates)
-                                 << "dd.MM.yyyy" << "HH:mm:ss";
+        QTest::newRow("C") << QLocale::c() << "dd.MM.yyyy"
+                           << "HH:mm:ss";
+        QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedStates) << "dd.MM.yyyy"
+                                 << "HH:mm:ss";
         QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany) << "dd.MM.yyyy"
                                 << "HH:mm:ss";
         const QLocale russian(QLocale::Russian, QLocale::Russia);
@@ -222,10 +229,10 @@ private slots:
         QTest::addColumn<QByteArray>("id");
         QTest::addColumn<QString>("display");
         // family, serial LSB first, check byte; family and check byte never matter.
-        QTest::newRow("zero serial") << QByteArray("\x01\0\0\0\0\0\0\xAA", 8)
-                                     << "00 00 00 00 00 00 ";
-        QTest::newRow("lowest bits") << QByteArray("\x01\xFF\0\0\0\0\0\x00", 8)
-                                     << "00 00 00 00 01 7f ";
+        QTest::newRow("zero serial")
+            << QByteArray("\x01\0\0\0\0\0\0\xAA", 8) << "00 00 00 00 00 00 ";
+        QTest::newRow("lowest bits")
+            << QByteArray("\x01\xFF\0\0\0\0\0\x00", 8) << "00 00 00 00 01 7f ";
         QTest::newRow("all ones keeps 42 bits")
             << QByteArray("\x33\xFF\xFF\xFF\xFF\xFF\xFF\x55", 8) << "7f 7f 7f 7f 7f 7f ";
         QTest::newRow("mixed") << QByteArray("\x01\x23\x45\x67\x89\xAB\xCD\x00", 8)

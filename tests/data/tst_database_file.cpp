@@ -11,9 +11,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/resource.h>
 #include <csignal>
 #include <cstring>
-#include <sys/resource.h>
 
 using namespace k5t;
 using k5t::test::RecordingMessageSink;
@@ -168,9 +168,8 @@ private slots:
             << false;
         QTest::newRow("932 bytes: only the template")
             << currentFile(0, templateCard()) << int(LoadStatus::Loaded) << 0 << true;
-        QTest::newRow("full current file")
-            << currentFile(kSlotCount, templateCard()) << int(LoadStatus::Loaded) << kSlotCount
-            << true;
+        QTest::newRow("full current file") << currentFile(kSlotCount, templateCard())
+                                           << int(LoadStatus::Loaded) << kSlotCount << true;
         QTest::newRow("500 bytes: neither format")
             << QByteArray(500, 'x') << int(LoadStatus::UnknownSize) << 0 << false;
         QTest::newRow("8 388 931 bytes: one byte short")
@@ -197,8 +196,8 @@ private slots:
     {
         QByteArray content = currentFile(kSlotCount);
         content.chop(qsizetype(kCardSize));  // drop the zero template
-        content += cardRecord(templateCard()) + cardRecord(test::sampleCard(99999))
-                   + cardRecord(Card{});
+        content +=
+            cardRecord(templateCard()) + cardRecord(test::sampleCard(99999)) + cardRecord(Card{});
         writeFile(CardDatabase::composeDatabaseFileName(), content);
 
         CardDatabase database;
@@ -246,8 +245,8 @@ private slots:
     {
         const QByteArray record = legacyRecord(7);
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(record.constData());
-        const Card card =
-            cardFromLegacyRecord(std::span<const std::uint8_t, kLegacyCardSize>(bytes, kLegacyCardSize), 42);
+        const Card card = cardFromLegacyRecord(
+            std::span<const std::uint8_t, kLegacyCardSize>(bytes, kLegacyCardSize), 42);
         const auto target = cardBytes(card);
         const auto same = [&](std::size_t from, std::size_t width, std::size_t to) {
             return std::memcmp(bytes + from, target.data() + to, width) == 0;
@@ -257,24 +256,24 @@ private slots:
                                [](std::uint8_t b) { return b == 0; });
         };
 
-        QVERIFY(same(0, 224, 0));               // header to apnPassword2, unmoved
-        QVERIFY(same(224, 2, 224));             // loopType
-        QVERIFY(zero(226, 2));                  // loopPartition did not exist
-        QVERIFY(same(226, 2, 228));             // outputProfile
-        QVERIFY(same(228, 1, 230));             // entryDelay
+        QVERIFY(same(0, 224, 0));    // header to apnPassword2, unmoved
+        QVERIFY(same(224, 2, 224));  // loopType
+        QVERIFY(zero(226, 2));       // loopPartition did not exist
+        QVERIFY(same(226, 2, 228));  // outputProfile
+        QVERIFY(same(228, 1, 230));  // entryDelay
         // One byte wide before.
         QCOMPARE(std::uint32_t{card.optionFlags}, std::uint32_t(bytes[229]));
-        QVERIFY(same(230, 1, 235));             // smsFlags
-        QVERIFY(same(231, 35, 236));            // both SMS numbers and the object name
-        QVERIFY(same(266, 25, 271));            // the 25-byte address runs into paramsServerPort
-        QVERIFY(same(291, 6, 296));             // updateServerPort
-        QVERIFY(zero(302, 100));                // reserve console and the reserved block
+        QVERIFY(same(230, 1, 235));   // smsFlags
+        QVERIFY(same(231, 35, 236));  // both SMS numbers and the object name
+        QVERIFY(same(266, 25, 271));  // the 25-byte address runs into paramsServerPort
+        QVERIFY(same(291, 6, 296));   // updateServerPort
+        QVERIFY(zero(302, 100));      // reserve console and the reserved block
         QCOMPARE(std::uint32_t{card.legacySlotIndex}, 42U);
-        QVERIFY(same(401, 331, 406));           // cardNumber .. reserved byte 737
-        QVERIFY(same(733, 61, 738));            // simPuk2 .. firmwareVersion
+        QVERIFY(same(401, 331, 406));  // cardNumber .. reserved byte 737
+        QVERIFY(same(733, 61, 738));   // simPuk2 .. firmwareVersion
         QVERIFY(zero(799, 2));
         QVERIFY(same(796, 1, 801));
-        QVERIFY(zero(802, 130));                // no keys
+        QVERIFY(zero(802, 130));  // no keys
         QCOMPARE(double{card.changedAt}, 44000.25);
     }
 
@@ -339,7 +338,8 @@ private slots:
         CardDatabase reloaded;
         QVERIFY(reloaded.load().ok());
         QVERIFY(std::memcmp(reloaded.cards.data(), database.cards.data(),
-                            kCardSize * std::size_t(kSlotCount)) == 0);
+                            kCardSize * std::size_t(kSlotCount))
+                == 0);
     }
 
     void newFileIsForItsOwnerOnly()
@@ -444,20 +444,23 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("current file")
             << false << 0
-            << QStringLiteral("Не удалось прочитать файл базы карточек\n/d/ProgInfo_20.K5T\n\n"
-                              "Файл не будет перезаписан: перед первым сохранением он будет "
-                              "переименован в\n/d/ProgInfo_20.K5T.unreadable-20240102-030405");
+            << QStringLiteral(
+                   "Не удалось прочитать файл базы карточек\n/d/ProgInfo_20.K5T\n\n"
+                   "Файл не будет перезаписан: перед первым сохранением он будет "
+                   "переименован в\n/d/ProgInfo_20.K5T.unreadable-20240102-030405");
         QTest::newRow("older file, nothing read")
             << true << 0
-            << QStringLiteral("Не удалось прочитать файл базы карточек прежней версии\n"
-                              "/d/ProgInfo_10.K5T\n\nЭтот файл остаётся как есть, программа его "
-                              "не изменяет. Программа начинает работу с пустой базой карточек.");
+            << QStringLiteral(
+                   "Не удалось прочитать файл базы карточек прежней версии\n"
+                   "/d/ProgInfo_10.K5T\n\nЭтот файл остаётся как есть, программа его "
+                   "не изменяет. Программа начинает работу с пустой базой карточек.");
         QTest::newRow("older file, read broke off")
             << true << 3
-            << QStringLiteral("Не удалось прочитать файл базы карточек прежней версии\n"
-                              "/d/ProgInfo_10.K5T\n\nЭтот файл остаётся как есть, программа его "
-                              "не изменяет. Программа начинает работу с карточками, прочитанными "
-                              "до ошибки.");
+            << QStringLiteral(
+                   "Не удалось прочитать файл базы карточек прежней версии\n"
+                   "/d/ProgInfo_10.K5T\n\nЭтот файл остаётся как есть, программа его "
+                   "не изменяет. Программа начинает работу с карточками, прочитанными "
+                   "до ошибки.");
     }
 
     void unreadableFileMessages()
@@ -466,8 +469,8 @@ private slots:
         QFETCH(int, cardsKept);
         QFETCH(QString, expected);
         UnreadableDatabaseFile file;
-        file.path = olderFile ? QStringLiteral("/d/ProgInfo_10.K5T")
-                              : QStringLiteral("/d/ProgInfo_20.K5T");
+        file.path =
+            olderFile ? QStringLiteral("/d/ProgInfo_10.K5T") : QStringLiteral("/d/ProgInfo_20.K5T");
         file.backupPath = QStringLiteral("/d/ProgInfo_20.K5T.unreadable-20240102-030405");
         file.reason = LoadStatus::UnknownSize;
         file.olderFile = olderFile;

@@ -160,7 +160,8 @@ private slots:
     {
         QFETCH(int, year);
         QFETCH(int, byte);
-        const Encoded encoded = encode(test::sampleCard(), 2, QDateTime(QDate(year, 1, 1), QTime(0, 0)));
+        const Encoded encoded =
+            encode(test::sampleCard(), 2, QDateTime(QDate(year, 1, 1), QTime(0, 0)));
         QCOMPARE(int(encoded.image[14]), byte);
     }
 
@@ -199,7 +200,8 @@ private slots:
         ImageBuffer buffer{};
         std::uint16_t crc = 0;
         for (int i = 0; i < 2000; ++i) {
-            QVERIFY(encodeDeviceImage(test::sampleCard(), buffer, crc, 2, kStampTime, random) == 387);
+            QVERIFY(encodeDeviceImage(test::sampleCard(), buffer, crc, 2, kStampTime, random)
+                    == 387);
             QVERIFY(buffer[383] != 255 && buffer[384] != 255);
         }
     }
@@ -207,7 +209,7 @@ private slots:
     void freeAndDeletedKeysStillGiveTheirCodes()
     {
         Card card = test::sampleCard();
-        card.keys[1].state = 2;  // free, its code stays
+        card.keys[1].state = 2;     // free, its code stays
         card.keys[2] = KeyEntry{};  // deleted
         const Encoded encoded = encode(card, 2);
         QCOMPARE(Bytes(encoded.image.begin() + 353, encoded.image.begin() + 359),
@@ -238,7 +240,7 @@ private slots:
             std::fill(expected.begin() + 302, expected.begin() + 347, 0);  // no reserve console
         if (version == 0) {
             std::fill(expected.begin() + 226, expected.begin() + 228, 0);  // no loop partitions
-            expected[232] = expected[233] = expected[234] = 0;            // one option byte
+            expected[232] = expected[233] = expected[234] = 0;             // one option byte
             std::fill(expected.begin() + 347, expected.begin() + 383, 0);  // no key codes
             // The 25-byte address field ends in what is now paramsServerPort: card bytes 285..290.
             std::copy_n(cardBytes(card).begin() + 285, 6, expected.begin() + 290);

@@ -138,7 +138,7 @@ void E2eProgrammingTest::interruptStopsTheSequence()
 
     QProcess program;
     program.start(test::kCli, {QStringLiteral("--db"), m_db, QStringLiteral("program"),
-                         QString::number(kRow), QStringLiteral("--port"), emulator.port()});
+                               QString::number(kRow), QStringLiteral("--port"), emulator.port()});
     QVERIFY(program.waitForStarted(5000));
     QVERIFY(emulator.waitForRequest("<- PROG_K5T"));
     program.terminate();

@@ -159,8 +159,8 @@ private slots:
             QCOMPARE(reading.exitCode(), 130);
         }
         const QJsonArray array =
-            QJsonDocument::fromJson(cli({QStringLiteral("history"), QStringLiteral("--json")})
-                                        .out.toUtf8())
+            QJsonDocument::fromJson(
+                cli({QStringLiteral("history"), QStringLiteral("--json")}).out.toUtf8())
                 .array();
         QCOMPARE(array.size(), 2);
         const QJsonObject stopped = array[0].toObject();
@@ -187,13 +187,13 @@ private slots:
         QTest::newRow("diff of a file that is no image")
             << QStringList{"diff", "3", "--image", "cards.K5T"} << 1
             << QStringLiteral("Получены неверные данные от УОО.");
-        QTest::newRow("diff with both sides") << QStringList{"diff", "3", "--image", "x",
-                                                             "--last-written"}
-                                              << 2 << QStringLiteral("diff СТРОКА");
+        QTest::newRow("diff with both sides")
+            << QStringList{"diff", "3", "--image", "x", "--last-written"} << 2
+            << QStringLiteral("diff СТРОКА");
         QTest::newRow("restore of a path")
             << QStringList{"restore", "../cards.K5T"} << 1 << QStringLiteral("нет в папке");
-        QTest::newRow("history of a row out of range") << QStringList{"history", "9001"} << 2
-                                                       << QStringLiteral("от 1 до 9000");
+        QTest::newRow("history of a row out of range")
+            << QStringList{"history", "9001"} << 2 << QStringLiteral("от 1 до 9000");
     }
     void badInputIsRefused()
     {

@@ -33,7 +33,8 @@ public:
     // Every job stops at the third frame it writes or the third frame it asks for, until released.
     void holdJobsMidTransfer() { m_holdMidTransfer = true; }
 
-    template <class T> [[nodiscard]] T& control(const char* name) const;
+    template <class T>
+    [[nodiscard]] T& control(const char* name) const;
     void click(const char* button) const;
     void selectRow(int row) const;
     [[nodiscard]] QString cell(int row, int column) const;  // list row 1..9000
@@ -66,7 +67,8 @@ private:
     std::map<std::thread::id, int> m_transferCounts;
 };
 
-template <class T> T& JobsFixture::control(const char* name) const
+template <class T>
+T& JobsFixture::control(const char* name) const
 {
     T* found = window->findChild<T*>(QString::fromLatin1(name));
     if (found == nullptr)

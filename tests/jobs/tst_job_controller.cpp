@@ -102,7 +102,8 @@ private slots:
         QVERIFY(b.waitForThreads());
         b.jobs.startReading();
         QVERIFY(b.waitForThreads());
-        QCOMPARE(b.events, (QStringList{"ending", "programming failed", "ending", "reading failed"}));
+        QCOMPARE(b.events,
+                 (QStringList{"ending", "programming failed", "ending", "reading failed"}));
         QCOMPARE(double{b.database.cards[4].programmedAt}, 0.0);
         QVERIFY(!QFile::exists(b.database.databaseFileName));
     }

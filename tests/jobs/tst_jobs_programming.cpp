@@ -28,7 +28,8 @@ const QString kNoCable = QStringLiteral("Кабель FTDI не найден.");
 const QString kDriverNotResponding = QStringLiteral(
     "Драйвер FTDI не отвечает.\nПроверьте наличие драйвера и перезапустите "
     "программу.");
-const QString kDeviceErrorWhileProgramming = QStringLiteral("УОО вернул ошибку при программировании");
+const QString kDeviceErrorWhileProgramming =
+    QStringLiteral("УОО вернул ошибку при программировании");
 const QString kLinkError = QStringLiteral("Ошибка при обращении к устройству FTDI.");
 const QString kProgrammingStopped = QStringLiteral(
     "Программирование ОСТАНОВЛЕНО! УОО K5T остался не "
@@ -176,9 +177,8 @@ void JobsProgrammingTest::failureTellsTheReasonAndChangesNothing()
 
     QCOMPARE(f.messages.shown.size(), 1);
     QCOMPARE(f.messages.lastTitle(), QStringLiteral("Внимание"));
-    QCOMPARE(f.messages.lastText(),
-             QStringLiteral("Программирование НЕ проведено!\n\nПричина:\n") + reason
-                 + QStringLiteral("\n\n"));
+    QCOMPARE(f.messages.lastText(), QStringLiteral("Программирование НЕ проведено!\n\nПричина:\n")
+                                        + reason + QStringLiteral("\n\n"));
     QCOMPARE(std::uint16_t{f.database->cards[0].progId}, kOldProgId);
     QCOMPARE(double{f.database->cards[0].programmedAt}, 0.0);
     QCOMPARE(std::uint16_t{f.storedCard(0).progId}, kOldProgId);

@@ -229,9 +229,8 @@ void JobsReadingTest::failureTellsTheReason()
     QCOMPARE(f.dialogs.runs, 0);
     QCOMPARE(f.messages.shown.size(), 1);
     QCOMPARE(f.messages.lastTitle(), QStringLiteral("Внимание"));
-    QCOMPARE(f.messages.lastText(),
-             QStringLiteral("СЧИТЫВАНИЕ НЕ ПРОИЗВЕДЕНО\n\nПричина:\n") + reason
-                 + QStringLiteral("\n\n"));
+    QCOMPARE(f.messages.lastText(), QStringLiteral("СЧИТЫВАНИЕ НЕ ПРОИЗВЕДЕНО\n\nПричина:\n")
+                                        + reason + QStringLiteral("\n\n"));
     verifyIdleControls(f);
 }
 

@@ -51,7 +51,10 @@ struct JournalledWindow {
         : writer(journalFileName(f.databasePath()), {}), backups(f.databasePath(), f.clock)
     {
         f.window->setRecords({[this](JournalEntry entry) { writer.add(std::move(entry)); },
-                              journalFileName(f.databasePath()), &backups, [] {}, {}});
+                              journalFileName(f.databasePath()),
+                              &backups,
+                              [] {},
+                              {}});
     }
     [[nodiscard]] bool written() { return writer.waitUntilWritten(10'000); }
 
@@ -76,16 +79,27 @@ private slots:
         QTest::addColumn<QString>("setup");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("programming") << "ProgBtn" << "" << "program ok" << "";
-        QTest::newRow("programming refused") << "ProgBtn" << "error" << "program failed"
-                                             << JobText::DeviceErrorWhileProgramming;
-        QTest::newRow("programming stopped") << "ProgBtn" << "stop" << "program stopped"
-                                             << JobText::ProgrammingStopped;
-        QTest::newRow("read-back") << "SpeedButton1" << "" << "read ok" << "";
-        QTest::newRow("read-back without cable") << "SpeedButton1" << "no cable" << "read failed"
-                                                 << JobText::NoCable;
-        QTest::newRow("read-back stopped") << "SpeedButton1" << "stop" << "read stopped"
-                                           << JobText::ReadingStopped;
+        QTest::newRow("programming") << "ProgBtn"
+                                     << ""
+                                     << "program ok"
+                                     << "";
+        QTest::newRow("programming refused")
+            << "ProgBtn"
+            << "error"
+            << "program failed" << JobText::DeviceErrorWhileProgramming;
+        QTest::newRow("programming stopped") << "ProgBtn"
+                                             << "stop"
+                                             << "program stopped" << JobText::ProgrammingStopped;
+        QTest::newRow("read-back") << "SpeedButton1"
+                                   << ""
+                                   << "read ok"
+                                   << "";
+        QTest::newRow("read-back without cable") << "SpeedButton1"
+                                                 << "no cable"
+                                                 << "read failed" << JobText::NoCable;
+        QTest::newRow("read-back stopped") << "SpeedButton1"
+                                           << "stop"
+                                           << "read stopped" << JobText::ReadingStopped;
     }
     void everyJobOfTheWindowIsJournalled()
     {
@@ -310,7 +324,7 @@ private slots:
         f.window->backupsActionTriggered();
 
         QCOMPARE(listed.mid(1), (QStringList{"2", "1"}));  // cards in it, cards that differ
-        QCOMPARE(f.messages.shown.size(), 2);  // the confirmation, then the outcome
+        QCOMPARE(f.messages.shown.size(), 2);              // the confirmation, then the outcome
         QVERIFY(f.messages.shown[0].text.startsWith(QStringLiteral("Восстановить базу")));
         QCOMPARE(f.database->currentIndex, 4);
         QCOMPARE(f.control<QLineEdit>("Edit1").text(), QStringLiteral("Склад"));

@@ -11,9 +11,9 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTabWidget>
 #include <QPushButton>
 #include <QSemaphore>
+#include <QTabWidget>
 #include <QTest>
 
 #include <algorithm>
@@ -189,9 +189,8 @@ void JobsWindowTest::severalCablesAskOnceForTheRun()
 
     QCOMPARE(f.dialogs.runs, 1);
     QCOMPARE(f.ftdiDialog->windowTitle(), QStringLiteral("Выбор FTDI"));
-    QCOMPARE(dialogText,
-             QStringLiteral("Обнаружено более 1го FTDI кабеля. Выберите серийный номер "
-                            "кабеля, который будет использоваться утилитой:"));
+    QCOMPARE(dialogText, QStringLiteral("Обнаружено более 1го FTDI кабеля. Выберите серийный номер "
+                                        "кабеля, который будет использоваться утилитой:"));
     QCOMPARE(offered, (QStringList{"FT123456", "FT999999"}));
     QCOMPARE(selectedFirst, 0);
     QCOMPARE(f.window->cableSerial(), QStringLiteral("FT999999"));

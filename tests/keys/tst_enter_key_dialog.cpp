@@ -130,7 +130,8 @@ private slots:
         QTest::newRow("no port, but the open gives a handle") << 0 << false << 0 << 1 << QString();
         QTest::newRow("port does not open") << 1 << true << 0 << 0 << QString();
         QTest::newRow("read fails") << 1 << false << int(kOneWireReaderFailure) << 1 << QString();
-        QTest::newRow("open refused") << 1 << false << 0 << 0 << QStringLiteral("/dev/bus/usb/001/004");
+        QTest::newRow("open refused")
+            << 1 << false << 0 << 0 << QStringLiteral("/dev/bus/usb/001/004");
     }
 
     void readerErrorsCloseTheDialog()

@@ -51,20 +51,24 @@ private slots:
         RecordingMessageSink sink;
         QVERIFY(database.save(sink));
 
-        const CliRun run = runCli({QStringLiteral("--db"), file, QStringLiteral("keys"), QStringLiteral("3")});
+        const CliRun run =
+            runCli({QStringLiteral("--db"), file, QStringLiteral("keys"), QStringLiteral("3")});
         QCOMPARE(run.exitCode, 0);
         const QStringList expected{
             QStringLiteral("1\tАбонент 1 (Ответственный)\tУстановлен (00 01 51 2c 78 4d )\t")
                 + dayDateText(45359.6),
             QStringLiteral("2\t\tСвободно\t---"),
             QStringLiteral("3\t\tСвободно\t---"),
-            QStringLiteral("4\tАбонент 17\tУстановлен (ff ff ff ff ff ff )\t") + dayDateText(45360.25),
+            QStringLiteral("4\tАбонент 17\tУстановлен (ff ff ff ff ff ff )\t")
+                + dayDateText(45360.25),
             QStringLiteral("5\t\tСвободно\t") + dayDateText(45000.5),
             QStringLiteral("6\t\tСвободно\t---"),
         };
         QCOMPARE(run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts), expected);
 
-        QCOMPARE(runCli({QStringLiteral("--db"), file, QStringLiteral("keys"), QStringLiteral("4")}).exitCode, 1);
+        QCOMPARE(runCli({QStringLiteral("--db"), file, QStringLiteral("keys"), QStringLiteral("4")})
+                     .exitCode,
+                 1);
         QCOMPARE(runCli({QStringLiteral("--db"), file, QStringLiteral("keys")}).exitCode, 2);
     }
 };

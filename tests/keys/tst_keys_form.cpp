@@ -25,8 +25,8 @@ using namespace k5t::test;
 
 namespace {
 
-constexpr int kSlot = 4;                  // the current card
-constexpr qint64 kKeysOffset = 802;       // of the keys within a card record
+constexpr int kSlot = 4;             // the current card
+constexpr qint64 kKeysOffset = 802;  // of the keys within a card record
 constexpr std::uint32_t kPartitionSupport = 1U << 8;
 
 const QString kTitle = QStringLiteral("Внимание");
@@ -64,7 +64,10 @@ struct KeyTableFixture {
         control<QTabWidget>(keysForm, "TabControl1").setCurrentIndex(tab);
     }
     void selectRow(int row) { control<QTableWidget>(keysForm, "keysTab").setCurrentCell(row, 1); }
-    void click(const char* button) { QTest::mouseClick(&control<QPushButton>(keysForm, button), Qt::LeftButton); }
+    void click(const char* button)
+    {
+        QTest::mouseClick(&control<QPushButton>(keysForm, button), Qt::LeftButton);
+    }
     QString cell(int row, int column)
     {
         return control<QTableWidget>(keysForm, "keysTab").item(row, column)->text();
@@ -154,8 +157,10 @@ private slots:
                                             << "Установлен (05 31 ff 0a 00 7f )";
         QTest::newRow("trusted person") << 1 << 2 << "Абонент 2 (Дов. лицо)"
                                         << "Установлен (05 31 ff 0a 00 7f )";
-        QTest::newRow("subscriber 17") << 1 << 17 << "Абонент 17" << "Установлен (05 31 ff 0a 00 7f )";
-        QTest::newRow("state 2 is free") << 2 << 17 << "" << "Свободно";
+        QTest::newRow("subscriber 17") << 1 << 17 << "Абонент 17"
+                                       << "Установлен (05 31 ff 0a 00 7f )";
+        QTest::newRow("state 2 is free") << 2 << 17 << ""
+                                         << "Свободно";
     }
 
     void tableShowsEachEntry()
@@ -167,7 +172,8 @@ private slots:
 
         KeyTableFixture f;
         KeyEntry& entry = f.card().keys[2];
-        entry = installedKey(static_cast<std::uint8_t>(subscriber), {0x7f, 0x00, 0x0a, 0xff, 0x31, 0x05});
+        entry = installedKey(static_cast<std::uint8_t>(subscriber),
+                             {0x7f, 0x00, 0x0a, 0xff, 0x31, 0x05});
         entry.state = static_cast<std::uint8_t>(state);
         f.open();
         QCOMPARE(f.cell(3, 1), subscriberText);
@@ -185,7 +191,8 @@ private slots:
         f.runner.scripts.push_back([&](QDialog& dialog) {
             offered = comboItems(control<QComboBox>(dialog, "subsCombo"));
             control<QComboBox>(dialog, "subsCombo").setCurrentIndex(15);  // Абонент 17
-            QTest::keyClicks(&control<QLineEdit>(dialog, "keyEdit"), QStringLiteral("0a1B2c3D4e5F"));
+            QTest::keyClicks(&control<QLineEdit>(dialog, "keyEdit"),
+                             QStringLiteral("0a1B2c3D4e5F"));
             QTest::mouseClick(&control<QPushButton>(dialog, "okButton"), Qt::LeftButton);
         });
         f.click("keyManualBtn");
@@ -235,7 +242,8 @@ private slots:
         QStringList offered;
         f.runner.scripts.push_back([&](QDialog& dialog) {
             offered = comboItems(control<QComboBox>(dialog, "subsCombo"));
-            QTest::keyClicks(&control<QLineEdit>(dialog, "keyEdit"), QStringLiteral("7f7f7f7f7f7f"));
+            QTest::keyClicks(&control<QLineEdit>(dialog, "keyEdit"),
+                             QStringLiteral("7f7f7f7f7f7f"));
             QTest::mouseClick(&control<QPushButton>(dialog, "okButton"), Qt::LeftButton);
         });
         f.click("keyManualBtn");
@@ -348,7 +356,8 @@ private slots:
         KeyTableFixture f;
         f.open();
         f.runner.scripts.push_back([](QDialog& dialog) {
-            QTest::keyClicks(&control<QLineEdit>(dialog, "keyEdit"), QStringLiteral("000000000001"));
+            QTest::keyClicks(&control<QLineEdit>(dialog, "keyEdit"),
+                             QStringLiteral("000000000001"));
             QTest::mouseClick(&control<QPushButton>(dialog, "cancelBtn"), Qt::LeftButton);
         });
         f.click("keyManualBtn");

@@ -103,15 +103,14 @@ private slots:
         QTest::addColumn<int>("count");
 
         QTest::newRow("all free") << QList<int>{} << 0
-                                  << QStringList{"Абонент 1 (Ответсвенный)", "Абонент 2 (Дов. лицо)",
-                                                 "Абонент 3"}
+                                  << QStringList{"Абонент 1 (Ответсвенный)",
+                                                 "Абонент 2 (Дов. лицо)", "Абонент 3"}
                                   << 32;
         QTest::newRow("1 and 2 taken")
             << QList<int>{1, 2} << 5 << QStringList{"Абонент 3", "Абонент 4", "Абонент 5"} << 30;
-        QTest::newRow("six rows taken") << QList<int>{2, 4, 6, 8, 31, 32} << 0
-                                        << QStringList{"Абонент 1 (Ответсвенный)", "Абонент 3",
-                                                       "Абонент 5"}
-                                        << 26;
+        QTest::newRow("six rows taken")
+            << QList<int>{2, 4, 6, 8, 31, 32} << 0
+            << QStringList{"Абонент 1 (Ответсвенный)", "Абонент 3", "Абонент 5"} << 26;
     }
 
     void subscriberListLeavesOutInstalledKeys()

@@ -5,8 +5,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
 #include <unistd.h>
+#include <csignal>
 
 // `k5t-cli read-key` as a person runs it: through the kernel's list in a fake sysfs tree that the
 // test changes while the program waits, and through the real OWFS library and its fake adapter.
@@ -181,7 +181,8 @@ private slots:
         QTest::addColumn<QString>("spec");
         QTest::addColumn<QString>("refused");
         QTest::newRow("kernel's slave list")
-            << QStringLiteral("kernel:ROOT") << QStringLiteral("ROOT/w1_bus_master1/w1_master_slaves");
+            << QStringLiteral("kernel:ROOT")
+            << QStringLiteral("ROOT/w1_bus_master1/w1_master_slaves");
         QTest::newRow("serial adapter node")
             << QStringLiteral("owfs:-d ROOT/ttyUSB0") << QStringLiteral("ROOT/ttyUSB0");
     }
@@ -196,12 +197,14 @@ private slots:
         writeFile(root + QStringLiteral("/ttyUSB0"), {});
         // Everyone may look into the tree; only its owner may open the two files.
         for (const QString& path : {dir.path(), root, root + QStringLiteral("/w1_bus_master1")})
-            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                                    | QFile::ReadOther | QFile::ExeOther));
+            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner
+                                                    | QFile::ExeOwner | QFile::ReadOther
+                                                    | QFile::ExeOther));
         for (const QString& path : {root + QStringLiteral("/w1_bus_master1/w1_master_slaves"),
                                     root + QStringLiteral("/ttyUSB0")})
-            QVERIFY(QFile::setPermissions(path, ::geteuid() == 0 ? QFile::ReadOwner | QFile::WriteOwner
-                                                                 : QFile::Permissions()));
+            QVERIFY(QFile::setPermissions(path, ::geteuid() == 0
+                                                    ? QFile::ReadOwner | QFile::WriteOwner
+                                                    : QFile::Permissions()));
 
         const CliRun run = runCli(withoutRights({QStringLiteral("read-key"), QStringLiteral("--w1"),
                                                  spec.replace(QStringLiteral("ROOT"), root)}),

@@ -18,7 +18,8 @@ namespace {
 const QString kDriverNotResponding = QStringLiteral(
     "Драйвер FTDI не отвечает.\nПроверьте наличие драйвера и перезапустите "
     "программу.");
-const QString kUnknownFirmware = QStringLiteral("В карточке указана неизвестная версия прошивки УОО.");
+const QString kUnknownFirmware =
+    QStringLiteral("В карточке указана неизвестная версия прошивки УОО.");
 const QString kNoCable = QStringLiteral("Кабель FTDI не найден.");
 const QString kLinkError = QStringLiteral("Ошибка при обращении к устройству FTDI.");
 const QString kBadData = QStringLiteral("Получены неверные данные от УОО.");
@@ -27,30 +28,27 @@ const QString kBadData = QStringLiteral("Получены неверные да�
 
 namespace {
 
-enum class Setup { Working, NoCable, ListFails, OpenFails, DeviceError, PollFails, StoppedFirst };
+enum class Setup {
+    Working,
+    NoCable,
+    ListFails,
+    OpenFails,
+    DeviceError,
+    PollFails,
+    StoppedFirst
+};
 
 // Puts the fixture's cable or device into the state a case needs.
 void arrange(LinkFixture& fixture, Setup setup, ProgrammingFault deviceError)
 {
     switch (setup) {
     case Setup::Working:
-    case Setup::StoppedFirst:
-        break;
-    case Setup::NoCable:
-        fixture.driver.detachAll();
-        break;
-    case Setup::ListFails:
-        fixture.driver.failCall(EmulatedD2xx::Call::GetDeviceInfoList);
-        break;
-    case Setup::OpenFails:
-        fixture.driver.failCall(EmulatedD2xx::Call::OpenEx);
-        break;
-    case Setup::DeviceError:
-        fixture.device.setFault(deviceError);
-        break;
-    case Setup::PollFails:
-        fixture.driver.failCall(EmulatedD2xx::Call::GetStatus);
-        break;
+    case Setup::StoppedFirst: break;
+    case Setup::NoCable: fixture.driver.detachAll(); break;
+    case Setup::ListFails: fixture.driver.failCall(EmulatedD2xx::Call::GetDeviceInfoList); break;
+    case Setup::OpenFails: fixture.driver.failCall(EmulatedD2xx::Call::OpenEx); break;
+    case Setup::DeviceError: fixture.device.setFault(deviceError); break;
+    case Setup::PollFails: fixture.driver.failCall(EmulatedD2xx::Call::GetStatus); break;
     }
 }
 
@@ -184,8 +182,7 @@ void LinkJobsTest::readingOutcome_data()
 
     QTest::newRow("read") << Setup::Working << good << true << QString();
     QTest::newRow("no cable") << Setup::NoCable << good << false << kNoCable;
-    QTest::newRow("open fails") << Setup::OpenFails << good << false
-                                << kDriverNotResponding;
+    QTest::newRow("open fails") << Setup::OpenFails << good << false << kDriverNotResponding;
     QTest::newRow("device says ERROR") << Setup::DeviceError << good << false
                                        << QStringLiteral("УОО вернул ошибку при считывании");
     QTest::newRow("cable fails mid-way") << Setup::PollFails << good << false << kLinkError;

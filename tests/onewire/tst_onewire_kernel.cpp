@@ -37,7 +37,10 @@ public:
         QVERIFY(QDir(root()).mkpath(slave));
         writeFile(slave + QStringLiteral("/id"), id);
     }
-    void removeMaster(const QString& name) { QVERIFY(QDir(root() + u'/' + name).removeRecursively()); }
+    void removeMaster(const QString& name)
+    {
+        QVERIFY(QDir(root() + u'/' + name).removeRecursively());
+    }
 
 private:
     void writeFile(const QString& relative, const QByteArray& bytes)
@@ -118,11 +121,14 @@ private slots:
     {
         QTest::addColumn<QStringList>("steps");
 
-        QTest::newRow("adapter chip alone") << QStringList{"ADAPTER", "ADAPTER > none", "ADAPTER > none"};
+        QTest::newRow("adapter chip alone")
+            << QStringList{"ADAPTER", "ADAPTER > none", "ADAPTER > none"};
         QTest::newRow("adapter chip and a key")
             << QStringList{"ADAPTER", "ADAPTER > none", "ADAPTER KEYA > KEYA"};
-        QTest::newRow("phantom and a key") << QStringList{"-", "PHANTOM > none", "PHANTOM KEYA > KEYA"};
-        QTest::newRow("protected key, family 33") << QStringList{"ADAPTER", "ADAPTER KEY33 > KEY33"};
+        QTest::newRow("phantom and a key")
+            << QStringList{"-", "PHANTOM > none", "PHANTOM KEYA > KEYA"};
+        QTest::newRow("protected key, family 33")
+            << QStringList{"ADAPTER", "ADAPTER KEY33 > KEY33"};
         QTest::newRow("thermometer and a key")
             << QStringList{"THERMO", "THERMO > none", "KEYA THERMO > KEYA"};
         QTest::newRow("empty bus, garbage lines")
@@ -133,8 +139,8 @@ private slots:
                            "ADAPTER KEYA KEYB > KEYB", "ADAPTER KEYB > KEYB"};
         QTest::newRow("stale key leaves and comes back")
             << QStringList{"KEYA", "KEYA > none", "ADAPTER > none", "ADAPTER KEYA > KEYA"};
-        QTest::newRow("two new keys, the later wins")
-            << QStringList{"-", "KEYA > KEYA", "KEYA KEYB > KEYB", "KEYB KEYA > KEYB", "KEYA > KEYA"};
+        QTest::newRow("two new keys, the later wins") << QStringList{
+            "-", "KEYA > KEYA", "KEYA KEYB > KEYB", "KEYB KEYA > KEYB", "KEYA > KEYA"};
         QTest::newRow("two new keys in one search, the later listed wins")
             << QStringList{"-", "KEYB KEYA > KEYA"};
         QTest::newRow("key lingering after removal stays read until it drops out")
@@ -159,7 +165,8 @@ private slots:
                 QVERIFY2(result == kOneWireNoKey, qPrintable(step));
             } else {
                 QVERIFY2(result == kOneWireKeyRead, qPrintable(step));
-                QCOMPARE(bytesOf(read).toHex(), bytesOf(*identifierFromKernelName(parts.at(1))).toHex());
+                QCOMPARE(bytesOf(read).toHex(),
+                         bytesOf(*identifierFromKernelName(parts.at(1))).toHex());
             }
         }
     }
@@ -188,7 +195,8 @@ private slots:
     {
         FakeW1Tree tree;
         tree.addMaster(QStringLiteral("w1_bus_master1"));
-        const QByteArray sent = QByteArray::fromHex("014c2b3a1600007f");  // check byte as the key sent it
+        const QByteArray sent =
+            QByteArray::fromHex("014c2b3a1600007f");  // check byte as the key sent it
         tree.addSlaveId(QStringLiteral("01-0000163a2b4c"), sent);
         KernelOneWire reader(tree.root(), kQuickReads);
         const std::int32_t handle = reader.Open1WirePort(0);

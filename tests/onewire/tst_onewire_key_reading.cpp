@@ -55,8 +55,7 @@ private slots:
         QTest::newRow("family code and check byte are ignored")
             << QStringList{"A@0", "a@0", "A@400", "a@800"} << QList<int>{1, 2, 3, 4};
         QTest::newRow("tick wraps past 32 bits")
-            << QStringList{"A@4294967000", "A@4294967000", "A@4294967396"}
-            << QList<int>{1, 2, 3};
+            << QStringList{"A@4294967000", "A@4294967000", "A@4294967396"} << QList<int>{1, 2, 3};
     }
 
     void confirmationCounts()
@@ -132,8 +131,8 @@ private slots:
         EmulatedOneWire reader;
         VirtualClock clock;
         std::atomic<bool> stop{false};
-        auto reading = std::async(std::launch::async,
-                                  [&] { return readConfirmedKey(reader, clock, stop, [](int) {}); });
+        auto reading = std::async(
+            std::launch::async, [&] { return readConfirmedKey(reader, clock, stop, [](int) {}); });
         QTRY_VERIFY(reader.readPending());
         stop = true;
         reader.StopAll1WireOperations();
@@ -148,7 +147,8 @@ private slots:
         reader.touch(kKeyA);
         VirtualClock clock;
         std::atomic<bool> stop{true};
-        QCOMPARE(readConfirmedKey(reader, clock, stop, [](int) {}).outcome, KeyReadOutcome::Stopped);
+        QCOMPARE(readConfirmedKey(reader, clock, stop, [](int) {}).outcome,
+                 KeyReadOutcome::Stopped);
         QCOMPARE(reader.readsStarted(), 0);
         QCOMPARE(reader.closes(), 1);
     }

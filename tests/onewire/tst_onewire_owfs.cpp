@@ -40,11 +40,12 @@ private slots:
     void readReportsOnlyKeys_data()
     {
         QTest::addColumn<QString>("fakeBus");
-        QTest::addColumn<int>("family");  // of the key read; -1 for "no key"
+        QTest::addColumn<int>("family");    // of the key read; -1 for "no key"
         QTest::addColumn<QString>("name");  // when OWFS was given the key's serial
 
         QTest::newRow("adapter chip alone") << "81" << -1 << QString();
-        QTest::newRow("adapter chip and a key") << "01.4D3C2B1A0000,81" << 0x01 << "01.4D3C2B1A0000";
+        QTest::newRow("adapter chip and a key")
+            << "01.4D3C2B1A0000,81" << 0x01 << "01.4D3C2B1A0000";
         QTest::newRow("phantom and a key") << "00,01.4D3C2B1A0000" << 0x01 << "01.4D3C2B1A0000";
         QTest::newRow("protected key and a thermometer") << "33,10" << 0x33 << QString();
         QTest::newRow("thermometer and a key") << "10,33.0C0D0E0F0000" << 0x33 << "33.0C0D0E0F0000";
@@ -179,7 +180,8 @@ private slots:
         QTest::newRow("USB adapter by number") << "--usb=1" << false << "bus/usb/001/004";
         QTest::newRow("USB adapter usable") << "-u" << true << QString();
         QTest::newRow("serial adapter refused") << "-d DEV/ttyUSB0" << false << "ttyUSB0";
-        QTest::newRow("serial adapter, long option") << "--device=DEV/ttyUSB0" << false << "ttyUSB0";
+        QTest::newRow("serial adapter, long option")
+            << "--device=DEV/ttyUSB0" << false << "ttyUSB0";
         QTest::newRow("serial adapter, bare node") << "DEV/ttyUSB0" << false << "ttyUSB0";
         QTest::newRow("serial node missing") << "-d DEV/ttyUSB9" << false << QString();
         QTest::newRow("owserver") << "localhost:4304" << false << QString();
@@ -194,7 +196,8 @@ private slots:
 
         QTemporaryDir dir;
         const QString dev = dir.filePath(QStringLiteral("dev"));
-        const OwfsDevicePaths paths{dir.filePath(QStringLiteral("sys")), dev + QStringLiteral("/bus/usb")};
+        const OwfsDevicePaths paths{dir.filePath(QStringLiteral("sys")),
+                                    dev + QStringLiteral("/bus/usb")};
         const auto addUsbDevice = [&](const QString& name, const QByteArray& vendor,
                                       const QByteArray& product, const QByteArray& devnum) {
             const QString device = paths.usbDevices + u'/' + name;
@@ -202,7 +205,9 @@ private slots:
             writeFile(device + QStringLiteral("/idProduct"), product + '\n');
             writeFile(device + QStringLiteral("/busnum"), "1\n");
             writeFile(device + QStringLiteral("/devnum"), devnum + '\n');
-            writeFile(paths.usbNodes + QStringLiteral("/001/") + QString::fromLatin1(devnum).rightJustified(3, u'0'), {});
+            writeFile(paths.usbNodes + QStringLiteral("/001/")
+                          + QString::fromLatin1(devnum).rightJustified(3, u'0'),
+                      {});
         };
         addUsbDevice(QStringLiteral("1-1"), "0403", "6001", "3");  // an FTDI cable
         addUsbDevice(QStringLiteral("1-2"), "04fa", "2490", "4");  // the 1-Wire adapter

@@ -97,12 +97,12 @@ private slots:
         FakeSysfs sysfs;
         sysfs.addUsbTty(QStringLiteral("ttyUSB0"), "0403", "FROMSYSFS", "sysfs");
         sysfs.addUsbTty(QStringLiteral("ttyUSB1"), "0403", "FROMSYSFS1", "sysfs");
-        const std::vector<FtdiPort> ports = ftdiPortsAmong(
-            {{QStringLiteral("ttyUSB0"), QStringLiteral("/dev/ttyUSB0"), kFtdiVendorId,
-              QStringLiteral("FROMUDEV"), QStringLiteral("udev")},
-             {QStringLiteral("ttyUSB1"), QStringLiteral("/dev/ttyUSB1"), quint16{0x10c4},
-              QStringLiteral("X"), QStringLiteral("CP2102")}},
-            sysfs.root());
+        const std::vector<FtdiPort> ports =
+            ftdiPortsAmong({{QStringLiteral("ttyUSB0"), QStringLiteral("/dev/ttyUSB0"),
+                             kFtdiVendorId, QStringLiteral("FROMUDEV"), QStringLiteral("udev")},
+                            {QStringLiteral("ttyUSB1"), QStringLiteral("/dev/ttyUSB1"),
+                             quint16{0x10c4}, QStringLiteral("X"), QStringLiteral("CP2102")}},
+                           sysfs.root());
         QCOMPARE(ports.size(), std::size_t{1});
         QCOMPARE(ports[0].serialNumber, QByteArray("FROMUDEV"));
         QCOMPARE(ports[0].description, QStringLiteral("udev"));

@@ -10,13 +10,13 @@
 #include <QTest>
 #include <QThread>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 #include <chrono>
 #include <cstdlib>
 #include <numeric>
 #include <thread>
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
 
 using namespace k5t;
 

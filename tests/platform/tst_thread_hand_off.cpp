@@ -16,8 +16,8 @@ namespace {
 struct Worker {
     QObject context;  // lives on the user-interface thread
     UiThreadCall handOff{context};
-    int written = 0;       // by the call, read by the worker after its wait
-    int seenByCall = 0;    // written by the worker before handing over
+    int written = 0;     // by the call, read by the worker after its wait
+    int seenByCall = 0;  // written by the worker before handing over
     int seenAfter = -1;
     bool callOnUiThread = false;
     bool callRan = false;

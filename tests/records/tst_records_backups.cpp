@@ -90,14 +90,11 @@ private slots:
         QTest::addColumn<BackupGroups>("groups");
         QTest::addColumn<QList<int>>("keptPerGroup");
         QTest::newRow("a few") << BackupGroups{{0, 3}, {5, 2}} << QList<int>{3, 2};
-        QTest::newRow("many in one day: the newest 50")
-            << BackupGroups{{0, 70}} << QList<int>{50};
-        QTest::newRow("beyond 50: the newest of each recent day")
-            << BackupGroups{{0, 50}, {1, 3}, {29, 2}, {30, 1}, {45, 1}}
-            << QList<int>{50, 1, 1, 0, 0};
+        QTest::newRow("many in one day: the newest 50") << BackupGroups{{0, 70}} << QList<int>{50};
+        QTest::newRow("beyond 50: the newest of each recent day") << BackupGroups{
+            {0, 50}, {1, 3}, {29, 2}, {30, 1}, {45, 1}} << QList<int>{50, 1, 1, 0, 0};
         QTest::newRow("the newest 50 are kept however old")
-            << BackupGroups{{100, 20}, {200, 30}, {300, 5}}
-            << QList<int>{20, 30, 0};
+            << BackupGroups{{100, 20}, {200, 30}, {300, 5}} << QList<int>{20, 30, 0};
         QTest::newRow("one a day for 60 days")
             << BackupGroups{{0, 1}, {1, 59}} << QList<int>{1, 49};
     }

@@ -87,21 +87,33 @@ private slots:
             const auto row = [&](const char* kind) -> QTestData& {
                 return QTest::addRow("%s, %s bytes", kind, lengths[g]) << g;
             };
-            row("text") << text << "apn1" << "новая.точка" << "internet.mts.ru";
-            row("number") << number << "entryDelay" << "45" << "30";
-            row("list") << list << "loopType[0]" << "Пожарный шлейф" << "Охранный шлейф";
-            row("flag bit") << flag << "smsFlags.bit3" << "нет" << "да";
+            row("text") << text << "apn1"
+                        << "новая.точка"
+                        << "internet.mts.ru";
+            row("number") << number << "entryDelay"
+                          << "45"
+                          << "30";
+            row("list") << list << "loopType[0]"
+                        << "Пожарный шлейф"
+                        << "Охранный шлейф";
+            row("flag bit") << flag << "smsFlags.bit3"
+                            << "нет"
+                            << "да";
             if (g == 0)
                 row("key") << key << QString() << QString() << QString();
             else
-                row("key") << key << "keys[1]" << "Свободно (060504030201)" << "252423222120";
+                row("key") << key << "keys[1]"
+                           << "Свободно (060504030201)"
+                           << "252423222120";
             if (g == 2)
-                row("reserve console") << reserve << "reservePort2" << "6002" << "";
+                row("reserve console") << reserve << "reservePort2"
+                                       << "6002"
+                                       << "";
             else
                 row("reserve console") << reserve << QString() << QString() << QString();
             if (g == 0)
-                row("flag only newer images carry") << partitionBit << QString() << QString()
-                                                    << QString();
+                row("flag only newer images carry")
+                    << partitionBit << QString() << QString() << QString();
         }
     }
     void oneChangePerFieldKind()

@@ -12,9 +12,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/resource.h>
 #include <csignal>
 #include <mutex>
-#include <sys/resource.h>
 
 using namespace k5t;
 
@@ -40,8 +40,8 @@ JournalEntry sampleEntry(int row, std::uint32_t deviceCode, JournalOutcome outco
     entry.deviceCode = deviceCode;
     entry.objectName = QStringLiteral("Магазин «Ёлка»");
     entry.outcome = outcome;
-    entry.reason = outcome == JournalOutcome::Failed ? QStringLiteral("Кабель FTDI не найден.")
-                                                     : QString();
+    entry.reason =
+        outcome == JournalOutcome::Failed ? QStringLiteral("Кабель FTDI не найден.") : QString();
     entry.image = QByteArray(387, '\x5A');
     entry.imageId = QStringLiteral("AB12");
     entry.firmwareVersion = QStringLiteral("20.14.3");
@@ -127,9 +127,11 @@ private slots:
         QTest::addColumn<QString>("database");
         QTest::addColumn<QString>("journal");
         QTest::addColumn<QString>("backups");
-        QTest::newRow("current directory") << "ProgInfo_20.K5T" << "ProgInfo_20.journal.sqlite"
+        QTest::newRow("current directory") << "ProgInfo_20.K5T"
+                                           << "ProgInfo_20.journal.sqlite"
                                            << "ProgInfo_20.backups";
-        QTest::newRow("other folder") << "/srv/k5t/Объект.K5T" << "/srv/k5t/Объект.journal.sqlite"
+        QTest::newRow("other folder") << "/srv/k5t/Объект.K5T"
+                                      << "/srv/k5t/Объект.journal.sqlite"
                                       << "/srv/k5t/Объект.backups";
     }
     void recordsLiveBesideTheCardFile()
@@ -161,8 +163,7 @@ private slots:
         RawConnection other(m_path);
         QCOMPARE(other.value(QStringLiteral("PRAGMA journal_mode")).toString(),
                  QStringLiteral("wal"));
-        QCOMPARE(other.value(QStringLiteral("PRAGMA user_version")).toInt(),
-                 latestSchemaVersion());
+        QCOMPARE(other.value(QStringLiteral("PRAGMA user_version")).toInt(), latestSchemaVersion());
     }
 
     void entriesComeBackWholeNewestFirst()
@@ -254,8 +255,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("contents");
         QTest::addColumn<int>("problem");
-        QTest::newRow("not a database")
-            << QByteArray(5000, 'g') << int(RecordsProblem::Damaged);
+        QTest::newRow("not a database") << QByteArray(5000, 'g') << int(RecordsProblem::Damaged);
         QByteArray truncatedHeader("SQLite format 3\0", 16);
         truncatedHeader += QByteArray(200, '\xFF');
         QTest::newRow("broken header") << truncatedHeader << int(RecordsProblem::Damaged);
@@ -268,8 +268,8 @@ private slots:
         if (contents.isEmpty()) {
             RawConnection newer(m_path);
             QVERIFY(newer.exec(QStringLiteral("CREATE TABLE future (x)")));
-            QVERIFY(newer.exec(QStringLiteral("PRAGMA user_version = %1")
-                                   .arg(latestSchemaVersion() + 1)));
+            QVERIFY(newer.exec(
+                QStringLiteral("PRAGMA user_version = %1").arg(latestSchemaVersion() + 1)));
         } else {
             QFile file(m_path);
             QVERIFY(file.open(QIODevice::WriteOnly));
@@ -335,10 +335,13 @@ private slots:
     {
         QStringList problems;
         std::mutex problemsMutex;
-        JournalWriter writer(m_path, [&](const QString& problem) {
-            const std::lock_guard lock(problemsMutex);
-            problems.append(problem);
-        }, kWriterBusyTimeoutMs);
+        JournalWriter writer(
+            m_path,
+            [&](const QString& problem) {
+                const std::lock_guard lock(problemsMutex);
+                problems.append(problem);
+            },
+            kWriterBusyTimeoutMs);
         writer.add(sampleEntry(1, 5, JournalOutcome::Ok));
         QVERIFY(writer.waitUntilWritten(10'000));
 

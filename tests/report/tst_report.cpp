@@ -59,9 +59,8 @@ ControlSession scriptedSession()
     session.outputs = {{at(9, 1, 0), 0x01, 0x01, at(9, 1, 1)},
                        {at(9, 1, 30), 0x03, 0x02, std::nullopt},
                        {at(9, 4, 59), 0x83, 0x80, at(9, 5, 0)}};
-    session.keys = {{at(9, 6, 0), kFirstKey, 1},
-                    {at(9, 7, 0), kStranger, 0},
-                    {at(9, 7, 10), kStranger, 0}};
+    session.keys = {
+        {at(9, 6, 0), kFirstKey, 1}, {at(9, 7, 0), kStranger, 0}, {at(9, 7, 10), kStranger, 0}};
     session.problems = {{QStringLiteral("Таймаут ожидания ответа, cmd = 3"), true, 2},
                         {QStringLiteral("Ошибка: Нет такого кода команды"), false, 1}};
     return session;
@@ -160,21 +159,24 @@ private slots:
     void eachSectionSaysWhatTheCheckShowed()
     {
         QTemporaryDir dir;
-        CommissioningFacts facts{reportedCard(), scriptedSession(), ReadBackComparison{at(8, 50, 0), 0},
-                                 chartPicture(), at(9, 12, 0)};
+        CommissioningFacts facts{reportedCard(), scriptedSession(),
+                                 ReadBackComparison{at(8, 50, 0), 0}, chartPicture(), at(9, 12, 0)};
         const RenderedReport report = render(facts, dir.path());
         const QString& text = report.text;
 
         QVERIFY(report.pages >= 1 && report.pages <= 2);
         QVERIFY(text.contains(QStringLiteral("Отчёт о проверке УОО К5Т")));
-        QCOMPARE(lineWith(text, QStringLiteral("Проверка:")),
-                 QStringLiteral("Проверка: 15 декабря 2026 г., с 09:00:00 до 09:10:30 (10 мин 30 с)"));
+        QCOMPARE(
+            lineWith(text, QStringLiteral("Проверка:")),
+            QStringLiteral("Проверка: 15 декабря 2026 г., с 09:00:00 до 09:10:30 (10 мин 30 с)"));
         // Header
-        QCOMPARE(lineWith(text, QStringLiteral("Объект")), QStringLiteral("Объект Аптека <№ 5> & склад"));
+        QCOMPARE(lineWith(text, QStringLiteral("Объект")),
+                 QStringLiteral("Объект Аптека <№ 5> & склад"));
         QCOMPARE(lineWith(text, QStringLiteral("Адрес")),
                  QStringLiteral("Адрес г. Тверь, ул. Советская, д. 12"));
         QCOMPARE(lineWith(text, QStringLiteral("Код УО")), QStringLiteral("Код УО 4711"));
-        QCOMPARE(lineWith(text, QStringLiteral("Номер карточки")), QStringLiteral("Номер карточки 0815"));
+        QCOMPARE(lineWith(text, QStringLiteral("Номер карточки")),
+                 QStringLiteral("Номер карточки 0815"));
         QCOMPARE(lineWith(text, QStringLiteral("Версия прошивки")),
                  QStringLiteral("Версия прошивки 20.14 и выше"));
         // Programming
@@ -183,7 +185,8 @@ private slots:
         QCOMPARE(lineWith(text, QStringLiteral("(ID)")),
                  QStringLiteral("Идентификатор программирования (ID) 1A2B"));
         QCOMPARE(lineWith(text, QStringLiteral("Последнее считывание")),
-                 QStringLiteral("Последнее считывание УОО 15 декабря 2026 г., 08:50: совпадает с карточкой"));
+                 QStringLiteral(
+                     "Последнее считывание УОО 15 декабря 2026 г., 08:50: совпадает с карточкой"));
         // Loops: last, lowest, highest
         QCOMPARE(lineWith(text, QStringLiteral("Последнее Наименьшее")),
                  QStringLiteral("Шлейф Последнее Наименьшее Наибольшее"));
@@ -193,19 +196,24 @@ private slots:
         QCOMPARE(loopLines[1].simplified(), QStringLiteral("2 2210 Ом 2200 Ом 2210 Ом"));
         // Outputs
         QCOMPARE(lineWith(text, QStringLiteral("Реле 1")), QStringLiteral("Реле 1 подтверждено —"));
-        QCOMPARE(lineWith(text, QStringLiteral("Зуммер")), QStringLiteral("Зуммер не подтверждено —"));
-        QVERIFY(lineWith(text, QStringLiteral("Выбор SIM")).contains(QStringLiteral("подтверждено —")));
+        QCOMPARE(lineWith(text, QStringLiteral("Зуммер")),
+                 QStringLiteral("Зуммер не подтверждено —"));
+        QVERIFY(
+            lineWith(text, QStringLiteral("Выбор SIM")).contains(QStringLiteral("подтверждено —")));
         QVERIFY(lineWith(text, QStringLiteral("Диод Охрана")).isEmpty());  // never commanded
         // SIM
-        QCOMPARE(lineWith(text, QStringLiteral("SIM 1 ")), QStringLiteral("SIM 1 работала во время проверки"));
-        QCOMPARE(lineWith(text, QStringLiteral("SIM 2 ")), QStringLiteral("SIM 2 работала во время проверки"));
+        QCOMPARE(lineWith(text, QStringLiteral("SIM 1 ")),
+                 QStringLiteral("SIM 1 работала во время проверки"));
+        QCOMPARE(lineWith(text, QStringLiteral("SIM 2 ")),
+                 QStringLiteral("SIM 2 работала во время проверки"));
         // Keys: both bound keys, one seen; the stranger apart
         QCOMPARE(lineWith(text, QStringLiteral("Ответственный")),
                  QStringLiteral("Абонент 1 (Ответственный) 00 06 51 32 78 4d поднесён"));
         QCOMPARE(lineWith(text, QStringLiteral("Абонент 17")),
                  QStringLiteral("Абонент 17 66 55 44 33 22 11 не поднесён"));
         QVERIFY(text.contains(QStringLiteral("Ключи, не привязанные к карточке:")));
-        QCOMPARE(lineWith(text, QStringLiteral("06 05 04 03 02 01")), QStringLiteral("06 05 04 03 02 01 не привязан к карточке 2"));
+        QCOMPARE(lineWith(text, QStringLiteral("06 05 04 03 02 01")),
+                 QStringLiteral("06 05 04 03 02 01 не привязан к карточке 2"));
         // Link
         QCOMPARE(lineWith(text, QStringLiteral("Ответов УОО")), QStringLiteral("Ответов УОО 412"));
         QCOMPARE(lineWith(text, QStringLiteral("Таймаутов")), QStringLiteral("Таймаутов 2"));
@@ -252,7 +260,9 @@ private slots:
         setFieldText(card.objectAddress, QString(99, QChar(u'W')));
         ControlSession session = scriptedSession();
         for (int i = 0; i < 12; ++i)
-            session.problems.push_back({QStringLiteral("Ошибка: %1").arg(QString(60, QChar(u'Щ'))) + QString::number(i), false, 1});
+            session.problems.push_back(
+                {QStringLiteral("Ошибка: %1").arg(QString(60, QChar(u'Щ'))) + QString::number(i),
+                 false, 1});
         CommissioningFacts facts{card, session, ReadBackComparison{at(8, 0, 0), 3}, chartPicture(),
                                  at(9, 12, 0)};
         const RenderedReport report = render(facts, dir.path());

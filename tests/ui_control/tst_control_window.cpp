@@ -77,8 +77,8 @@ private slots:
         QTest::addColumn<QString>("row2");
         QTest::newRow("open and just below") << 65535 << 59999 << QStringLiteral("Шлейф 1: >60 КОм")
                                              << QStringLiteral("Шлейф 2: 59999 Ом");
-        QTest::newRow("threshold and short") << 60000 << 0 << QStringLiteral("Шлейф 1: >60 КОм")
-                                             << QStringLiteral("Шлейф 2: 0 Ом");
+        QTest::newRow("threshold and short")
+            << 60000 << 0 << QStringLiteral("Шлейф 1: >60 КОм") << QStringLiteral("Шлейф 2: 0 Ом");
         QTest::newRow("ordinary") << 4700 << 2200 << QStringLiteral("Шлейф 1: 4700 Ом")
                                   << QStringLiteral("Шлейф 2: 2200 Ом");
     }
@@ -108,13 +108,15 @@ private slots:
         bench.device.setOutputs(0x80);
         bench.requestState();
         QCOMPARE(bench.find<QLineEdit>("simNumEdit")->text(), QStringLiteral("2"));
-        for (const char* name : {"relay1Btn", "zoomerBtn", "guardLedBtn", "redLedbtn", "greenLedBtn"})
+        for (const char* name :
+             {"relay1Btn", "zoomerBtn", "guardLedBtn", "redLedbtn", "greenLedBtn"})
             QVERIFY2(!bench.button(name)->isChecked(), name);
 
         bench.device.setOutputs(0x1F);
         bench.requestState();
         QCOMPARE(bench.find<QLineEdit>("simNumEdit")->text(), QStringLiteral("1"));
-        for (const char* name : {"relay1Btn", "zoomerBtn", "guardLedBtn", "redLedbtn", "greenLedBtn"})
+        for (const char* name :
+             {"relay1Btn", "zoomerBtn", "guardLedBtn", "redLedbtn", "greenLedBtn"})
             QVERIFY2(bench.button(name)->isChecked(), name);
         QCOMPARE(bench.device.requestCount(0x03), 0);  // showing the state sent nothing
     }
@@ -186,7 +188,8 @@ private slots:
         bench.settle();
         QCOMPARE(bench.device.outputs(), 0x02);
         QCOMPARE(bench.logLines().size(), 1);
-        QVERIFY(bench.logLines().back().endsWith(QStringLiteral(" > Установлено значение выходов: 02 ")));
+        QVERIFY(bench.logLines().back().endsWith(
+            QStringLiteral(" > Установлено значение выходов: 02 ")));
 
         QTest::mouseClick(bench.button("sim2Btn"), Qt::LeftButton);
         bench.settle();

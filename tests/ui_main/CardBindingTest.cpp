@@ -14,13 +14,13 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTimer>
-#include <QToolButton>
 #include <QPushButton>
 #include <QSet>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 
 using namespace k5t;
 using namespace k5t::test;
@@ -75,8 +75,8 @@ void CardBindingTest::newCardInheritsFromTheLastStoredCard()
     QCOMPARE(f.control<QComboBox>("Cord1").currentIndex(), 4);
     QCOMPARE(f.control<QComboBox>("RelayComboBox1").currentIndex(), 8);
     QCOMPARE(f.text("timePassEdit"), QStringLiteral("45"));
-    for (const char* name : {"CodeUoo", "Pin1Edit", "smsNumber1Edit", "smsObjNameEdit", "Edit1",
-                             "NCardEdit"})
+    for (const char* name :
+         {"CodeUoo", "Pin1Edit", "smsNumber1Edit", "smsObjNameEdit", "Edit1", "NCardEdit"})
         QVERIFY2(f.text(name).isEmpty(), name);
     QVERIFY(!f.control<QCheckBox>("sendSMS1Check").isChecked());
     QVERIFY(!f.control<QCheckBox>("allowUpdateCheck").isChecked());  // option bits cleared
@@ -92,10 +92,18 @@ void CardBindingTest::storeConversions_data()
     QTest::addColumn<uint>("storedCode");
     QTest::addColumn<int>("storedDelay");
     QTest::addColumn<QString>("storedCardNumber");
-    QTest::newRow("plain") << "31999" << "120" << "1234567890" << 31999u << 120 << "1234567890";
-    QTest::newRow("empty code reads 1") << "" << "0" << "A" << 1u << 0 << "A";
-    QTest::newRow("letters read 1 and 60") << "12a" << "abc" << "A" << 1u << 60 << "A";
-    QTest::newRow("delay keeps its low byte") << "5" << "300" << "A" << 5u << 44 << "A";
+    QTest::newRow("plain") << "31999"
+                           << "120"
+                           << "1234567890" << 31999u << 120 << "1234567890";
+    QTest::newRow("empty code reads 1") << ""
+                                        << "0"
+                                        << "A" << 1u << 0 << "A";
+    QTest::newRow("letters read 1 and 60") << "12a"
+                                           << "abc"
+                                           << "A" << 1u << 60 << "A";
+    QTest::newRow("delay keeps its low byte") << "5"
+                                              << "300"
+                                              << "A" << 5u << 44 << "A";
 }
 
 void CardBindingTest::storeConversions()

@@ -22,25 +22,34 @@ CardCheckInput passingInput()
     input.cardNumber = {QStringLiteral("NCardEdit"), QStringLiteral("Номер карточки"),
                         QStringLiteral("N1")};
     input.deviceCode = {QStringLiteral("CodeUoo"), QStringLiteral("Код УО"), QStringLiteral("100")};
-    const char* hints[] = {"PIN1", "IP Адрес ЛУВЕ (WAN1)", "Порт ЛУВЕ (WAN1)", "Точка доступа 1",
-                           "Логин 1", "Пароль 1", "PIN2", "IP Адрес ЛУВЕ (WAN2)", "Пароль 2",
-                           "Логин 2", "Точка доступа 2", "Порт ЛУВЕ (WAN2)"};
-    const char* texts[] = {"1234", "10.0.0.1", "5001", "apn", "", "", "4321", "10.0.0.2", "", "",
-                           "apn2", "5002"};
+    const char* hints[] = {"PIN1",
+                           "IP Адрес ЛУВЕ (WAN1)",
+                           "Порт ЛУВЕ (WAN1)",
+                           "Точка доступа 1",
+                           "Логин 1",
+                           "Пароль 1",
+                           "PIN2",
+                           "IP Адрес ЛУВЕ (WAN2)",
+                           "Пароль 2",
+                           "Логин 2",
+                           "Точка доступа 2",
+                           "Порт ЛУВЕ (WAN2)"};
+    const char* texts[] = {"1234", "10.0.0.1", "5001", "apn", "",     "",
+                           "4321", "10.0.0.2", "",     "",    "apn2", "5002"};
     // The sheet's edit boxes in their order on the sheet; some checks pick them by name.
-    const char* names[] = {"Pin1Edit", "Ip1GsmEdit", "Port1GsmEdit", "APN1Edit", "LoginGsm1Edit",
-                           "PassGsm1Edit", "Pin2Edit", "Ip2GsmEdit", "PassGsm2Edit",
-                           "LoginGsm2Edit", "APN2Edit", "Port2GsmEdit"};
+    const char* names[] = {"Pin1Edit",      "Ip1GsmEdit",    "Port1GsmEdit", "APN1Edit",
+                           "LoginGsm1Edit", "PassGsm1Edit",  "Pin2Edit",     "Ip2GsmEdit",
+                           "PassGsm2Edit",  "LoginGsm2Edit", "APN2Edit",     "Port2GsmEdit"};
     static_assert(std::size(names) == kMainSheetEditOrder.size());
     for (std::size_t i = 0; i < kMainSheetEditOrder.size(); ++i)
-        input.mainSheetEdits.push_back({QString::fromLatin1(names[i]),
-                                        QString::fromUtf8(hints[i]), QString::fromUtf8(texts[i])});
+        input.mainSheetEdits.push_back({QString::fromLatin1(names[i]), QString::fromUtf8(hints[i]),
+                                        QString::fromUtf8(texts[i])});
     input.firstLoop = 1;
     input.secondLoop = 1;
-    input.smsNumber1 = {QStringLiteral("smsNumber1Edit"), QStringLiteral("Номер 1 для отправки SMS"),
-                        QStringLiteral("89001234567")};
-    input.smsNumber2 = {QStringLiteral("smsNumber2Edit"), QStringLiteral("Номер 2 для отправки SMS"),
-                        QStringLiteral("89007654321")};
+    input.smsNumber1 = {QStringLiteral("smsNumber1Edit"),
+                        QStringLiteral("Номер 1 для отправки SMS"), QStringLiteral("89001234567")};
+    input.smsNumber2 = {QStringLiteral("smsNumber2Edit"),
+                        QStringLiteral("Номер 2 для отправки SMS"), QStringLiteral("89007654321")};
     input.entryDelay = QStringLiteral("30");
     input.updateAddress = QStringLiteral("upd.example");
     input.updatePort = QStringLiteral("25001");
@@ -153,12 +162,15 @@ private slots:
         QTest::addColumn<QString>("number2");  // empty: channel 2 off
         QTest::addColumn<QString>("listed");   // empty: passes
         QTest::newRow("channel 2 alone, good") << QString() << "89001112233" << QString();
-        QTest::newRow("channel 2 alone, ten digits")
-            << QString() << "8900111223" << "Номер 2 для отправки SMS\n";
+        QTest::newRow("channel 2 alone, ten digits") << QString() << "8900111223"
+                                                     << "Номер 2 для отправки SMS\n";
         QTest::newRow("both wrong, in channel order")
-            << "7900111223x" << "1" << "Номер 1 для отправки SMS\nНомер 2 для отправки SMS\n";
-        QTest::newRow("channel 1 good, channel 2 wrong")
-            << "89001112233" << "99001112233" << "Номер 2 для отправки SMS\n";
+            << "7900111223x"
+            << "1"
+            << "Номер 1 для отправки SMS\nНомер 2 для отправки SMS\n";
+        QTest::newRow("channel 1 good, channel 2 wrong") << "89001112233"
+                                                         << "99001112233"
+                                                         << "Номер 2 для отправки SMS\n";
     }
 
     void smsNumbersOfBothChannels()

@@ -13,13 +13,13 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTimer>
-#include <QToolButton>
 #include <QPushButton>
 #include <QSet>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 
 using namespace k5t;
 using namespace k5t::test;
@@ -57,8 +57,11 @@ void CardListAndWorkflowTest::cardListHasItsShape()
     auto& grid = f.control<QTableView>("SetsGrid");
     QCOMPARE(grid.model()->rowCount(), 9000);
     QCOMPARE(grid.model()->columnCount(), 6);
-    const QStringList titles{QString(), QStringLiteral("Код УО"), QStringLiteral("№ карточки"),
-                             QStringLiteral("Объект"), QStringLiteral("Дата изменений"),
+    const QStringList titles{QString(),
+                             QStringLiteral("Код УО"),
+                             QStringLiteral("№ карточки"),
+                             QStringLiteral("Объект"),
+                             QStringLiteral("Дата изменений"),
                              QStringLiteral("Дата программирования")};
     const int widths[] = {64, 59, 101, 435, 144, 131};
     for (int column = 0; column < 6; ++column) {
@@ -69,7 +72,8 @@ void CardListAndWorkflowTest::cardListHasItsShape()
     QCOMPARE(f.cell(9000, 0), QStringLiteral("9000"));
     QCOMPARE(grid.selectionBehavior(), QAbstractItemView::SelectRows);
     QCOMPARE(f.window->size(), QSize(974, 580));
-    QCOMPARE(f.window->windowTitle(), QStringLiteral("Утилита программирования УОО K5T - Версия 1.04"));
+    QCOMPARE(f.window->windowTitle(),
+             QStringLiteral("Утилита программирования УОО K5T - Версия 1.04"));
     QCOMPARE(f.control<QLabel>("CodeUooLabel").buddy(), &f.control<QLineEdit>("CodeUoo"));
 }
 
@@ -168,7 +172,8 @@ void CardListAndWorkflowTest::savingCreatesACardAndItsRow()
 
 void CardListAndWorkflowTest::searchStepsThroughHitsAndWraps()
 {
-    MainWindowFixture f({{2, usedCard(3, "c3", "Склад СЕВЕР")}, {4, usedCard(5, "c5", "дом")},
+    MainWindowFixture f({{2, usedCard(3, "c3", "Склад СЕВЕР")},
+                         {4, usedCard(5, "c5", "дом")},
                          {6, usedCard(7, "c7", "склад юг")}});
     auto& search = f.control<QLineEdit>("SearchEdit");
     search.setText(QStringLiteral("СКЛАД"));  // typing restarts from the top
@@ -313,7 +318,8 @@ void CardListAndWorkflowTest::deleteEmptiesTheSlot()
     QVERIFY(f.window->editMode());
     QVERIFY(!f.databaseFileExists());
     f.window->BitBtn3Click();  // answered Yes
-    QCOMPARE(f.messages.shown.last().text, QStringLiteral("Вы точно хотите удалить запись безвозвратно?"));
+    QCOMPARE(f.messages.shown.last().text,
+             QStringLiteral("Вы точно хотите удалить запись безвозвратно?"));
     QCOMPARE(f.messages.shown.last().title, QStringLiteral("Внимание"));
     const auto bytes = cardBytes(f.database->cards[0]);
     QVERIFY(std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; }));
@@ -333,7 +339,8 @@ void CardListAndWorkflowTest::cancellingEditAsksFirst()
     f.apply({"Edit1=изменено"});
     f.messages.answers = {MessageAnswer::No};
     f.window->BitBtn1Click();
-    QCOMPARE(f.messages.lastText(), QStringLiteral("Все изменения будут утеряны. Отменить редактирование?"));
+    QCOMPARE(f.messages.lastText(),
+             QStringLiteral("Все изменения будут утеряны. Отменить редактирование?"));
     QVERIFY(f.window->editMode());
     QCOMPARE(f.text("Edit1"), QStringLiteral("изменено"));
     QCOMPARE(f.control<QPushButton>("BitBtn1").text(), QStringLiteral("Отменить редактирование"));
@@ -349,7 +356,8 @@ void CardListAndWorkflowTest::closingInEditModeAsks()
     f.window->BitBtn1Click();
     f.messages.answers = {MessageAnswer::No};
     QVERIFY(!f.window->close());
-    QCOMPARE(f.messages.lastText(), QStringLiteral("Включен режим редактирования. Хотите выйти из программы без сохранения текущей записи?"));
+    QCOMPARE(f.messages.lastText(), QStringLiteral("Включен режим редактирования. Хотите выйти из "
+                                                   "программы без сохранения текущей записи?"));
     QVERIFY(f.window->isVisible());
     QVERIFY(f.window->editMode());
     QVERIFY(f.window->close());  // Yes: closes without storing
@@ -379,9 +387,11 @@ void CardListAndWorkflowTest::closeWritesTheFileOnlyAfterASave()
 void CardListAndWorkflowTest::editModeEnabling()
 {
     MainWindowFixture f;
-    const QStringList viewing{"ProgBtn", "SpeedButton1", "SetsGrid", "SearchEdit", "SpeedButton3", "ctrlWinBtn"};
-    const QStringList editing{"GroupBox1", "BitBtn2", "BitBtn3", "MainGSM_Sheet", "Add_GSM_Sheet",
-                              "SMS_Sheet", "UpdateSheet", "Res_Pcn_Sheet", "Out1Page", "BuzzerPage"};
+    const QStringList viewing{"ProgBtn",    "SpeedButton1", "SetsGrid",
+                              "SearchEdit", "SpeedButton3", "ctrlWinBtn"};
+    const QStringList editing{"GroupBox1",     "BitBtn2",   "BitBtn3",     "MainGSM_Sheet",
+                              "Add_GSM_Sheet", "SMS_Sheet", "UpdateSheet", "Res_Pcn_Sheet",
+                              "Out1Page",      "BuzzerPage"};
     for (const bool on : {false, true, false}) {
         if (on != f.window->editMode())
             f.window->BitBtn1Click();

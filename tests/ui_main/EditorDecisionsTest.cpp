@@ -11,7 +11,13 @@ Q_DECLARE_METATYPE(k5t::LoopChoice)
 
 namespace {
 
-enum class LoopRule { TypeChosen, FirstPartitionChosen, SecondPartitionChosen, SupportOff, SupportOn };
+enum class LoopRule {
+    TypeChosen,
+    FirstPartitionChosen,
+    SecondPartitionChosen,
+    SupportOff,
+    SupportOn
+};
 
 LoopChoice apply(LoopRule rule, LoopChoice choice)
 {

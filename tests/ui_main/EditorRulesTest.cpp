@@ -12,13 +12,13 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTimer>
-#include <QToolButton>
 #include <QPushButton>
 #include <QSet>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 
 using namespace k5t;
 using namespace k5t::test;
@@ -58,8 +58,10 @@ void EditorRulesTest::hiddenControlsStayHidden()
     QCOMPARE(f.control<QLineEdit>("ipUpdateEdit").maxLength(), 18);
     QCOMPARE(f.control<QLineEdit>("Edit1").maxLength(), 99);
     QCOMPARE(f.control<QComboBox>("Cord2").itemText(5), QStringLiteral("Проходной охранный шлейф"));
-    QCOMPARE(f.control<QCheckBox>("partSupportCheck").toolTip(),
-             QStringLiteral("Внимание! При включенной поддержке разделов УО работает по протоколу КО. При этом код УО должен быть в диапазоне 32000-64000, и быть кратным 32."));
+    QCOMPARE(
+        f.control<QCheckBox>("partSupportCheck").toolTip(),
+        QStringLiteral("Внимание! При включенной поддержке разделов УО работает по протоколу КО. "
+                       "При этом код УО должен быть в диапазоне 32000-64000, и быть кратным 32."));
 }
 
 void EditorRulesTest::listsSetByCodeRunNoRule()
@@ -87,13 +89,17 @@ void EditorRulesTest::loopRules_data()
     QTest::newRow("separator stays behind an entry loop")
         << QStringList{"Cord1=4", "Cord2=4"} << QList<int>{4, 0, 4, 0, 1};
     QTest::newRow("pass-through partition snaps back")
-        << partitions + QStringList{"Cord1=4", "Cord2=5", "Cord2Part=1"} << QList<int>{4, 0, 5, 0, 1};
+        << partitions + QStringList{"Cord1=4", "Cord2=5", "Cord2Part=1"}
+        << QList<int>{4, 0, 5, 0, 1};
     QTest::newRow("guard loop keeps partition 1")
-        << partitions + QStringList{"Cord1=4", "Cord2=1", "Cord2Part=1"} << QList<int>{4, 0, 1, 1, 1};
+        << partitions + QStringList{"Cord1=4", "Cord2=1", "Cord2Part=1"}
+        << QList<int>{4, 0, 1, 1, 1};
     QTest::newRow("entry loop partition snaps back")
         << partitions + QStringList{"Cord1=4", "Cord1Part=1"} << QList<int>{4, 0, 0, 0, 1};
     QTest::newRow("unticking partitions sets both to 0")
-        << partitions + QStringList{"Cord1=1", "Cord1Part=1", "Cord2=1", "Cord2Part=1", "partSupportCheck=0"}
+        << partitions
+               + QStringList{"Cord1=1", "Cord1Part=1", "Cord2=1", "Cord2Part=1",
+                             "partSupportCheck=0"}
         << QList<int>{1, 0, 1, 0, 0};
 }
 
@@ -140,7 +146,8 @@ void EditorRulesTest::versionDecidesPartitionsAndReserveSheet()
     f.apply({"NCardEdit=N", "CodeUoo=1", "Pin1Edit=1234", "Pin2Edit=1234", "Ip1GsmEdit=a",
              "Ip2GsmEdit=b", "Port1GsmEdit=5000", "Port2GsmEdit=5000", "APN1Edit=a", "APN2Edit=b"});
     f.window->BitBtn2Click();
-    QCOMPARE(f.messages.lastText(), QStringLiteral("Для работы дублирования на ПЦН необходимо заполнить все поля"));
+    QCOMPARE(f.messages.lastText(),
+             QStringLiteral("Для работы дублирования на ПЦН необходимо заполнить все поля"));
 }
 
 void EditorRulesTest::storedPartitionCardKeepsItsPartitions()
@@ -165,13 +172,14 @@ void EditorRulesTest::smsAndReserveEnabling()
     f.window->BitBtn1Click();
     const auto enabled = [&](const char* name) { return f.control<QWidget>(name).isEnabled(); };
     f.apply({"sendSMS1Check=0", "sendSMS2Check=0"});
-    for (const char* name : {"smsNumber1Edit", "smsNumber2Edit", "smsGuardModeCheck", "smsAlarmCheck",
-                             "smsFireCheck", "smsKtcCheck"})
+    for (const char* name : {"smsNumber1Edit", "smsNumber2Edit", "smsGuardModeCheck",
+                             "smsAlarmCheck", "smsFireCheck", "smsKtcCheck"})
         QVERIFY2(!enabled(name), name);
     QVERIFY(enabled("smsObjNameEdit"));
     f.apply({"sendSMS2Check=1"});
     QVERIFY(!enabled("smsNumber1Edit"));
-    for (const char* name : {"smsNumber2Edit", "smsGuardModeCheck", "smsAlarmCheck", "smsFireCheck", "smsKtcCheck"})
+    for (const char* name :
+         {"smsNumber2Edit", "smsGuardModeCheck", "smsAlarmCheck", "smsFireCheck", "smsKtcCheck"})
         QVERIFY2(enabled(name), name);
     f.apply({"Ip1ResEdit=kept", "resPcnCheck=0"});
     QVERIFY(!enabled("Ip1ResEdit"));
@@ -210,7 +218,10 @@ void EditorRulesTest::profileDescriptionFollowsPageAndChoice()
     f.control<QTabWidget>("PageControl2").setCurrentIndex(1);
     QCOMPARE(description.text(), buzzerProfileText(1));
     f.apply({"RelayComboBox2=2"});
-    QCOMPARE(description.text(), QStringLiteral("Кратковременно включается раз в секунду, пока идет отсчет задержки на вход или выход. Выключается по истечении времени работы таймера, или снятии с охраны"));
+    QCOMPARE(description.text(),
+             QStringLiteral(
+                 "Кратковременно включается раз в секунду, пока идет отсчет задержки на вход или "
+                 "выход. Выключается по истечении времени работы таймера, или снятии с охраны"));
     f.control<QTabWidget>("PageControl2").setCurrentIndex(0);
     QCOMPARE(description.text(), outputProfileText(8));
     QVERIFY(!f.control<QTabWidget>("PageControl2").isTabVisible(2));
@@ -223,62 +234,84 @@ void EditorRulesTest::everyProfileIsExplained_data()
     QTest::addColumn<int>("item");
     QTest::addColumn<QString>("description");
     QTest::newRow("Out1: Выключен") << "RelayComboBox1" << 0 << 0
-        << QStringLiteral("Выход всегда находится в режиме «Выключен»");
-    QTest::newRow("Out1: Тревога (Свет)") << "RelayComboBox1" << 0 << 1
-        << QStringLiteral("Когда все разделы без охраны выход находится в режиме "
-                        "«Выключен». Выход находится в режиме «Включен», когда любой "
-                        "раздел на охране и нет состояния тревоги. В состоянии "
-                        "«Тревога» в любом разделе, выход находится в режиме «Долгое "
-                        "мигание».");
-    QTest::newRow("Out1: Тревога (Звук)") << "RelayComboBox1" << 0 << 2
-        << QStringLiteral("Выход находится в режиме «Выключен», если разделы сняты с "
-                        "охраны или находятся на охране без тревоги. Выход находится в "
-                        "режиме «Включен» на 4 минуты, если была «Тревога» в любом "
-                        "разделе. В состоянии «Тревога» выключение выхода до истечения "
-                        "таймера 4-х минут производится снятием раздела с охраны с ПЦН.");
-    QTest::newRow("Out1: Пожар (Свет)") << "RelayComboBox1" << 0 << 3
-        << QStringLiteral("При отсутствии состояния «Пожар» выход находится в режиме "
-                        "«Короткое мигание». В состоянии «Пожар» в любом разделе, "
-                        "выход находится в режиме «Долгое мигание».");
-    QTest::newRow("Out1: Пожар (Звук)") << "RelayComboBox1" << 0 << 4
-        << QStringLiteral("При отсутствии состояния «Пожар» выход находится в режиме "
-                        "«Выключен». В состоянии «Пожар» в любом разделе выход "
-                        "находится в режиме «Включен» на 4 минуты.");
-    QTest::newRow("Out1: Тревога + Пожар (Свет)") << "RelayComboBox1" << 0 << 5
-        << QStringLiteral("Когда все разделы без охраны и нет состояния «Пожар», выход "
-                        "находится в режиме «Короткое мигание». Если на охране хотя бы "
-                        "1 раздел, при отсутствии тревоги и пожара выход находится в "
-                        "режиме «Включен». В состояниях «Тревога» или «Пожар» в любом "
-                        "разделе, выход находится в режиме «Долгое мигание».");
-    QTest::newRow("Out1: Тревога + Пожар (Звук)") << "RelayComboBox1" << 0 << 6
-        << QStringLiteral("При отсутствии состояния «Пожар» или когда разделы не под "
-                        "охраной, или когда разделы на охране без тревоги выход "
-                        "находится в режиме «Выключен». При переходе любого раздела в "
-                        "состояние «Пожар» или «Тревога» выход находится в режиме "
-                        "«Включен» на 4 минуты.");
-    QTest::newRow("Out1: Изменение состояния охраны") << "RelayComboBox1" << 0 << 7
-        << QStringLiteral("Если любой раздел под охраной - выход включен, все разделы "
-                        "без охраны - выключен");
-    QTest::newRow("Out1: КТС свет") << "RelayComboBox1" << 0 << 8
-        << QStringLiteral("При отсутствии состояния «Вызов КТС» во всех разделах, выход "
-                        "находится в режиме «Выключен». Если любой раздел в состоянии "
-                        "«Вызов КТС», выход находится в режиме «Долгое мигание».");
-    QTest::newRow("Out1: КТС звук") << "RelayComboBox1" << 0 << 9
-        << QStringLiteral("При отсутствии состояния «Вызов КТС» во всех разделах выход "
-                        "находится в режиме «Выключен». При вызове тревожной кнопкой в "
-                        "любом разделе выход включается на 4 минуты. Выключение выхода "
-                        "до истечения таймера 4-х минут возможно при получении от ПЦН "
-                        "команды Выключение идикации КТС.");
-    QTest::newRow("Зуммер: Выключен") << "RelayComboBox2" << 1 << 0
-        << QStringLiteral("Зуммер всегда выключен");
-    QTest::newRow("Зуммер: Вход/Выход (моно)") << "RelayComboBox2" << 1 << 1
-        << QStringLiteral("Включен, пока идет отсчет задержки на вход или выход. "
-                        "Выключается по истечении времени работы таймера, или снятии с "
-                        "охраны");
-    QTest::newRow("Зуммер: Вход/Выход (пульс)") << "RelayComboBox2" << 1 << 2
-        << QStringLiteral("Кратковременно включается раз в секунду, пока идет отсчет "
-                        "задержки на вход или выход. Выключается по истечении времени "
-                        "работы таймера, или снятии с охраны");
+                                    << QStringLiteral("Выход всегда находится в режиме «Выключен»");
+    QTest::newRow("Out1: Тревога (Свет)")
+        << "RelayComboBox1" << 0 << 1
+        << QStringLiteral(
+               "Когда все разделы без охраны выход находится в режиме "
+               "«Выключен». Выход находится в режиме «Включен», когда любой "
+               "раздел на охране и нет состояния тревоги. В состоянии "
+               "«Тревога» в любом разделе, выход находится в режиме «Долгое "
+               "мигание».");
+    QTest::newRow("Out1: Тревога (Звук)")
+        << "RelayComboBox1" << 0 << 2
+        << QStringLiteral(
+               "Выход находится в режиме «Выключен», если разделы сняты с "
+               "охраны или находятся на охране без тревоги. Выход находится в "
+               "режиме «Включен» на 4 минуты, если была «Тревога» в любом "
+               "разделе. В состоянии «Тревога» выключение выхода до истечения "
+               "таймера 4-х минут производится снятием раздела с охраны с ПЦН.");
+    QTest::newRow("Out1: Пожар (Свет)")
+        << "RelayComboBox1" << 0 << 3
+        << QStringLiteral(
+               "При отсутствии состояния «Пожар» выход находится в режиме "
+               "«Короткое мигание». В состоянии «Пожар» в любом разделе, "
+               "выход находится в режиме «Долгое мигание».");
+    QTest::newRow("Out1: Пожар (Звук)")
+        << "RelayComboBox1" << 0 << 4
+        << QStringLiteral(
+               "При отсутствии состояния «Пожар» выход находится в режиме "
+               "«Выключен». В состоянии «Пожар» в любом разделе выход "
+               "находится в режиме «Включен» на 4 минуты.");
+    QTest::newRow("Out1: Тревога + Пожар (Свет)")
+        << "RelayComboBox1" << 0 << 5
+        << QStringLiteral(
+               "Когда все разделы без охраны и нет состояния «Пожар», выход "
+               "находится в режиме «Короткое мигание». Если на охране хотя бы "
+               "1 раздел, при отсутствии тревоги и пожара выход находится в "
+               "режиме «Включен». В состояниях «Тревога» или «Пожар» в любом "
+               "разделе, выход находится в режиме «Долгое мигание».");
+    QTest::newRow("Out1: Тревога + Пожар (Звук)")
+        << "RelayComboBox1" << 0 << 6
+        << QStringLiteral(
+               "При отсутствии состояния «Пожар» или когда разделы не под "
+               "охраной, или когда разделы на охране без тревоги выход "
+               "находится в режиме «Выключен». При переходе любого раздела в "
+               "состояние «Пожар» или «Тревога» выход находится в режиме "
+               "«Включен» на 4 минуты.");
+    QTest::newRow("Out1: Изменение состояния охраны")
+        << "RelayComboBox1" << 0 << 7
+        << QStringLiteral(
+               "Если любой раздел под охраной - выход включен, все разделы "
+               "без охраны - выключен");
+    QTest::newRow("Out1: КТС свет")
+        << "RelayComboBox1" << 0 << 8
+        << QStringLiteral(
+               "При отсутствии состояния «Вызов КТС» во всех разделах, выход "
+               "находится в режиме «Выключен». Если любой раздел в состоянии "
+               "«Вызов КТС», выход находится в режиме «Долгое мигание».");
+    QTest::newRow("Out1: КТС звук")
+        << "RelayComboBox1" << 0 << 9
+        << QStringLiteral(
+               "При отсутствии состояния «Вызов КТС» во всех разделах выход "
+               "находится в режиме «Выключен». При вызове тревожной кнопкой в "
+               "любом разделе выход включается на 4 минуты. Выключение выхода "
+               "до истечения таймера 4-х минут возможно при получении от ПЦН "
+               "команды Выключение идикации КТС.");
+    QTest::newRow("Зуммер: Выключен")
+        << "RelayComboBox2" << 1 << 0 << QStringLiteral("Зуммер всегда выключен");
+    QTest::newRow("Зуммер: Вход/Выход (моно)")
+        << "RelayComboBox2" << 1 << 1
+        << QStringLiteral(
+               "Включен, пока идет отсчет задержки на вход или выход. "
+               "Выключается по истечении времени работы таймера, или снятии с "
+               "охраны");
+    QTest::newRow("Зуммер: Вход/Выход (пульс)")
+        << "RelayComboBox2" << 1 << 2
+        << QStringLiteral(
+               "Кратковременно включается раз в секунду, пока идет отсчет "
+               "задержки на вход или выход. Выключается по истечении времени "
+               "работы таймера, или снятии с охраны");
 }
 
 // Each profile the user picks is explained under the pages in the device maker's own words.

@@ -86,12 +86,17 @@ void MainWindowFixture::startValidNewCard(int row) const
     selectRow(row);
     window->BitBtn1Click();
     apply({
-        QStringLiteral("NCardEdit=N%1").arg(row), QStringLiteral("CodeUoo=%1").arg(100 + row),
+        QStringLiteral("NCardEdit=N%1").arg(row),
+        QStringLiteral("CodeUoo=%1").arg(100 + row),
         QStringLiteral("Edit1=Объект %1").arg(row),
-        QStringLiteral("Pin1Edit=1234"), QStringLiteral("Pin2Edit=4321"),
-        QStringLiteral("Ip1GsmEdit=10.0.0.1"), QStringLiteral("Ip2GsmEdit=10.0.0.2"),
-        QStringLiteral("Port1GsmEdit=5000"), QStringLiteral("Port2GsmEdit=65535"),
-        QStringLiteral("APN1Edit=internet"), QStringLiteral("APN2Edit=internet2"),
+        QStringLiteral("Pin1Edit=1234"),
+        QStringLiteral("Pin2Edit=4321"),
+        QStringLiteral("Ip1GsmEdit=10.0.0.1"),
+        QStringLiteral("Ip2GsmEdit=10.0.0.2"),
+        QStringLiteral("Port1GsmEdit=5000"),
+        QStringLiteral("Port2GsmEdit=65535"),
+        QStringLiteral("APN1Edit=internet"),
+        QStringLiteral("APN2Edit=internet2"),
     });
 }
 

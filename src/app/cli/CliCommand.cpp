@@ -23,10 +23,10 @@ const RealClock& realClock()
 }  // namespace
 
 CliContext::CliContext(const QCommandLineParser& commandLine, QStringList commandArguments)
-    : parser(commandLine), arguments(std::move(commandArguments)),
+    : parser(commandLine),
+      arguments(std::move(commandArguments)),
       m_messages(std::make_unique<StderrMessageSink>())
-{
-}
+{}
 
 CliContext::~CliContext() = default;
 
@@ -54,9 +54,8 @@ int CliContext::rowNumber(const QString& rowText) const
     bool isNumber = false;
     const int row = rowText.toInt(&isNumber);
     if (!isNumber || row < 1 || row > kSlotCount)
-        throw UsageError{QStringLiteral("Номер строки должен быть от 1 до %1: %2")
-                             .arg(kSlotCount)
-                             .arg(rowText)};
+        throw UsageError{
+            QStringLiteral("Номер строки должен быть от 1 до %1: %2").arg(kSlotCount).arg(rowText)};
     return row;
 }
 

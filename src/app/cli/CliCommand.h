@@ -19,7 +19,12 @@ struct JournalEntry;
 namespace k5t::cli {
 
 // 130 is what a shell reports for a program ended by Ctrl+C.
-enum ExitStatus { ExitOk = 0, ExitFailure = 1, ExitUsage = 2, ExitInterrupted = 130 };
+enum ExitStatus {
+    ExitOk = 0,
+    ExitFailure = 1,
+    ExitUsage = 2,
+    ExitInterrupted = 130
+};
 
 // What every command gets: the parsed command line, its own arguments (after the command name)
 // and the card database, loaded on first use exactly as the window loads it.

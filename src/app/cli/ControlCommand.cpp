@@ -45,7 +45,8 @@ ControlOptions readOptions(const QCommandLineParser& parser)
         const uint value = text.toUInt(&ok, 16);
         if (!ok || text.size() > 2)
             throw UsageError{QStringLiteral("--set-outputs: байт выходов, две шестнадцатеричные "
-                                            "цифры: %1").arg(text)};
+                                            "цифры: %1")
+                                 .arg(text)};
         options.outputs = static_cast<std::uint8_t>(value);
     }
     if (parser.isSet(QStringLiteral("sim"))) {
@@ -168,16 +169,16 @@ bool storeCheck(CliContext& context, ControlSessionRecorder& recorder)
 
 void addControlOptions(QCommandLineParser& parser)
 {
-    parser.addOption({QStringLiteral("seconds"),
-                      QStringLiteral("Время контроля в секундах (по умолчанию %1).")
-                          .arg(kDefaultSeconds),
-                      QStringLiteral("N")});
+    parser.addOption(
+        {QStringLiteral("seconds"),
+         QStringLiteral("Время контроля в секундах (по умолчанию %1).").arg(kDefaultSeconds),
+         QStringLiteral("N")});
     parser.addOption({QStringLiteral("set-outputs"),
                       QStringLiteral("Байт выходов (шестнадцатеричный), передаваемый после первого "
                                      "ответа о состоянии."),
                       QStringLiteral("HEX")});
-    parser.addOption({QStringLiteral("sim"), QStringLiteral("Выбор SIM: 1 или 2."),
-                      QStringLiteral("1|2")});
+    parser.addOption(
+        {QStringLiteral("sim"), QStringLiteral("Выбор SIM: 1 или 2."), QStringLiteral("1|2")});
     parser.addOption({QStringLiteral("record"),
                       QStringLiteral("Записать проверку в журнал для карточки в строке СТРОКА."),
                       QStringLiteral("СТРОКА")});
@@ -197,8 +198,8 @@ int controlCommand(CliContext& context)
     ControlRun session(driver, options, recorder ? &*recorder : nullptr);
 
     // Ctrl+C ends the run the way closing the window does: the link stops and the cable closes.
-    const StopOnInterrupt interrupt(
-        [](void* link) { static_cast<ControlLink*>(link)->StopLink(); }, &session.link());
+    const StopOnInterrupt interrupt([](void* link) { static_cast<ControlLink*>(link)->StopLink(); },
+                                    &session.link());
     QTimer::singleShot(options.seconds * 1000, Qt::PreciseTimer, [] { QCoreApplication::quit(); });
     QCoreApplication::exec();
     session.stop();

@@ -15,8 +15,8 @@ QString listLine(int row, const Card& card)
 {
     const QString programmed =
         card.programmedAt > kUsedCardThreshold ? dayDateText(card.programmedAt) : QString();
-    return QStringList{QString::number(row), QString::number(card.deviceCode),
-                       fieldText(card.cardNumber), fieldText(card.objectName),
+    return QStringList{QString::number(row),        QString::number(card.deviceCode),
+                       fieldText(card.cardNumber),  fieldText(card.objectName),
                        dayDateText(card.changedAt), programmed}
         .join(QLatin1Char('\t'));
 }

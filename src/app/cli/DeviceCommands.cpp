@@ -125,9 +125,9 @@ int programCommand(CliContext& context)
         return ExitInterrupted;
     }
     StderrMessageSink messages;
-    const bool saved = recordProgrammedCard(context.database(), slot, job.imageCrc(), clock.now(),
-                                            messages,
-                                            [] { printLine(JobText::ProgrammingSucceeded); });
+    const bool saved =
+        recordProgrammedCard(context.database(), slot, job.imageCrc(), clock.now(), messages,
+                             [] { printLine(JobText::ProgrammingSucceeded); });
     return saved ? ExitOk : ExitFailure;
 }
 

@@ -17,7 +17,8 @@ namespace {
 
 QString keyLine(int row, const KeyEntry& entry)
 {
-    const QString subscriber = isKeyInstalled(entry) ? subscriberTableText(entry.subscriber) : QString();
+    const QString subscriber =
+        isKeyInstalled(entry) ? subscriberTableText(entry.subscriber) : QString();
     return QStringList{QString::number(row), subscriber, keyStateText(entry), keyEnteredText(entry)}
         .join(QLatin1Char('\t'));
 }
@@ -70,16 +71,18 @@ int readKeyCommand(CliContext& context)
     bool prompted = false;
     int shown = 0;
     // The prompt waits for the first read, so it appears once the reader is open and listening.
-    const KeyReadResult result = readConfirmedKey(*reader, clock, stop.stopRequested(), [&](int count) {
-        if (!prompted)
-            printError(QStringLiteral("Поднесите ключ touch-memory к считывателю несколько раз."));
-        prompted = true;
-        if (count != shown)
-            printError(QStringLiteral("Подтверждений: %1 из %2")
-                           .arg(count)
-                           .arg(OneWireKeyConfirmation::kNeeded));
-        shown = count;
-    });
+    const KeyReadResult result =
+        readConfirmedKey(*reader, clock, stop.stopRequested(), [&](int count) {
+            if (!prompted)
+                printError(
+                    QStringLiteral("Поднесите ключ touch-memory к считывателю несколько раз."));
+            prompted = true;
+            if (count != shown)
+                printError(QStringLiteral("Подтверждений: %1 из %2")
+                               .arg(count)
+                               .arg(OneWireKeyConfirmation::kNeeded));
+            shown = count;
+        });
     if (result.outcome == KeyReadOutcome::Stopped) {
         if (stop.interrupted()) {
             printError(QStringLiteral("Чтение ключа прервано."));

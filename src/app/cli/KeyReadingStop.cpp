@@ -9,7 +9,8 @@ namespace {
 // How soon a Ctrl+C or the end of the time reaches a waiting read.
 constexpr std::chrono::milliseconds kWatchPeriod{20};
 
-std::chrono::steady_clock::time_point deadlineAfter(std::optional<std::chrono::milliseconds> timeout)
+std::chrono::steady_clock::time_point deadlineAfter(
+    std::optional<std::chrono::milliseconds> timeout)
 {
     return timeout ? std::chrono::steady_clock::now() + *timeout
                    : std::chrono::steady_clock::time_point::max();
@@ -24,8 +25,7 @@ KeyReadingStop::KeyReadingStop(OneWire& reader, std::optional<std::chrono::milli
       m_watch([this, deadline = deadlineAfter(timeout)](const std::stop_token& token) {
           watch(token, deadline);
       })
-{
-}
+{}
 
 KeyReadingStop::~KeyReadingStop()
 {

@@ -46,9 +46,12 @@ QString column(QString text)
 
 QString historyLine(const JournalEntry& entry)
 {
-    return QStringList{entry.timeUtc.toString(Qt::ISODate), operationKeyword(entry.operation),
+    return QStringList{entry.timeUtc.toString(Qt::ISODate),
+                       operationKeyword(entry.operation),
                        entry.row > 0 ? QString::number(entry.row) : QString(),
-                       column(entry.cardNumber), outcomeKeyword(entry.outcome), entry.imageId}
+                       column(entry.cardNumber),
+                       outcomeKeyword(entry.outcome),
+                       entry.imageId}
         .join(QLatin1Char('\t'));
 }
 

@@ -27,8 +27,7 @@ int reportCommand(CliContext& context)
 
     StderrMessageSink messages;
     JournalCheckRecords records(journalFileName(context.database().databaseFileName), messages);
-    const auto facts =
-        latestCheckFacts(*card, row, records, QDateTime::currentMSecsSinceEpoch());
+    const auto facts = latestCheckFacts(*card, row, records, QDateTime::currentMSecsSinceEpoch());
     if (!facts) {
         if (!records.problem().isEmpty())
             printError(records.problem());
@@ -48,8 +47,9 @@ int reportCommand(CliContext& context)
 bool commandNeedsGui(int argc, char* argv[])
 {
     // The first word that is not an option, nor an option's value, names the command.
-    static const char* const valued[] = {"--db", "--out", "--w1-root", "--port", "--cable",
-                                         "--seconds", "--set-outputs", "--sim", "--record"};
+    static const char* const valued[] = {"--db",          "--out",   "--w1-root",
+                                         "--port",        "--cable", "--seconds",
+                                         "--set-outputs", "--sim",   "--record"};
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i];
         if (argument[0] == '-') {

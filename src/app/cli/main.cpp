@@ -25,20 +25,13 @@ using Command = std::function<int(CliContext&)>;
 const std::map<QString, Command>& commands()
 {
     static const std::map<QString, Command> table{
-        {QStringLiteral("list"), listCommand},
-        {QStringLiteral("show"), showCommand},
-        {QStringLiteral("image"), imageCommand},
-        {QStringLiteral("decode"), decodeCommand},
-        {QStringLiteral("cables"), cablesCommand},
-        {QStringLiteral("program"), programCommand},
-        {QStringLiteral("read"), readCommand},
-        {QStringLiteral("keys"), keysCommand},
-        {QStringLiteral("read-key"), readKeyCommand},
-        {QStringLiteral("control"), controlCommand},
-        {QStringLiteral("backups"), backupsCommand},
-        {QStringLiteral("restore"), restoreCommand},
-        {QStringLiteral("history"), historyCommand},
-        {QStringLiteral("diff"), diffCommand},
+        {QStringLiteral("list"), listCommand},        {QStringLiteral("show"), showCommand},
+        {QStringLiteral("image"), imageCommand},      {QStringLiteral("decode"), decodeCommand},
+        {QStringLiteral("cables"), cablesCommand},    {QStringLiteral("program"), programCommand},
+        {QStringLiteral("read"), readCommand},        {QStringLiteral("keys"), keysCommand},
+        {QStringLiteral("read-key"), readKeyCommand}, {QStringLiteral("control"), controlCommand},
+        {QStringLiteral("backups"), backupsCommand},  {QStringLiteral("restore"), restoreCommand},
+        {QStringLiteral("history"), historyCommand},  {QStringLiteral("diff"), diffCommand},
         {QStringLiteral("report"), reportCommand},
     };
     return table;
@@ -84,7 +77,8 @@ void setUpParser(QCommandLineParser& parser)
                       QStringLiteral("ФАЙЛ")});
     parser.addOption({QStringLiteral("out"), QStringLiteral("Файл для записи результата."),
                       QStringLiteral("ФАЙЛ")});
-    parser.addOption({QStringLiteral("w1"), k5t::oneWireOptionDescription(), QStringLiteral("SPEC")});
+    parser.addOption(
+        {QStringLiteral("w1"), k5t::oneWireOptionDescription(), QStringLiteral("SPEC")});
     parser.addOption({QStringLiteral("timeout"),
                       QStringLiteral("Сколько секунд ждать ключ (по умолчанию без ограничения)."),
                       QStringLiteral("СЕКУНДЫ")});
@@ -100,10 +94,11 @@ void setUpParser(QCommandLineParser& parser)
     parser.addOption({QStringLiteral("last-written"),
                       QStringLiteral("Сравнить с образом, последним успешно записанным в УОО.")});
     addControlOptions(parser);
-    parser.addPositionalArgument(QStringLiteral("команда"),
-                                 QStringLiteral("list, show, image, decode, keys, read-key, cables, "
-                                                "program, read, control, report, backups, "
-                                                "restore, history, diff"));
+    parser.addPositionalArgument(
+        QStringLiteral("команда"),
+        QStringLiteral("list, show, image, decode, keys, read-key, cables, "
+                       "program, read, control, report, backups, "
+                       "restore, history, diff"));
 }
 
 int usageFailure(const QCommandLineParser& parser, const QString& message)

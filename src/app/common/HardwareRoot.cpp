@@ -95,12 +95,10 @@ std::unique_ptr<OneWire> createKeyReader(const OneWireBackendSpec& spec)
 {
     switch (spec.kind) {
     case OneWireBackendSpec::Kind::Kernel:
-        return std::make_unique<KernelOneWire>(spec.argument.isEmpty() ? KernelOneWire::defaultRoot()
-                                                                        : spec.argument);
-    case OneWireBackendSpec::Kind::Owfs:
-        return std::make_unique<OwfsOneWire>(spec.argument);
-    case OneWireBackendSpec::Kind::Automatic:
-        break;
+        return std::make_unique<KernelOneWire>(
+            spec.argument.isEmpty() ? KernelOneWire::defaultRoot() : spec.argument);
+    case OneWireBackendSpec::Kind::Owfs: return std::make_unique<OwfsOneWire>(spec.argument);
+    case OneWireBackendSpec::Kind::Automatic: break;
     }
     return std::make_unique<AutomaticOneWire>(std::make_unique<KernelOneWire>(),
                                               std::make_unique<OwfsOneWire>(kOwfsOnUsb));

@@ -14,8 +14,9 @@ struct OneWireBackendSpec;
 
 // The one place that decides which hardware stands behind the program's interfaces: the FTDI
 // cables attached (or the one serial port named by --port) and the 1-Wire reader named by --w1, or
-// under --demo the emulated device and reader. Windows and workers are handed the interfaces only. It is
-// made before the windows and outlives them, so no worker is left talking to a released cable.
+// under --demo the emulated device and reader. Windows and workers are handed the interfaces only.
+// It is made before the windows and outlives them, so no worker is left talking to a released
+// cable.
 class HardwareRoot {
 public:
     HardwareRoot(const StartupOptions& options, Clock& clock);

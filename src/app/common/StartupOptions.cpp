@@ -20,8 +20,8 @@ StartupOptions parseStartupOptions(const QCoreApplication& app)
                                   QStringLiteral("Эмулятор УОО и считывателя вместо устройств."));
     const QCommandLineOption w1(QStringLiteral("w1"), oneWireOptionDescription(),
                                 QStringLiteral("SPEC"));
-    const QCommandLineOption menu(
-        QStringLiteral("menu"), QStringLiteral("Запуск из меню: база карточек в папке ~/K5T."));
+    const QCommandLineOption menu(QStringLiteral("menu"),
+                                  QStringLiteral("Запуск из меню: база карточек в папке ~/K5T."));
     parser.addOption(port);
     parser.addOption(demo);
     parser.addOption(w1);

@@ -17,24 +17,15 @@ void printLine(const QString& text)
 QString requestText(const ProgrammingRequest& request)
 {
     switch (request.kind) {
-    case HostMessageKind::Knock:
-        return QStringLiteral("PROG_K5T");
-    case HostMessageKind::Write:
-        return QStringLiteral("WRITE");
-    case HostMessageKind::Device:
-        return QStringLiteral("DEVICE");
-    case HostMessageKind::Read:
-        return QStringLiteral("READ");
-    case HostMessageKind::Next:
-        return QStringLiteral("NEXT");
-    case HostMessageKind::Ok:
-        return QStringLiteral("OK");
-    case HostMessageKind::Error:
-        return QStringLiteral("ERROR");
-    case HostMessageKind::Frame:
-        return QStringLiteral("кадр %1 байт").arg(request.frameDataLength);
-    case HostMessageKind::Garbage:
-        break;
+    case HostMessageKind::Knock: return QStringLiteral("PROG_K5T");
+    case HostMessageKind::Write: return QStringLiteral("WRITE");
+    case HostMessageKind::Device: return QStringLiteral("DEVICE");
+    case HostMessageKind::Read: return QStringLiteral("READ");
+    case HostMessageKind::Next: return QStringLiteral("NEXT");
+    case HostMessageKind::Ok: return QStringLiteral("OK");
+    case HostMessageKind::Error: return QStringLiteral("ERROR");
+    case HostMessageKind::Frame: return QStringLiteral("кадр %1 байт").arg(request.frameDataLength);
+    case HostMessageKind::Garbage: break;
     }
     return QStringLiteral("мусор");
 }

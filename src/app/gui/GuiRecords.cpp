@@ -7,8 +7,11 @@
 namespace k5t {
 
 GuiRecords::GuiRecords(CardDatabase& database, const Clock& clock, MessageService& messages)
-    : m_database(database), m_messages(messages), m_backups(database.databaseFileName, clock),
-      m_backupBeforeWrite(m_backups, messages), m_userInterface(std::make_unique<QObject>())
+    : m_database(database),
+      m_messages(messages),
+      m_backups(database.databaseFileName, clock),
+      m_backupBeforeWrite(m_backups, messages),
+      m_userInterface(std::make_unique<QObject>())
 {
     m_database.setWriteObserver(&m_backupBeforeWrite);
     m_journal = std::make_unique<JournalWriter>(
@@ -28,8 +31,10 @@ GuiRecords::~GuiRecords()
 WindowRecords GuiRecords::windowRecords()
 {
     return {[this](JournalEntry entry) { m_journal->add(std::move(entry)); },
-            journalFileName(m_database.databaseFileName), &m_backups,
-            [this] { m_backupBeforeWrite.fileReplaced(); }, {}};
+            journalFileName(m_database.databaseFileName),
+            &m_backups,
+            [this] { m_backupBeforeWrite.fileReplaced(); },
+            {}};
 }
 
 void GuiRecords::tellJournalProblemOnce(const QString& problem)

@@ -8,8 +8,7 @@ namespace k5t {
 
 SecondaryWindows::SecondaryWindows(GuiServices& services, HardwareRoot& hardware, TForm1& form1)
     : m_services(services), m_hardware(hardware), m_form1(form1)
-{
-}
+{}
 
 SecondaryWindows::~SecondaryWindows() = default;
 
@@ -74,7 +73,8 @@ GuiWindows createWindows(GuiServices& services)
     windows.form1->setControlWindowOpener(
         [&secondary, &dialogs] { dialogs.run(secondary.form4()); });
     windows.form1->setJobWindows(
-        windows.hardware->jobCable(), [&secondary]() -> TftdiDialog& { return secondary.ftdiDialog(); },
+        windows.hardware->jobCable(),
+        [&secondary]() -> TftdiDialog& { return secondary.ftdiDialog(); },
         [&secondary]() -> TForm2& { return secondary.form2(); }, dialogs);
     WindowRecords records = services.records->windowRecords();
     // The report reads the journal itself: the control window is not made for it.

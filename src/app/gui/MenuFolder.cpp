@@ -14,7 +14,8 @@ std::optional<QString> enterMenuFolder(const QString& home)
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
         return QStringLiteral("Не удалось создать папку %1.").arg(QDir::toNativeSeparators(folder));
     if (!QDir::setCurrent(folder))
-        return QStringLiteral("Не удалось перейти в папку %1.").arg(QDir::toNativeSeparators(folder));
+        return QStringLiteral("Не удалось перейти в папку %1.")
+            .arg(QDir::toNativeSeparators(folder));
     return std::nullopt;
 }
 

@@ -22,7 +22,7 @@ public:
     [[nodiscard]] virtual std::optional<ControlSession> latestCheck(const Card& card, int row) = 0;
     // The newest read-back of the card's device, compared with the card.
     [[nodiscard]] virtual std::optional<ReadBackComparison> latestReadBack(const Card& card,
-                                                                          int row) = 0;
+                                                                           int row) = 0;
     // Why the last question went unanswered, in Russian; empty when the answer can be trusted
     // (nothing found then means there is nothing).
     [[nodiscard]] virtual QString problem() const { return {}; }

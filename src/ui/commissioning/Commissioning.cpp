@@ -3,9 +3,9 @@
 #include "CommissioningPane.h"
 #include "ControlCheckRecording.h"
 #include "ReportFacts.h"
-#include "ui/control/TForm4.h"
 #include "platform/Clock.h"
 #include "ui/common/MessageService.h"
+#include "ui/control/TForm4.h"
 
 namespace k5t {
 
@@ -17,14 +17,14 @@ Commissioning attachCommissioning(TForm4& form, const CardDatabase& database,
 {
     Commissioning commissioning;
     commissioning.records = std::move(records);
-    commissioning.preview = std::make_unique<ReportPreview>(dialogs, messages, std::move(askPdfPath));
+    commissioning.preview =
+        std::make_unique<ReportPreview>(dialogs, messages, std::move(askPdfPath));
     commissioning.pane = new CommissioningPane(clock, &form);
     if (touchDemoKey)
         commissioning.pane->setDemoKeyToucher(std::move(touchDemoKey));
     form.addPane(commissioning.pane);
-    commissioning.recording =
-        new ControlCheckRecording(form, *commissioning.pane, database, *commissioning.records,
-                                  *commissioning.preview, clock);
+    commissioning.recording = new ControlCheckRecording(
+        form, *commissioning.pane, database, *commissioning.records, *commissioning.preview, clock);
     return commissioning;
 }
 

@@ -62,8 +62,7 @@ void CommissioningPane::setDemoKeyToucher(std::function<void()> touch)
     m_demoKeyButton->setVisible(static_cast<bool>(m_touchDemoKey));
 }
 
-void CommissioningPane::showReading(qint64 atMs,
-                                    const std::array<std::uint16_t, kLoopCount>& ohms)
+void CommissioningPane::showReading(qint64 atMs, const std::array<std::uint16_t, kLoopCount>& ohms)
 {
     m_chart->addReading(atMs, ohms);
     if (!isVisible())

@@ -5,9 +5,9 @@
 #include "LoopChart.h"
 #include "ReportFacts.h"
 #include "ReportPreview.h"
-#include "ui/control/TForm4.h"
 #include "data/CardDatabase.h"
 #include "platform/Clock.h"
+#include "ui/control/TForm4.h"
 
 #include <QPushButton>
 
@@ -16,8 +16,13 @@ namespace k5t {
 ControlCheckRecording::ControlCheckRecording(TForm4& form, CommissioningPane& pane,
                                              const CardDatabase& database, CheckRecords& records,
                                              ReportPreview& preview, const Clock& clock)
-    : QObject(&form), m_form(form), m_pane(pane), m_database(database), m_records(records),
-      m_preview(preview), m_clock(clock)
+    : QObject(&form),
+      m_form(form),
+      m_pane(pane),
+      m_database(database),
+      m_records(records),
+      m_preview(preview),
+      m_clock(clock)
 {
     connect(&form, &TForm4::checkStarted, this, &ControlCheckRecording::start);
     connect(&form, &TForm4::resultTaken, this, &ControlCheckRecording::take);

@@ -10,8 +10,7 @@ namespace k5t {
 
 JournalCheckRecords::JournalCheckRecords(const QString& journalPath, MessageSink& messages)
     : m_records(journalPath), m_checks(m_records), m_jobs(m_records), m_messages(messages)
-{
-}
+{}
 
 bool JournalCheckRecords::store(ControlSession& session)
 {

@@ -21,7 +21,7 @@ public:
     bool store(ControlSession& session) override;
     [[nodiscard]] std::optional<ControlSession> latestCheck(const Card& card, int row) override;
     [[nodiscard]] std::optional<ReadBackComparison> latestReadBack(const Card& card,
-                                                                  int row) override;
+                                                                   int row) override;
 
     [[nodiscard]] QString problem() const override { return m_records.problem(); }
 

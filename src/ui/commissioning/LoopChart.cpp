@@ -136,7 +136,8 @@ void LoopChart::forgetHiddenPoints(qint64 fromMs)
 {
     for (QLineSeries* series : m_loops) {
         int hidden = 0;
-        while (hidden + 1 < series->count() && series->at(hidden + 1).x() < static_cast<double>(fromMs))
+        while (hidden + 1 < series->count()
+               && series->at(hidden + 1).x() < static_cast<double>(fromMs))
             ++hidden;
         if (hidden > kHiddenPointsKept)
             series->removePoints(0, hidden - 1);

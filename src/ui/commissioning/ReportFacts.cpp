@@ -18,8 +18,8 @@ CommissioningFacts reportFacts(const Card& card, int row, const ControlSession& 
     return facts;
 }
 
-std::optional<CommissioningFacts> latestCheckFacts(const Card& card, int row,
-                                                   CheckRecords& records, qint64 nowMs)
+std::optional<CommissioningFacts> latestCheckFacts(const Card& card, int row, CheckRecords& records,
+                                                   qint64 nowMs)
 {
     const std::optional<ControlSession> session = records.latestCheck(card, row);
     if (!session)

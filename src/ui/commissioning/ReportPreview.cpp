@@ -29,12 +29,11 @@ QString suggestedReportName(const CommissioningFacts& facts)
         .arg(sessionMoment(facts.session.startedAtMs).date().toString(Qt::ISODate));
 }
 
-ReportPreview::ReportPreview(DialogRunner& dialogs, MessageService& messages,
-                             PdfPathAsker askPath)
-    : m_dialogs(dialogs), m_messages(messages),
+ReportPreview::ReportPreview(DialogRunner& dialogs, MessageService& messages, PdfPathAsker askPath)
+    : m_dialogs(dialogs),
+      m_messages(messages),
       m_askPath(askPath ? std::move(askPath) : PdfPathAsker(askWithFileDialog))
-{
-}
+{}
 
 void ReportPreview::show(const CommissioningFacts& facts, QWidget* parent)
 {
@@ -64,10 +63,10 @@ bool ReportPreview::saveAsPdf(QTextDocument& report, const CommissioningFacts& f
         return false;
     const QString problem = saveReportPdf(report, path);
     if (!problem.isEmpty()) {
-        m_messages.inform(QStringLiteral("Ошибка"),
-                          QStringLiteral("Не удалось сохранить отчёт в файл %1: %2")
-                              .arg(path, problem),
-                          MessageIcon::Error);
+        m_messages.inform(
+            QStringLiteral("Ошибка"),
+            QStringLiteral("Не удалось сохранить отчёт в файл %1: %2").arg(path, problem),
+            MessageIcon::Error);
         return false;
     }
     return true;

@@ -44,8 +44,8 @@ MessageAnswer answerOf(int button)
 
 MessageAnswer QtMessageService::ask(const Message& message)
 {
-    QMessageBox box(boxIcon(message.icon), message.title, message.text,
-                    boxButtons(message.buttons), QApplication::activeWindow());
+    QMessageBox box(boxIcon(message.icon), message.title, message.text, boxButtons(message.buttons),
+                    QApplication::activeWindow());
     if (auto* yes = box.button(QMessageBox::Yes))
         yes->setText(QStringLiteral("Да"));
     if (auto* no = box.button(QMessageBox::No))

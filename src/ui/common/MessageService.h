@@ -8,9 +8,24 @@ class QWidget;
 
 namespace k5t {
 
-enum class MessageButtons { Ok, YesNo, OkCancel };
-enum class MessageAnswer { Ok, Yes, No, Cancel };
-enum class MessageIcon { None, Information, Warning, Error, Question };
+enum class MessageButtons {
+    Ok,
+    YesNo,
+    OkCancel
+};
+enum class MessageAnswer {
+    Ok,
+    Yes,
+    No,
+    Cancel
+};
+enum class MessageIcon {
+    None,
+    Information,
+    Warning,
+    Error,
+    Question
+};
 
 struct Message {
     QString title;

@@ -2,8 +2,8 @@
 
 #include "control/ControlDisplay.h"
 #include "control/ControlProtocol.h"
-#include "control/LinkError.h"
 #include "control/FTDI_OstvanCtrl.h"
+#include "control/LinkError.h"
 #include "ui_TForm4.h"
 
 #include <QHideEvent>
@@ -36,11 +36,12 @@ QTimer* makeTimer(QObject* parent, const char* name, int intervalMs)
 
 TForm4::TForm4(D2xx& driver, Clock& clock, QWidget* parent)
     : TForm4(std::make_unique<FTDI_OstvanCtrl>(driver, clock), clock, parent)
-{
-}
+{}
 
 TForm4::TForm4(std::unique_ptr<ControlLink> worker, Clock& clock, QWidget* parent)
-    : QDialog(parent), m_ui(std::make_unique<Ui::TForm4>()), m_worker(std::move(worker)),
+    : QDialog(parent),
+      m_ui(std::make_unique<Ui::TForm4>()),
+      m_worker(std::move(worker)),
       m_clock(clock)
 {
     m_ui->setupUi(this);

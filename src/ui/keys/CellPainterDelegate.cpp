@@ -6,8 +6,7 @@ namespace k5t {
 
 CellPainterDelegate::CellPainterDelegate(Painter painter, QObject* parent)
     : QStyledItemDelegate(parent), m_painter(std::move(painter))
-{
-}
+{}
 
 void CellPainterDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                 const QModelIndex& index) const

@@ -9,8 +9,8 @@ namespace k5t {
 // Hands the painting of every cell of a grid to its window, which knows what each cell means.
 class CellPainterDelegate final : public QStyledItemDelegate {
 public:
-    using Painter =
-        std::function<void(QPainter& painter, const QStyleOptionViewItem& option, int column, int row)>;
+    using Painter = std::function<void(QPainter& painter, const QStyleOptionViewItem& option,
+                                       int column, int row)>;
 
     CellPainterDelegate(Painter painter, QObject* parent);
 

@@ -2,8 +2,8 @@
 
 namespace k5t {
 
-KeyWindows createKeyWindows(CardDatabase& database, MessageService& messages,
-                            DialogRunner& dialogs, const Clock& clock, OneWire& reader,
+KeyWindows createKeyWindows(CardDatabase& database, MessageService& messages, DialogRunner& dialogs,
+                            const Clock& clock, OneWire& reader,
                             std::function<void()> demoKeyToucher, QWidget* parent)
 {
     KeyWindows windows;

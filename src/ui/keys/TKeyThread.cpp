@@ -13,8 +13,7 @@ TKeyThread::TKeyThread(OneWire& reader, const Clock& clock, KeyReadFlags& flags,
       m_resultEntry(resultEntry),
       m_showCount(std::move(showCount)),
       m_completionStep(std::move(completionStep))
-{
-}
+{}
 
 TKeyThread::~TKeyThread()
 {
@@ -33,8 +32,8 @@ void TKeyThread::requestStop()
 
 void TKeyThread::run()
 {
-    const KeyReadResult result =
-        readConfirmedKey(m_reader, m_clock, m_stopRequested, [this](int count) { postCount(count); });
+    const KeyReadResult result = readConfirmedKey(m_reader, m_clock, m_stopRequested,
+                                                  [this](int count) { postCount(count); });
     if (result.outcome == KeyReadOutcome::Confirmed) {
         m_resultEntry.code = keyCodeFromOneWireId(result.identifier);
         m_flags.keyReadDone = true;
@@ -49,7 +48,8 @@ void TKeyThread::run()
 void TKeyThread::postCount(int count)
 {
     // This object lives on the user-interface thread, so the call runs there.
-    QMetaObject::invokeMethod(this, [this, count] { m_showCount(count); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, count] { m_showCount(count); }, Qt::QueuedConnection);
 }
 
 void TKeyThread::handBackCompletion()

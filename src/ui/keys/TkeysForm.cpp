@@ -131,8 +131,9 @@ void TkeysForm::addKeyFrom(KeyEntryDialog& dialog)
         return;
     KeyEntry& entry = card->keys[static_cast<std::size_t>(selectedRow() - 1)];
     if (isKeyInstalled(entry)
-        && !m_messages.confirm(kQuestionTitle,
-                               QStringLiteral("Ключ уже установлен. Хотите перезаписать текущий ключ?")))
+        && !m_messages.confirm(
+            kQuestionTitle,
+            QStringLiteral("Ключ уже установлен. Хотите перезаписать текущий ключ?")))
         return;
     if (dialog.ShowModalFor(card->keys) != QDialog::Accepted)
         return;
@@ -223,8 +224,8 @@ void TkeysForm::keysTabDrawCell(QPainter& painter, const QStyleOptionViewItem& o
     painter.fillRect(option.rect, background);
     painter.setPen(text);
     painter.setFont(option.font);
-    painter.drawText(option.rect.adjusted(0, kTextTopInset, 0, 0), Qt::AlignHCenter | Qt::AlignVCenter,
-                     keysTabCellText(column, row));
+    painter.drawText(option.rect.adjusted(0, kTextTopInset, 0, 0),
+                     Qt::AlignHCenter | Qt::AlignVCenter, keysTabCellText(column, row));
 }
 
 bool TkeysForm::partition1Shown() const

@@ -20,9 +20,9 @@ class KeyEntryDialog;
 class MessageService;
 
 // The touch-memory keys of partition 1 of the current card (the database's `currentIndex`): six
-// slots shown in `keysTab`, filled from the reader or by typing, overwritten or deleted. The card in
-// the database is edited directly and the database file is written after every change, so closing
-// the window has nothing left to save.
+// slots shown in `keysTab`, filled from the reader or by typing, overwritten or deleted. The card
+// in the database is edited directly and the database file is written after every change, so
+// closing the window has nothing left to save.
 class TkeysForm final : public QDialog {
     Q_OBJECT
 

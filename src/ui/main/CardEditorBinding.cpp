@@ -1,8 +1,8 @@
 #include "CardEditorBinding.h"
 
 #include "CardControlBindings.h"
-#include "EditorRules.h"
 #include "EditorControls.h"
+#include "EditorRules.h"
 #include "WholeNumber.h"
 #include "data/CardOptions.h"
 #include "data/FirmwareGeneration.h"
@@ -32,7 +32,8 @@ std::uint16_t programmingIdOf(const QString& text)
 {
     bool ok = false;
     const uint value = text.toUInt(&ok, 16);
-    const bool plainHex = !text.isEmpty() && !text.startsWith(u'+') && !text.contains(u'x', Qt::CaseInsensitive);
+    const bool plainHex =
+        !text.isEmpty() && !text.startsWith(u'+') && !text.contains(u'x', Qt::CaseInsensitive);
     return ok && plainHex && value <= 0xFFFF ? static_cast<std::uint16_t>(value) : 0;
 }
 
@@ -41,8 +42,7 @@ std::uint16_t programmingIdOf(const QString& text)
 CardEditorBinding::CardEditorBinding(QWidget& window, const EditorControls& controls,
                                      EditorRules& rules)
     : m_window(window), m_controls(controls), m_card(controls.card), m_rules(rules)
-{
-}
+{}
 
 void CardEditorBinding::show(Card source, bool isTemplate)
 {
@@ -160,7 +160,8 @@ void CardEditorBinding::collect(Card& card) const
     collectEdits(m_card, smsTexts, card);
 
     card.deviceCode = static_cast<std::uint32_t>(wholeNumberOr(m_card.CodeUoo->text(), 1));
-    card.entryDelay = static_cast<std::uint8_t>(wholeNumberOr(m_card.timePassEdit->text(), 60) & 0xFF);
+    card.entryDelay =
+        static_cast<std::uint8_t>(wholeNumberOr(m_card.timePassEdit->text(), 60) & 0xFF);
     card.optionFlags = collectFlags(m_card, optionChecks) | collectFlag(m_card, partSupportCheck);
     card.reserveFlags = collectFlags(m_card, reserveChecks);
     card.smsFlags = collectFlags(m_card, smsChecks);

@@ -37,10 +37,8 @@ QVariant CardListModel::data(const QModelIndex& index, int role) const
     case Qt::BackgroundRole:
         // The number column is fixed like the title row, so it wears the same colour.
         return numberColumn ? QVariant(QApplication::palette().button()) : QVariant();
-    case Qt::TextAlignmentRole:
-        return numberColumn ? QVariant(Qt::AlignCenter) : QVariant();
-    default:
-        return {};
+    case Qt::TextAlignmentRole: return numberColumn ? QVariant(Qt::AlignCenter) : QVariant();
+    default: return {};
     }
 }
 

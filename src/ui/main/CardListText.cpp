@@ -16,7 +16,8 @@ QString cardListCellText(const Card& card, int column)
     case 2: return fieldText(card.cardNumber);
     case 3: return fieldText(card.objectName);
     case 4: return dayDateText(card.changedAt);
-    case 5: return card.programmedAt > kUsedCardThreshold ? dayDateText(card.programmedAt) : QString();
+    case 5:
+        return card.programmedAt > kUsedCardThreshold ? dayDateText(card.programmedAt) : QString();
     default: return {};
     }
 }

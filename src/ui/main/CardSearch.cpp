@@ -24,9 +24,9 @@ QString joinedListText(const Card& card)
 QString joinedSimText(const Card& card)
 {
     QString joined;
-    for (const QString& field : {fieldText(card.simId1), fieldText(card.simId2),
-                                 fieldText(card.simPuk1), fieldText(card.simPuk2),
-                                 fieldText(card.simPhone1), fieldText(card.simPhone2)}) {
+    for (const QString& field :
+         {fieldText(card.simId1), fieldText(card.simId2), fieldText(card.simPuk1),
+          fieldText(card.simPuk2), fieldText(card.simPhone1), fieldText(card.simPhone2)}) {
         if (!field.isEmpty())
             joined += field + kCellSeparator;
     }

@@ -11,7 +11,6 @@ namespace k5t {
 
 namespace {
 
-
 // A list of hints, each on its own line, none twice.
 class HintList {
 public:
@@ -50,15 +49,18 @@ std::optional<QString> requiredFields(const CardCheckInput& in)
     }
     if (missing.isEmpty())
         return std::nullopt;
-    return QStringLiteral("Заполните ВСЕ необходимые поля перед сохранением!\nПропущенные поля:\n\n")
+    return QStringLiteral(
+               "Заполните ВСЕ необходимые поля перед сохранением!\nПропущенные поля:\n\n")
            + missing.text();
 }
 
 std::optional<QString> passThroughLoop(const CardCheckInput& in)
 {
-    if (in.secondLoop == loopItem(LoopType::PassThrough) && in.firstLoop != loopItem(LoopType::Entry))
-        return QStringLiteral("Использование проходных шлейфов допускается ТОЛЬКО если первый "
-                              "шлейф настроен как ВХОДНОЙ.");
+    if (in.secondLoop == loopItem(LoopType::PassThrough)
+        && in.firstLoop != loopItem(LoopType::Entry))
+        return QStringLiteral(
+            "Использование проходных шлейфов допускается ТОЛЬКО если первый "
+            "шлейф настроен как ВХОДНОЙ.");
     return std::nullopt;
 }
 
@@ -73,16 +75,17 @@ std::optional<QString> portsAndPins(const CardCheckInput& in)
 {
     HintList wrong;
     for (const EditorField& field : in.mainSheetEdits) {
-        const bool portOrPin = field.name.contains(QLatin1String("Port"))
-                               || field.name.contains(QLatin1String("Pin"));
+        const bool portOrPin =
+            field.name.contains(QLatin1String("Port")) || field.name.contains(QLatin1String("Pin"));
         if (field.enabled && portOrPin && isWrongPortOrPin(field))
             wrong.add(field.hint);
     }
     if (wrong.isEmpty())
         return std::nullopt;
     return QStringLiteral("Ошибочные данные в полях:\n\n") + wrong.text()
-           + QStringLiteral("\n\n*Номера портов должны быть от 5000 до 65535\n*PIN-коды должны "
-                            "быть 4х-значные");
+           + QStringLiteral(
+               "\n\n*Номера портов должны быть от 5000 до 65535\n*PIN-коды должны "
+               "быть 4х-значные");
 }
 
 bool isDeviceCodeInRange(qint64 code, bool partitionSupport)
@@ -98,10 +101,11 @@ std::optional<QString> deviceCodeRange(const CardCheckInput& in)
 {
     if (isDeviceCodeInRange(wholeNumberOr(in.deviceCode.text, -1), in.partitionSupport))
         return std::nullopt;
-    const QString rule = in.partitionSupport
-        ? QStringLiteral("\n\nКод УОО должен быть в диапазоне 32000 - 64000 и быть кратным 32 "
-                         "(Включена поддержка разделов)")
-        : QStringLiteral("\n\nКод УОО должен быть в диапазоне 0 - 31999");
+    const QString rule =
+        in.partitionSupport ? QStringLiteral(
+            "\n\nКод УОО должен быть в диапазоне 32000 - 64000 и быть кратным 32 "
+            "(Включена поддержка разделов)")
+                            : QStringLiteral("\n\nКод УОО должен быть в диапазоне 0 - 31999");
     return QStringLiteral("Ошибочные данные в полях:\n\n") + in.deviceCode.hint + u'\n' + rule;
 }
 
@@ -132,8 +136,9 @@ std::optional<QString> smsNumbers(const CardCheckInput& in)
     if (wrong.isEmpty())
         return std::nullopt;
     return QStringLiteral("Неверные данные в полях:\n\n") + wrong.text() + u'\n'
-           + QStringLiteral("Все используемые номера телефонов должны содержать 11 цифр и "
-                            "начинаться с 8");
+           + QStringLiteral(
+               "Все используемые номера телефонов должны содержать 11 цифр и "
+               "начинаться с 8");
 }
 
 std::optional<QString> entryDelay(const CardCheckInput& in)

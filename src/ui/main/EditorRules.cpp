@@ -136,9 +136,9 @@ void EditorRules::sendSMS1CheckClick()
         smsControlsEnabled(m_card.sendSMS1Check->isChecked(), m_card.sendSMS2Check->isChecked());
     m_card.smsNumber1Edit->setEnabled(enabled.number1);
     m_card.smsNumber2Edit->setEnabled(enabled.number2);
-    setEnabled({m_card.smsGuardModeCheck, m_card.smsAlarmCheck, m_card.smsFireCheck,
-                m_card.smsKtcCheck},
-               enabled.eventKinds);
+    setEnabled(
+        {m_card.smsGuardModeCheck, m_card.smsAlarmCheck, m_card.smsFireCheck, m_card.smsKtcCheck},
+        enabled.eventKinds);
 }
 
 void EditorRules::allowUpdateCheckClick()

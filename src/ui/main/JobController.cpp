@@ -18,8 +18,7 @@ namespace k5t {
 JobController::JobController(CardDatabase& database, MessageSink& saveErrors, Clock& clock,
                              QObject* parent)
     : QObject(parent), m_database(database), m_saveErrors(saveErrors), m_clock(clock)
-{
-}
+{}
 
 JobController::~JobController()
 {
@@ -42,14 +41,9 @@ void JobController::chooseCable()
 {
     const CableChoice choice = chooseCableStep(*m_cable, m_cableSerial);
     switch (choice.step) {
-    case CableChoice::Step::KeepAsIs:
-        return;
-    case CableChoice::Step::UseSerial:
-        m_cableSerial = choice.serial;
-        return;
-    case CableChoice::Step::AskUser:
-        m_cableSerial = m_askUser(choice.serials);
-        return;
+    case CableChoice::Step::KeepAsIs: return;
+    case CableChoice::Step::UseSerial: m_cableSerial = choice.serial; return;
+    case CableChoice::Step::AskUser: m_cableSerial = m_askUser(choice.serials); return;
     }
 }
 
@@ -58,8 +52,7 @@ void JobController::startProgramming(int slot)
     setState(JobState::Programming);
     chooseCable();
     auto thread = std::make_unique<TProgThread>(
-        *m_cable, m_clock, m_database.cards.at(static_cast<std::size_t>(slot)), slot,
-        m_cableSerial,
+        *m_cable, m_clock, m_database.cards.at(static_cast<std::size_t>(slot)), slot, m_cableSerial,
         [this](JobThread& job) { programmingHandBack(static_cast<TProgThread&>(job)); });
     m_running = thread.get();
     startThread(std::move(thread));
@@ -213,9 +206,9 @@ void JobController::journalReading(const TReadThread& job)
     const JobEnd end = jobEndOf(job, JobText::ReadingStopped, job.cableSerial(), m_clock.now());
     const bool read = end.outcome == JournalOutcome::Ok;
     const ReadBackRecord& record = job.readBackRecord();
-    const int row = read ? rowOfDeviceCard(m_database.cards, recordDeviceCode(record),
-                                           recordCardNumber(record))
-                         : 0;
+    const int row =
+        read ? rowOfDeviceCard(m_database.cards, recordDeviceCode(record), recordCardNumber(record))
+             : 0;
     const Card* card = row > 0 ? &m_database.cards[std::size_t(row - 1)] : nullptr;
     m_addEntry(readingEntry(end, bytesOf(job.receivedImage()), job.versionText(),
                             read ? &record : nullptr, row, card));

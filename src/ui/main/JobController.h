@@ -23,7 +23,12 @@ class TReadThread;
 
 // What the main window's device work is doing. Stopping lasts while a stop is announced; the
 // stopped job winds down on its own meanwhile and does not hold up the next one.
-enum class JobState { Idle, Programming, Reading, Stopping };
+enum class JobState {
+    Idle,
+    Programming,
+    Reading,
+    Stopping
+};
 
 // The programming and reading jobs of the main window, without a widget: at most one running job,
 // the stopped ones still winding down, the cable chosen for the run, and what each outcome does to

@@ -2,7 +2,7 @@
 
 namespace k5t {
 
-JobThread::JobThread(HandBack handBack) : m_handBack(std::move(handBack)) { }
+JobThread::JobThread(HandBack handBack) : m_handBack(std::move(handBack)) {}
 
 void JobThread::Stop()
 {

@@ -7,15 +7,15 @@
 #include "CardListText.h"
 #include "EditorRules.h"
 #include "EditorSettings.h"
-#include "ProgramVersion.h"
 #include "NetworkSheets.h"
+#include "ProgramVersion.h"
 #include "data/CardOptions.h"
 #include "ui/common/MessageService.h"
 
 #include <QCloseEvent>
 #include <QFocusEvent>
-#include <QPaintEvent>
 #include <QHeaderView>
+#include <QPaintEvent>
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
@@ -30,7 +30,7 @@ constexpr int kRowHeight = 20;
 constexpr int kColumnWidths[kCardListColumnCount] = {64, 59, 101, 435, 144, 131};
 constexpr int kProgressTimerMs = 100;
 constexpr int kSearchSlotsPerStep = 250;  // a few milliseconds: typing never waits for a step
-constexpr int kVisibleOutputPages = 2;  // "Out2" keeps its page but never shows its tab
+constexpr int kVisibleOutputPages = 2;    // "Out2" keeps its page but never shows its tab
 
 }  // namespace
 
@@ -82,8 +82,8 @@ void TForm1::setUpWindow()
                    | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);
     setFixedSize(kClientWidth, kClientHeight);
-    setWindowTitle(windowTitle().replace(QLatin1String("VERSION"),
-                                         QString::fromLatin1(kProgramVersion)));
+    setWindowTitle(
+        windowTitle().replace(QLatin1String("VERSION"), QString::fromLatin1(kProgramVersion)));
     if (const QScreen* display = screen())
         move(display->availableGeometry().center() - rect().center());
 
@@ -249,9 +249,9 @@ void TForm1::setEditMode(bool on)
         m_ui->PageControl2->widget(page)->setEnabled(on);
     m_ui->BitBtn2->setEnabled(on);
     m_ui->BitBtn3->setEnabled(on);
-    for (QWidget* viewing : std::initializer_list<QWidget*>{
-             m_ui->ProgBtn, m_ui->SpeedButton1, m_ui->SetsGrid, m_ui->SearchEdit,
-             m_ui->SpeedButton3, m_ui->ctrlWinBtn})
+    for (QWidget* viewing :
+         std::initializer_list<QWidget*>{m_ui->ProgBtn, m_ui->SpeedButton1, m_ui->SetsGrid,
+                                         m_ui->SearchEdit, m_ui->SpeedButton3, m_ui->ctrlWinBtn})
         viewing->setEnabled(!on);
     m_ui->keysWinBtn->setEnabled(!on && currentCardHasPartitions());
     m_ui->BitBtn1->setText(on ? QStringLiteral("Отменить редактирование")
@@ -265,8 +265,9 @@ void TForm1::BitBtn1Click()
         setEditMode(true);
         return;
     }
-    if (!m_messages.confirm(QStringLiteral("Внимание"),
-                            QStringLiteral("Все изменения будут утеряны. Отменить редактирование?")))
+    if (!m_messages.confirm(
+            QStringLiteral("Внимание"),
+            QStringLiteral("Все изменения будут утеряны. Отменить редактирование?")))
         return;
     m_editMode = false;
     showCard(m_database.currentIndex);

@@ -37,13 +37,10 @@ constexpr JobControls kIdleControls{true, "Программировать", true
 JobControls jobControls(JobState state)
 {
     switch (state) {
-    case JobState::Programming:
-        return {true, "Остановить", false, "Считать", false, true};
-    case JobState::Reading:
-        return {false, "Программировать", true, "Остановить", false, true};
+    case JobState::Programming: return {true, "Остановить", false, "Считать", false, true};
+    case JobState::Reading: return {false, "Программировать", true, "Остановить", false, true};
     case JobState::Idle:
-    case JobState::Stopping:
-        break;
+    case JobState::Stopping: break;
     }
     return kIdleControls;
 }

@@ -54,16 +54,15 @@ void TForm1::setRecords(WindowRecords records)
     m_lastWriteAction =
         windowAction(*this, QStringLiteral("Сравнить с последней записью в УОО"),
                      QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D), "lastWriteAction");
-    m_checkReportAction = windowAction(*this, QStringLiteral("Отчёт о проверке…"),
-                                       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R),
-                                       "checkReportAction");
+    m_checkReportAction =
+        windowAction(*this, QStringLiteral("Отчёт о проверке…"),
+                     QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R), "checkReportAction");
     connect(m_backupsAction, &QAction::triggered, this, &TForm1::backupsActionTriggered);
     connect(m_historyAction, &QAction::triggered, this, &TForm1::historyActionTriggered);
     connect(m_lastWriteAction, &QAction::triggered, this, &TForm1::lastWriteActionTriggered);
     connect(m_checkReportAction, &QAction::triggered, this, &TForm1::checkReportActionTriggered);
-    m_cardListMenu =
-        new CardListMenu(*m_ui->SetsGrid, {m_backupsAction, m_historyAction, m_lastWriteAction,
-                                           m_checkReportAction});
+    m_cardListMenu = new CardListMenu(*m_ui->SetsGrid, {m_backupsAction, m_historyAction,
+                                                        m_lastWriteAction, m_checkReportAction});
 }
 
 void TForm1::reloadCards()
@@ -88,8 +87,9 @@ void TForm1::backupsActionTriggered()
                           MessageIcon::Warning);
         return;
     }
-    BackupsDialog dialog(*m_records.backups, m_database, m_messages,
-                         [this](const QString& name) { return restoreBackupNamed(name); }, this);
+    BackupsDialog dialog(
+        *m_records.backups, m_database, m_messages,
+        [this](const QString& name) { return restoreBackupNamed(name); }, this);
     (void)m_dialogs->run(dialog);
 }
 

@@ -12,7 +12,6 @@
 #include <QScreen>
 #include <QStyle>
 
-
 namespace k5t {
 
 namespace {
@@ -139,9 +138,8 @@ void TForm2::showComparison(const ReadBackMatch& match)
         if (control == nullptr)
             continue;  // the view does not show this part (the firmware generation, keys)
         setDiffers(*control, true);
-        control->setToolTip(QStringLiteral("В карточке строки %1: %2")
-                                .arg(match.row)
-                                .arg(difference.cardText));
+        control->setToolTip(
+            QStringLiteral("В карточке строки %1: %2").arg(match.row).arg(difference.cardText));
         m_marked.push_back(control);
     }
     m_ui->matchLabel->setText(match.status);

@@ -5,10 +5,10 @@ namespace k5t {
 TProgThread::TProgThread(D2xx& driver, Clock& clock, const Card& card, int slot,
                          QString cableSerial, HandBack handBack)
     : JobThread(std::move(handBack)),
-      m_job(std::make_unique<ProgrammingJob>(driver, clock, card, cableSerial)), m_slot(slot),
+      m_job(std::make_unique<ProgrammingJob>(driver, clock, card, cableSerial)),
+      m_slot(slot),
       m_cableSerial(std::move(cableSerial))
-{
-}
+{}
 
 TProgThread::~TProgThread()
 {

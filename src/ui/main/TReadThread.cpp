@@ -6,8 +6,7 @@ TReadThread::TReadThread(D2xx& driver, Clock& clock, QString cableSerial, HandBa
     : JobThread(std::move(handBack)),
       m_job(std::make_unique<ReadingJob>(driver, clock, cableSerial)),
       m_cableSerial(std::move(cableSerial))
-{
-}
+{}
 
 TReadThread::~TReadThread()
 {

@@ -24,8 +24,12 @@ QTableWidgetItem* cell(const QString& text)
 
 BackupsDialog::BackupsDialog(const DatabaseBackups& backups, const CardDatabase& current,
                              MessageService& messages, Restore restore, QWidget* parent)
-    : QDialog(parent), m_ui(std::make_unique<Ui::BackupsDialog>()), m_backups(backups),
-      m_current(current), m_messages(messages), m_restore(std::move(restore))
+    : QDialog(parent),
+      m_ui(std::make_unique<Ui::BackupsDialog>()),
+      m_backups(backups),
+      m_current(current),
+      m_messages(messages),
+      m_restore(std::move(restore))
 {
     m_ui->setupUi(this);
     m_ui->backupsTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
@@ -50,8 +54,9 @@ void BackupsDialog::refresh()
         const BackupFile& backup = m_listed[std::size_t(row)];
         const auto summary = summarizeBackup(m_backups.pathOf(backup), m_current.cards);
         table.setItem(row, 0, cell(dateTimeText(backup.timeUtc.toLocalTime())));
-        table.setItem(row, 1, cell(summary ? QString::number(summary->usedCards)
-                                           : QStringLiteral("повреждена")));
+        table.setItem(
+            row, 1,
+            cell(summary ? QString::number(summary->usedCards) : QStringLiteral("повреждена")));
         table.setItem(row, 2, cell(summary ? QString::number(summary->differingCards) : QString()));
     }
     table.clearSelection();

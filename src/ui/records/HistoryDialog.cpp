@@ -1,7 +1,7 @@
 #include "HistoryDialog.h"
 
-#include "ui_HistoryDialog.h"
 #include "WholeTextCell.h"
+#include "ui_HistoryDialog.h"
 
 #include "data/CardFields.h"
 #include "records/DeviceRecord.h"
@@ -38,12 +38,9 @@ QString operationText(JournalOperation operation)
 QString outcomeText(JournalOutcome outcome)
 {
     switch (outcome) {
-    case JournalOutcome::Ok:
-        return QStringLiteral("Успешно");
-    case JournalOutcome::Failed:
-        return QStringLiteral("Не проведено");
-    case JournalOutcome::Stopped:
-        return QStringLiteral("Остановлено");
+    case JournalOutcome::Ok: return QStringLiteral("Успешно");
+    case JournalOutcome::Failed: return QStringLiteral("Не проведено");
+    case JournalOutcome::Stopped: return QStringLiteral("Остановлено");
     }
     return {};
 }

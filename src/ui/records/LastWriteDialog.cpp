@@ -1,7 +1,7 @@
 #include "LastWriteDialog.h"
 
-#include "ui_LastWriteDialog.h"
 #include "WholeTextCell.h"
+#include "ui_LastWriteDialog.h"
 
 #include <QHeaderView>
 
@@ -11,8 +11,7 @@ LastWriteDialog::LastWriteDialog(QWidget* parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::LastWriteDialog>())
 {
     m_ui->setupUi(this);
-    m_ui->differencesTable->horizontalHeader()->setSectionResizeMode(
-        QHeaderView::ResizeToContents);
+    m_ui->differencesTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     connect(m_ui->closeButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
