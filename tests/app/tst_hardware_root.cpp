@@ -46,7 +46,7 @@ private slots:
 
     void readerIsTheOneNamed_data()
     {
-        QTest::addColumn<QString>("spec");
+        QTest::addColumn<QString>("choice");
         QTest::addColumn<QString>("backend");
         QTest::newRow("none named") << QString() << QStringLiteral("automatic");
         QTest::newRow("kernel") << QStringLiteral("kernel") << QStringLiteral("kernel");
@@ -57,11 +57,11 @@ private slots:
 
     void readerIsTheOneNamed()
     {
-        QFETCH(QString, spec);
+        QFETCH(QString, choice);
         QFETCH(QString, backend);
         RealClock clock;
         StartupOptions options;
-        options.oneWire = *parseOneWireBackendSpec(spec);
+        options.oneWire = *parseOneWireBackendChoice(choice);
         HardwareRoot hardware(options, clock);
         OneWire* reader = &hardware.keyReader();
         const QString created = dynamic_cast<KernelOneWire*>(reader) ? QStringLiteral("kernel")

@@ -23,13 +23,13 @@ QString keyLine(int row, const KeyEntry& entry)
         .join(QLatin1Char('\t'));
 }
 
-OneWireBackendSpec oneWireSpecOption(const QCommandLineParser& parser)
+OneWireBackendChoice oneWireChoiceOption(const QCommandLineParser& parser)
 {
     const QString text = parser.value(QStringLiteral("w1"));
-    const std::optional<OneWireBackendSpec> spec = parseOneWireBackendSpec(text);
-    if (!spec)
+    const std::optional<OneWireBackendChoice> choice = parseOneWireBackendChoice(text);
+    if (!choice)
         throw UsageError{oneWireSpecError(text)};
-    return *spec;
+    return *choice;
 }
 
 // No --timeout: wait until a key comes or Ctrl+C.
@@ -63,9 +63,9 @@ int readKeyCommand(CliContext& context)
 {
     if (!context.arguments.isEmpty())
         throw UsageError{QStringLiteral("read-key не принимает аргументов.")};
-    const OneWireBackendSpec spec = oneWireSpecOption(context.parser);
+    const OneWireBackendChoice choice = oneWireChoiceOption(context.parser);
     const std::optional<std::chrono::milliseconds> timeout = timeoutOption(context.parser);
-    const std::unique_ptr<OneWire> reader = createKeyReader(spec);
+    const std::unique_ptr<OneWire> reader = createKeyReader(choice);
     RealClock clock;
     KeyReadingStop stop(*reader, timeout);
     bool prompted = false;

@@ -7,7 +7,7 @@
 #include "KeyCommands.h"
 #include "RecordsCommands.h"
 #include "ReportCommand.h"
-#include "platform/OneWireBackendSpec.h"
+#include "platform/OneWireBackendChoice.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -91,14 +91,14 @@ std::function<void()> HardwareRoot::demoDeviceKeyToucher() const
     return [device = &cable->control()] { device->touchKey(demoKeyIdentifier()); };
 }
 
-std::unique_ptr<OneWire> createKeyReader(const OneWireBackendSpec& spec)
+std::unique_ptr<OneWire> createKeyReader(const OneWireBackendChoice& choice)
 {
-    switch (spec.kind) {
-    case OneWireBackendSpec::Kind::Kernel:
+    switch (choice.kind) {
+    case OneWireBackendChoice::Kind::Kernel:
         return std::make_unique<KernelOneWire>(
-            spec.argument.isEmpty() ? KernelOneWire::defaultRoot() : spec.argument);
-    case OneWireBackendSpec::Kind::Owfs: return std::make_unique<OwfsOneWire>(spec.argument);
-    case OneWireBackendSpec::Kind::Automatic: break;
+            choice.argument.isEmpty() ? KernelOneWire::defaultRoot() : choice.argument);
+    case OneWireBackendChoice::Kind::Owfs: return std::make_unique<OwfsOneWire>(choice.argument);
+    case OneWireBackendChoice::Kind::Automatic: break;
     }
     return std::make_unique<AutomaticOneWire>(std::make_unique<KernelOneWire>(),
                                               std::make_unique<OwfsOneWire>(kOwfsOnUsb));

@@ -10,7 +10,7 @@ namespace k5t {
 class Clock;
 class D2xx;
 class OneWire;
-struct OneWireBackendSpec;
+struct OneWireBackendChoice;
 
 // The one place that decides which hardware stands behind the program's interfaces: the FTDI
 // cables attached (or the one serial port named by --port) and the 1-Wire reader named by --w1, or
@@ -40,8 +40,8 @@ private:
     std::unique_ptr<Backends> m_backends;
 };
 
-// The PC's 1-Wire reader that `spec` names. HardwareRoot takes its reader from here, and so does
+// The PC's 1-Wire reader that `choice` names. HardwareRoot takes its reader from here, and so does
 // `k5t-cli read-key`, which needs no other hardware.
-[[nodiscard]] std::unique_ptr<OneWire> createKeyReader(const OneWireBackendSpec& spec);
+[[nodiscard]] std::unique_ptr<OneWire> createKeyReader(const OneWireBackendChoice& choice);
 
 }  // namespace k5t

@@ -27,7 +27,7 @@ StartupOptions parseStartupOptions(const QCoreApplication& app)
     parser.addOption(w1);
     parser.addOption(menu);
     parser.process(app);
-    const std::optional<OneWireBackendSpec> oneWire = parseOneWireBackendSpec(parser.value(w1));
+    const std::optional<OneWireBackendChoice> oneWire = parseOneWireBackendChoice(parser.value(w1));
     if (!oneWire) {
         // As the parser itself ends the program for an option it does not know.
         std::fputs(qPrintable(oneWireSpecError(parser.value(w1)) + QLatin1Char('\n')), stderr);

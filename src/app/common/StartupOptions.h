@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/OneWireBackendSpec.h"
+#include "platform/OneWireBackendChoice.h"
 
 #include <QString>
 
@@ -10,10 +10,10 @@ namespace k5t {
 
 // What the command line of `k5t` asks for.
 struct StartupOptions {
-    QString portPath;              // a serial port to use instead of listing FTDI cables
-    bool demo = false;             // an emulated device and 1-Wire reader in place of the real ones
-    OneWireBackendSpec oneWire{};  // the PC's 1-Wire reader (--w1)
-    bool menu = false;             // started from the desktop menu: the database is in ~/K5T
+    QString portPath;   // a serial port to use instead of listing FTDI cables
+    bool demo = false;  // an emulated device and 1-Wire reader in place of the real ones
+    OneWireBackendChoice oneWire{};  // the PC's 1-Wire reader (--w1)
+    bool menu = false;               // started from the desktop menu: the database is in ~/K5T
 };
 
 // Parses the application's arguments; `--help` and unknown options end the program here.

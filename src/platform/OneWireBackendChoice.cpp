@@ -1,4 +1,4 @@
-#include "OneWireBackendSpec.h"
+#include "OneWireBackendChoice.h"
 
 namespace k5t {
 
@@ -10,18 +10,18 @@ const QString kOwfsPrefix = QStringLiteral("owfs:");
 
 }  // namespace
 
-std::optional<OneWireBackendSpec> parseOneWireBackendSpec(const QString& text)
+std::optional<OneWireBackendChoice> parseOneWireBackendChoice(const QString& text)
 {
-    using Kind = OneWireBackendSpec::Kind;
+    using Kind = OneWireBackendChoice::Kind;
     if (text.isEmpty())
-        return OneWireBackendSpec{};
+        return OneWireBackendChoice{};
     if (text == kKernel)
-        return OneWireBackendSpec{Kind::Kernel, {}};
+        return OneWireBackendChoice{Kind::Kernel, {}};
     if (text.startsWith(kKernelPrefix) && text.size() > kKernelPrefix.size())
-        return OneWireBackendSpec{Kind::Kernel, text.mid(kKernelPrefix.size())};
+        return OneWireBackendChoice{Kind::Kernel, text.mid(kKernelPrefix.size())};
     const QString owfsArguments = text.mid(kOwfsPrefix.size()).trimmed();
     if (text.startsWith(kOwfsPrefix) && !owfsArguments.isEmpty())
-        return OneWireBackendSpec{Kind::Owfs, owfsArguments};
+        return OneWireBackendChoice{Kind::Owfs, owfsArguments};
     return std::nullopt;
 }
 

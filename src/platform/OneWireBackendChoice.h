@@ -11,7 +11,7 @@ namespace k5t {
 //   `kernel:DIR`   the same under another root (a fake tree in tests);
 //   `owfs:ARGS`    OWFS started with ARGS (`owfs:-u`, `owfs:localhost:4304`, `owfs:--fake 01,81`).
 // Without `--w1` the choice is automatic: the kernel when it has a bus master, else OWFS on USB.
-struct OneWireBackendSpec {
+struct OneWireBackendChoice {
     enum class Kind {
         Automatic,
         Kernel,
@@ -21,11 +21,11 @@ struct OneWireBackendSpec {
     Kind kind = Kind::Automatic;
     QString argument;  // Kernel: the sysfs root, empty for the system's; Owfs: OWFS's arguments
 
-    friend bool operator==(const OneWireBackendSpec&, const OneWireBackendSpec&) = default;
+    friend bool operator==(const OneWireBackendChoice&, const OneWireBackendChoice&) = default;
 };
 
 // None when the text names no backend; an empty text is the automatic choice.
-[[nodiscard]] std::optional<OneWireBackendSpec> parseOneWireBackendSpec(const QString& text);
+[[nodiscard]] std::optional<OneWireBackendChoice> parseOneWireBackendChoice(const QString& text);
 
 // The help line of `--w1`, and what to say of a text that names no backend.
 [[nodiscard]] QString oneWireOptionDescription();
