@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #ifdef Q_OS_UNIX
 #include <poll.h>
@@ -14,16 +15,17 @@ namespace k5t {
 namespace {
 
 // An FTDI chip hands its bytes to USB in packets: a packet goes out when its 62 data bytes are
-// full, or when the latency timer (16 ms unless set) runs out with some bytes in it. So within one
-// answer the bytes come in bursts up to a packet's filling time apart, while on a pseudo-terminal
-// an answer comes at once. The line counts as quiet only after a packet's worth of character times
-// and a few more (start, 8 data, stop bits each) without a byte.
-constexpr std::int64_t kUsbPacketDataBytes = 62;
-constexpr std::int64_t kQuietCharacters = kUsbPacketDataBytes + 3;
+// full, or when the latency timer runs out with some bytes in it. So within one answer the bytes
+// come in bursts up to a latency period apart, while on a pseudo-terminal or a built-in port an
+// answer comes as fast as the line carries it. The line counts as quiet only after that period
+// and a few character times (start, 8 data, stop bits each) without a byte.
+constexpr std::int64_t kQuietCharacters = 3;
 constexpr std::int64_t kBitsPerCharacter = 10;
 constexpr std::int64_t kShortestQuietNs = 500'000;
-// The host's USB stack and a busy system add their own delay between two packets.
-constexpr std::int64_t kPacketDelayMarginNs = 10'000'000;
+// The host's USB stack and a busy system add their own delay between two packets; a port without
+// packets still passes bytes through the kernel's buffers.
+constexpr std::int64_t kPacketDelayMarginNs = 5'000'000;
+constexpr std::int64_t kByteDelayMarginNs = 2'000'000;
 // A driver's receive buffer is finite; a device that floods the line loses bytes beyond it.
 constexpr qsizetype kReceiveBufferSize = 64 * 1024;
 constexpr int kDefaultWriteTimeoutMs = 1000;
@@ -31,11 +33,16 @@ constexpr qint64 kLongestBurstWaitMs = 250;
 
 }  // namespace
 
+SerialCable::SerialCable(QString sysfsRoot) : m_sysfsRoot(std::move(sysfsRoot)) {}
+
 bool SerialCable::open(const QString& portPath)
 {
     m_portPath = portPath;
     m_port.setPortName(portPath);
-    return m_port.open(QIODevice::ReadWrite);
+    if (!m_port.open(QIODevice::ReadWrite))
+        return false;
+    m_latencyTimerMs = usbSerialLatencyTimer(m_portPath, m_sysfsRoot);
+    return true;
 }
 
 bool SerialCable::setBaudRate(std::uint32_t baudRate)
@@ -63,9 +70,13 @@ bool SerialCable::setFlowControl(std::uint16_t flowControl)
                                                   : QSerialPort::HardwareControl);
 }
 
+// Without the permission to set it, the driver keeps its own timer; what it holds is read back
+// either way, since that is what the bytes will follow.
 bool SerialCable::setLatencyTimer(std::uint8_t ms)
 {
-    return setUsbSerialLatencyTimer(m_portPath, ms);
+    const bool set = setUsbSerialLatencyTimer(m_portPath, ms, m_sysfsRoot);
+    m_latencyTimerMs = usbSerialLatencyTimer(m_portPath, m_sysfsRoot);
+    return set;
 }
 
 void SerialCable::setTimeouts(std::uint32_t readTimeoutMs, std::uint32_t writeTimeoutMs)
@@ -99,9 +110,12 @@ bool SerialCable::pullArrivedBytes(int waitMs)
 
 std::int64_t SerialCable::quietNs() const
 {
-    return std::max(kShortestQuietNs, kQuietCharacters * kBitsPerCharacter * 1'000'000'000
-                                              / static_cast<std::int64_t>(m_baudRate)
-                                          + kPacketDelayMarginNs);
+    const std::int64_t characters = kQuietCharacters * kBitsPerCharacter * 1'000'000'000
+                                    / static_cast<std::int64_t>(m_baudRate);
+    const std::int64_t heldBack =
+        m_latencyTimerMs ? std::int64_t{*m_latencyTimerMs} * 1'000'000 + kPacketDelayMarginNs
+                         : kByteDelayMarginNs;
+    return std::max(kShortestQuietNs, characters + heldBack);
 }
 
 bool SerialCable::lineIsQuiet() const
@@ -109,8 +123,8 @@ bool SerialCable::lineIsQuiet() const
     return !m_sinceLastByte.isValid() || m_sinceLastByte.nsecsElapsed() >= quietNs();
 }
 
-// Waits until input arrives or `ns` pass. The quiet time is a millisecond or two, so it is waited
-// for to the microsecond where the system allows it; every poll of the link pays it.
+// Waits until input arrives or `ns` pass. The quiet time can be a few milliseconds, so it is
+// waited for to the microsecond where the system allows it; every poll of the link pays it.
 void SerialCable::waitForInput(std::int64_t ns)
 {
     if (ns <= 0)

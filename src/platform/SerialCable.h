@@ -11,11 +11,14 @@
 namespace k5t {
 
 // One open USB-serial port, behaving towards the program as an FTDI cable does: received bytes are
-// offered only once the line has been quiet for a USB packet's worth of character times, so an
-// answer the device sends in one burst is read in one poll even when the chip hands it over in
-// several packets.
+// offered only once the line has been quiet for longer than the port's driver can hold bytes back,
+// so an answer the device sends in one burst is read in one poll even when the chip hands it over
+// in several packets.
 class SerialCable {
 public:
+    // `sysfsRoot` is where the kernel's device attributes are read, the latency timer among them.
+    explicit SerialCable(QString sysfsRoot = QStringLiteral("/sys"));
+
     [[nodiscard]] bool open(const QString& portPath);
     [[nodiscard]] bool setBaudRate(std::uint32_t baudRate);
     [[nodiscard]] bool setDataCharacteristics(std::uint8_t wordLength, std::uint8_t stopBits,
@@ -37,8 +40,10 @@ private:
     [[nodiscard]] bool portFailed() const;
 
     QSerialPort m_port;
+    QString m_sysfsRoot;
     QString m_portPath;
-    QByteArray m_received;  // arrived, not yet read
+    std::optional<int> m_latencyTimerMs;  // none on a port whose driver keeps no such timer
+    QByteArray m_received;                // arrived, not yet read
     QElapsedTimer m_sinceLastByte;
     std::uint32_t m_baudRate = 9600;
     std::uint32_t m_readTimeoutMs = 0;

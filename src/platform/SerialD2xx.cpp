@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace k5t {
 
@@ -22,7 +23,8 @@ QByteArray recordedSerial(const QByteArray& serialNumber)
 
 }  // namespace
 
-SerialD2xx::SerialD2xx(QString explicitPortPath) : m_explicitPortPath(std::move(explicitPortPath))
+SerialD2xx::SerialD2xx(QString explicitPortPath, QString sysfsRoot)
+    : m_explicitPortPath(std::move(explicitPortPath)), m_sysfsRoot(std::move(sysfsRoot))
 {}
 
 SerialD2xx::~SerialD2xx() = default;
@@ -67,7 +69,7 @@ FtStatus SerialD2xx::FT_OpenEx(const char* arg, std::uint32_t flags, FtHandle& h
     });
     if (port == ports.end())
         return FtDeviceNotFound;
-    auto opened = std::make_unique<SerialCable>();
+    auto opened = std::make_unique<SerialCable>(m_sysfsRoot);
     if (!opened->open(port->portPath))
         return FtDeviceNotOpened;
     m_cables.emplace(++m_lastHandle, std::move(opened));

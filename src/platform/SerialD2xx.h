@@ -17,7 +17,8 @@ namespace k5t {
 class SerialD2xx final : public D2xx {
 public:
     // With a path, the device list is that one port with its path as the serial number.
-    explicit SerialD2xx(QString explicitPortPath = {});
+    // `sysfsRoot` is where the opened ports read the kernel's attributes of their driver.
+    explicit SerialD2xx(QString explicitPortPath = {}, QString sysfsRoot = QStringLiteral("/sys"));
     ~SerialD2xx() override;
 
     [[nodiscard]] FtStatus FT_CreateDeviceInfoList(std::uint32_t& count) override;
@@ -48,6 +49,7 @@ private:
     [[nodiscard]] SerialCable* cable(FtHandle handle);
 
     QString m_explicitPortPath;
+    QString m_sysfsRoot;
     std::map<std::uintptr_t, std::unique_ptr<SerialCable>> m_cables;
     std::uintptr_t m_lastHandle = 0;
 };

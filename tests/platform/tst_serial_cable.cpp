@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <numeric>
 #include <thread>
 
@@ -96,6 +97,7 @@ private slots:
     void vanishedPortFailsTheCable();
     void answerInSeveralPacketsArrivesWhole_data();
     void answerInSeveralPacketsArrivesWhole();
+    void answersAPauseApartStayTwo_data();
     void answersAPauseApartStayTwo();
     void latencyTimerIsWrittenWhereTheDriverOffersIt();
 };
@@ -165,15 +167,51 @@ void SerialCableTest::answersArriveWholeAndWritesGoOut()
     QCOMPARE(driver.FT_Close(handle), FtInvalidHandle);
 }
 
+namespace {
+
+// A pseudo-terminal standing in for an FTDI port of the kernel's usb-serial driver: its sysfs
+// directory holds a latency timer, or nothing for a port without one.
+class FakeUsbSerialPort {
+public:
+    explicit FakeUsbSerialPort(int latencyTimerMs)
+    {
+        if (latencyTimerMs < 0)
+            return;
+        const QString portName = m_device.slavePath().section(QLatin1Char('/'), -1);
+        const QString directory =
+            m_sysfs.path() + QStringLiteral("/bus/usb-serial/devices/") + portName;
+        QVERIFY(QDir().mkpath(directory));
+        QFile attribute(directory + QStringLiteral("/latency_timer"));
+        QVERIFY(attribute.open(QIODevice::WriteOnly));
+        attribute.write(QByteArray::number(latencyTimerMs) + '\n');
+    }
+    [[nodiscard]] const PtyMaster& device() const { return m_device; }
+    [[nodiscard]] std::unique_ptr<SerialD2xx> driver() const
+    {
+        return std::make_unique<SerialD2xx>(m_device.slavePath(), m_sysfs.path());
+    }
+
+private:
+    PtyMaster m_device;
+    QTemporaryDir m_sysfs;
+};
+
+}  // namespace
+
 void SerialCableTest::answerInSeveralPacketsArrivesWhole_data()
 {
     QTest::addColumn<QList<int>>("packets");  // data bytes per USB packet
+    QTest::addColumn<int>("kernelLatencyMs");
+    QTest::addColumn<LastLineSetting>("lastSetting");
     QTest::addColumn<int>("gapMs");
-    // An FTDI chip sends a USB packet when 62 bytes have filled it or its latency timer (16 ms
-    // unless set) runs out; at 19200 baud 62 bytes take 32 ms on the line.
-    QTest::newRow("a frame cut by the latency timer") << QList<int>{20, 18} << 16;
-    QTest::newRow("three packets") << QList<int>{13, 13, 12} << 16;
-    QTest::newRow("a full packet, then the rest") << QList<int>{62, 30} << 25;
+    // An FTDI chip sends a USB packet when 62 bytes have filled it or its latency timer runs out;
+    // the kernel's driver starts it at 16 ms. At 19200 baud 62 bytes take 32 ms on the line.
+    const auto keepsTimer = LastLineSetting::Timeouts;
+    QTest::newRow("a frame cut by the timer") << QList<int>{20, 18} << 16 << keepsTimer << 16;
+    QTest::newRow("three packets") << QList<int>{13, 13, 12} << 16 << keepsTimer << 16;
+    QTest::newRow("a full packet, then the rest") << QList<int>{62, 30} << 16 << keepsTimer << 16;
+    QTest::newRow("the link's own 100 ms timer")
+        << QList<int>{20, 15} << 16 << LastLineSetting::LatencyTimer << 90;
 }
 
 // The protocol judges a frame on the bytes of one poll: a frame cut into USB packets must still
@@ -181,54 +219,70 @@ void SerialCableTest::answerInSeveralPacketsArrivesWhole_data()
 void SerialCableTest::answerInSeveralPacketsArrivesWhole()
 {
     QFETCH(QList<int>, packets);
+    QFETCH(int, kernelLatencyMs);
+    QFETCH(LastLineSetting, lastSetting);
     QFETCH(int, gapMs);
-    PtyMaster device;
-    SerialD2xx driver(device.slavePath());
+    const FakeUsbSerialPort port(kernelLatencyMs);
+    const std::unique_ptr<SerialD2xx> driver = port.driver();
     DeviceList list;
     FtHandle handle = FtHandle::None;
-    QCOMPARE(openFtdiCable(driver, list, {}, LastLineSetting::LatencyTimer, handle), OPEN_OK);
+    QCOMPARE(openFtdiCable(*driver, list, {}, lastSetting, handle), OPEN_OK);
 
     QByteArray answer;
     for (int i = 0; answer.size() < std::accumulate(packets.begin(), packets.end(), 0); ++i)
         answer += static_cast<char>('A' + i % 26);
-    std::thread sender([&device, &answer, &packets, gapMs] {
+    std::thread sender([&port, &answer, &packets, gapMs] {
         qsizetype at = 0;
         for (const int size : packets) {
             if (at > 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
-            device.write(answer.mid(at, size));
+            port.device().write(answer.mid(at, size));
             at += size;
         }
     });
     FtStatus status = FtOk;
-    const std::uint32_t offered = pollUntilOffered(driver, handle, status);
+    const std::uint32_t offered = pollUntilOffered(*driver, handle, status);
     sender.join();
     QCOMPARE(status, FtOk);
     QCOMPARE(offered, static_cast<std::uint32_t>(answer.size()));
-    QCOMPARE(driver.FT_Close(handle), FtOk);
+    QCOMPARE(driver->FT_Close(handle), FtOk);
+}
+
+void SerialCableTest::answersAPauseApartStayTwo_data()
+{
+    QTest::addColumn<int>("kernelLatencyMs");  // none below zero
+    QTest::addColumn<LastLineSetting>("lastSetting");
+    QTest::addColumn<int>("pauseMs");
+    // Every poll waits for the quiet line, so a wait longer than the driver needs slows the link.
+    QTest::newRow("a port without a timer") << -1 << LastLineSetting::LatencyTimer << 60;
+    QTest::newRow("the kernel's 16 ms timer") << 16 << LastLineSetting::Timeouts << 80;
+    QTest::newRow("the link's 100 ms timer") << 16 << LastLineSetting::LatencyTimer << 300;
 }
 
 void SerialCableTest::answersAPauseApartStayTwo()
 {
-    PtyMaster device;
-    SerialD2xx driver(device.slavePath());
+    QFETCH(int, kernelLatencyMs);
+    QFETCH(LastLineSetting, lastSetting);
+    QFETCH(int, pauseMs);
+    const FakeUsbSerialPort port(kernelLatencyMs);
+    const std::unique_ptr<SerialD2xx> driver = port.driver();
     DeviceList list;
     FtHandle handle = FtHandle::None;
-    QCOMPARE(openFtdiCable(driver, list, {}, LastLineSetting::LatencyTimer, handle), OPEN_OK);
-    std::thread sender([&device] {
-        device.write("NEXT");
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        device.write("OK");
+    QCOMPARE(openFtdiCable(*driver, list, {}, lastSetting, handle), OPEN_OK);
+    std::thread sender([&port, pauseMs] {
+        port.device().write("NEXT");
+        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+        port.device().write("OK");
     });
     FtStatus status = FtOk;
-    QCOMPARE(pollUntilOffered(driver, handle, status), std::uint32_t{4});
+    QCOMPARE(pollUntilOffered(*driver, handle, status), std::uint32_t{4});
     char answer[8] = {};
     std::uint32_t got = 0;
-    QCOMPARE(driver.FT_Read(handle, answer, 4, got), FtOk);
+    QCOMPARE(driver->FT_Read(handle, answer, 4, got), FtOk);
     QCOMPARE(QByteArray(answer, static_cast<qsizetype>(got)), QByteArray("NEXT"));
-    QCOMPARE(pollUntilOffered(driver, handle, status), std::uint32_t{2});
+    QCOMPARE(pollUntilOffered(*driver, handle, status), std::uint32_t{2});
     sender.join();
-    QCOMPARE(driver.FT_Close(handle), FtOk);
+    QCOMPARE(driver->FT_Close(handle), FtOk);
 }
 
 void SerialCableTest::vanishedPortFailsTheCable()
