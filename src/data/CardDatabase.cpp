@@ -71,14 +71,27 @@ QString CardDatabase::composeDatabaseFileName()
     return QStringLiteral("ProgInfo_") + QStringLiteral("20") + QStringLiteral(".K5T");
 }
 
+void CardDatabase::readAhead()
+{
+    m_readAhead = std::make_unique<CardFileReadAhead>(databaseFileName);
+}
+
+// A read ahead of another file (the name or the working folder changed since) is waited for and
+// dropped.
+CardFileContents CardDatabase::readFile()
+{
+    const std::unique_ptr<CardFileReadAhead> started = std::move(m_readAhead);
+    if (started && started->reads(databaseFileName))
+        return started->take();
+    return readCardFile(databaseFileName);
+}
+
 LoadResult CardDatabase::load()
 {
-    newCardTemplate = Card{};
-    // Read into fresh slots, so that whatever the file does not fill is empty without a byte of
-    // it written: an empty slot stays zeroed memory that takes no room.
-    CardSlots read(kSlotCount);
-    const LoadResult result = loadCardDatabase(databaseFileName, read, newCardTemplate);
-    cards.swap(read);
+    CardFileContents read = readFile();
+    const LoadResult result = read.result;
+    cards.swap(read.cards);
+    newCardTemplate = read.newCardTemplate;
     m_unreadable.reset();
     if (result.fileUnreadable())
         m_unreadable = UnreadableDatabaseFile{result.usedFile,

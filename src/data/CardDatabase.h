@@ -2,15 +2,16 @@
 
 #include "Card.h"
 #include "CardDatabaseFile.h"
+#include "CardFileRead.h"
 #include "DatabaseWriteObserver.h"
 #include "MessageSink.h"
-#include "ZeroedAllocator.h"
 
 #include <QObject>
 #include <QString>
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -43,11 +44,6 @@ struct UnreadableDatabaseFile {
     return slot >= 0 && slot < kSlotCount;
 }
 
-// The empty card is all zero bytes, so the slots come from zeroed memory: an empty slot costs no
-// time at start-up, and no memory until a card is written into it.
-static_assert(isAllZero(Card{}));
-using CardSlots = std::vector<Card, ZeroedAllocator<Card>>;
-
 // The whole card database, held in memory for the run and written back whole. Whoever changes a
 // card does it through store, clear, stamp or notifyChanged, so that everything that shows cards
 // hears of it through the one signal cardChanged.
@@ -66,6 +62,9 @@ public:
 
     [[nodiscard]] static QString composeDatabaseFileName();
 
+    // Starts reading the file on a thread of its own; the next load() of the same file takes what
+    // it read instead of reading the file then.
+    void readAhead();
     LoadResult load();  // notifies kAllSlots
     bool save(MessageSink& messages);
 
@@ -96,7 +95,10 @@ signals:
 private:
     bool moveUnreadableFileAside(MessageSink& messages);
 
+    [[nodiscard]] CardFileContents readFile();
+
     std::optional<UnreadableDatabaseFile> m_unreadable;
+    std::unique_ptr<CardFileReadAhead> m_readAhead;
     DatabaseWriteObserver* m_writeObserver = nullptr;
 };
 

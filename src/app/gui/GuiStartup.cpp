@@ -58,6 +58,8 @@ int SecondaryWindows::madeCount() const
 
 GuiWindows createWindows(GuiServices& services)
 {
+    // The card file is read while the windows are being made; the main window takes the cards.
+    services.database.readAhead();
     GuiWindows windows;
     windows.caretRest = std::make_unique<CaretRest>();
     services.records =

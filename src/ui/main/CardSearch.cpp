@@ -35,8 +35,9 @@ QString joinedSimText(const Card& card)
 
 }  // namespace
 
-CardSearch::CardSearch(const CardDatabase& database)
-    : m_database(database), m_texts(static_cast<std::size_t>(kSlotCount))
+// The texts take room only once a search is coming: the first preparation step or the first
+// search makes their slots.
+CardSearch::CardSearch(const CardDatabase& database) : m_database(database)
 {
     m_changes = QObject::connect(&database, &CardDatabase::cardChanged,
                                  [this](int slot) { invalidate(slot); });
@@ -53,7 +54,7 @@ void CardSearch::invalidate(int slot)
         invalidateAll();
         return;
     }
-    if (!isValidSlot(slot))
+    if (!isValidSlot(slot) || m_texts.empty())
         return;
     m_texts[static_cast<std::size_t>(slot)].valid = false;
     m_joinedValid = false;
@@ -80,6 +81,8 @@ bool CardSearch::prepareTexts(int slotCount)
 
 const CardSearch::SlotTexts& CardSearch::textsOf(int slot)
 {
+    if (m_texts.empty())
+        m_texts.resize(static_cast<std::size_t>(kSlotCount));
     SlotTexts& texts = m_texts[static_cast<std::size_t>(slot)];
     if (!texts.valid) {
         const Card& card = m_database.cards[static_cast<std::size_t>(slot)];

@@ -1,0 +1,29 @@
+#include "CardFileRead.h"
+
+#include <QFileInfo>
+
+namespace k5t {
+
+CardFileContents readCardFile(const QString& fileName)
+{
+    CardFileContents contents{CardSlots(kSlotCount), Card{}, {}};
+    contents.result = loadCardDatabase(fileName, contents.cards, contents.newCardTemplate);
+    return contents;
+}
+
+CardFileReadAhead::CardFileReadAhead(const QString& fileName)
+    : m_absolutePath(QFileInfo(fileName).absoluteFilePath()),
+      m_contents(std::async(std::launch::async, readCardFile, fileName))
+{}
+
+bool CardFileReadAhead::reads(const QString& fileName) const
+{
+    return QFileInfo(fileName).absoluteFilePath() == m_absolutePath;
+}
+
+CardFileContents CardFileReadAhead::take()
+{
+    return m_contents.get();
+}
+
+}  // namespace k5t

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "Card.h"
+#include "CardDatabaseFile.h"
+#include "ZeroedAllocator.h"
+
+#include <QString>
+
+#include <future>
+#include <vector>
+
+namespace k5t {
+
+// The empty card is all zero bytes, so the slots come from zeroed memory: an empty slot costs no
+// time at start-up, and no memory until a card is written into it.
+static_assert(isAllZero(Card{}));
+using CardSlots = std::vector<Card, ZeroedAllocator<Card>>;
+
+// A database file's cards read into fresh slots, so that whatever the file does not fill is empty
+// without a byte of it written, with what the read came to.
+struct CardFileContents {
+    CardSlots cards;
+    Card newCardTemplate{};
+    LoadResult result;
+};
+
+// Reads `fileName`, or the older file beside it when it is missing.
+[[nodiscard]] CardFileContents readCardFile(const QString& fileName);
+
+// A read of a card file on a thread of its own, so that the file is read while the program does
+// something else (start-up makes its windows meanwhile). Taking the contents waits for the read to
+// end; a read never taken is waited for on destruction, so no thread outlives it.
+class CardFileReadAhead {
+public:
+    explicit CardFileReadAhead(const QString& fileName);
+
+    // Whether this is the read of `fileName`, as a relative name resolves now.
+    [[nodiscard]] bool reads(const QString& fileName) const;
+    [[nodiscard]] CardFileContents take();
+
+private:
+    QString m_absolutePath;
+    std::future<CardFileContents> m_contents;
+};
+
+}  // namespace k5t
