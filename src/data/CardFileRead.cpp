@@ -7,6 +7,9 @@ namespace k5t {
 CardFileContents readCardFile(const QString& fileName)
 {
     CardFileContents contents{CardSlots(kSlotCount), Card{}, {}};
+    // The file fills every slot; without a file the slots stay untouched zeroed memory.
+    if (QFileInfo::exists(fileName))
+        preferHugePages(contents.cards.data(), contents.cards.size() * sizeof(Card));
     contents.result = loadCardDatabase(fileName, contents.cards, contents.newCardTemplate);
     return contents;
 }

@@ -1,6 +1,9 @@
 #pragma once
 
-#include <cstdlib>
+#include "ZeroedMemory.h"
+
+#include <cstddef>
+#include <limits>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -25,13 +28,18 @@ public:
 
     [[nodiscard]] T* allocate(std::size_t count)
     {
-        void* memory = std::calloc(count, sizeof(T));
+        if (count > std::numeric_limits<std::size_t>::max() / sizeof(T))
+            throw std::bad_alloc();
+        void* memory = allocateZeroed(count * sizeof(T));
         if (memory == nullptr)
             throw std::bad_alloc();
         return static_cast<T*>(memory);
     }
 
-    void deallocate(T* memory, std::size_t /*count*/) noexcept { std::free(memory); }
+    void deallocate(T* memory, std::size_t count) noexcept
+    {
+        releaseZeroed(memory, count * sizeof(T));
+    }
 
     // The default value is all zero bytes (checked where the allocator is used), so the zeroed
     // memory already holds it.

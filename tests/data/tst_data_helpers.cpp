@@ -5,12 +5,21 @@
 #include "data/HexText.h"
 #include "data/KeyCode.h"
 #include "data/Text1251.h"
+#include "data/ZeroedMemory.h"
 
 #include <QStringDecoder>
 #include <QTest>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <vector>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 using namespace k5t;
 
@@ -277,6 +286,38 @@ private slots:
         QCOMPARE(keyCodeDisplayText(*code), display);
         QCOMPARE(keyCodeTypedText(*code), typed.toUpper());
         QCOMPARE((*code)[5], static_cast<std::uint8_t>(typed.left(2).toUInt(nullptr, 16)));
+    }
+
+    void zeroedMemory_data()
+    {
+        QTest::addColumn<qsizetype>("bytes");
+        QTest::newRow("a few bytes") << qsizetype{100};
+        QTest::newRow("just under a huge page") << qsizetype{kHugePageSize - 1};
+        QTest::newRow("a huge page") << qsizetype{kHugePageSize};
+        QTest::newRow("the card table") << qsizetype{9001 * 932};
+    }
+    // Zeroed, every byte writable, a large table on a huge page boundary, and all of it given back.
+    void zeroedMemory()
+    {
+        QFETCH(qsizetype, bytes);
+        const auto size = static_cast<std::size_t>(bytes);
+        auto* memory = static_cast<std::uint8_t*>(allocateZeroed(size));
+        QVERIFY(memory != nullptr);
+        QVERIFY(std::all_of(memory, memory + size, [](std::uint8_t byte) { return byte == 0; }));
+        std::fill(memory, memory + size, std::uint8_t{0xA5});
+        QCOMPARE(memory[size - 1], std::uint8_t{0xA5});
+#ifdef __linux__
+        if (size >= kHugePageSize)
+            QCOMPARE(reinterpret_cast<std::uintptr_t>(memory) % kHugePageSize, std::uintptr_t{0});
+#endif
+        releaseZeroed(memory, size);
+#ifdef __linux__
+        if (size >= kHugePageSize) {
+            std::vector<unsigned char> resident(size / 4096 + 1);
+            QCOMPARE(mincore(memory, size, resident.data()), -1);
+            QCOMPARE(errno, ENOMEM);
+        }
+#endif
     }
 };
 

@@ -1,0 +1,88 @@
+#include "ZeroedMemory.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
+namespace k5t {
+
+namespace {
+
+#ifdef __linux__
+std::size_t roundUp(std::size_t bytes, std::size_t unit)
+{
+    return (bytes + unit - 1) / unit * unit;
+}
+
+std::size_t pageSize()
+{
+    static const auto size = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    return size;
+}
+
+bool isMapped(std::size_t bytes)
+{
+    return bytes >= kHugePageSize;
+}
+
+// Maps a huge page more than asked and gives back what lies before the first huge page boundary
+// and after the end, so that the table starts on a boundary.
+void* mapHugeAligned(std::size_t bytes)
+{
+    const std::size_t length = roundUp(bytes, pageSize());
+    void* const mapped = mmap(nullptr, length + kHugePageSize, PROT_READ | PROT_WRITE,
+                              MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        return nullptr;
+    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t aligned = roundUp(start, kHugePageSize);
+    if (aligned > start)
+        munmap(mapped, aligned - start);
+    const std::uintptr_t end = start + length + kHugePageSize;
+    if (end > aligned + length)
+        munmap(reinterpret_cast<void*>(aligned + length), end - (aligned + length));
+    return reinterpret_cast<void*>(aligned);
+}
+#endif
+
+}  // namespace
+
+void* allocateZeroed(std::size_t bytes) noexcept
+{
+#ifdef __linux__
+    if (isMapped(bytes))
+        return mapHugeAligned(bytes);
+#endif
+    return std::calloc(bytes, 1);
+}
+
+void releaseZeroed(void* memory, std::size_t bytes) noexcept
+{
+    if (memory == nullptr)
+        return;
+#ifdef __linux__
+    if (isMapped(bytes)) {
+        munmap(memory, roundUp(bytes, pageSize()));
+        return;
+    }
+#endif
+    std::free(memory);
+}
+
+void preferHugePages(void* memory, std::size_t bytes) noexcept
+{
+#ifdef __linux__
+    // Without transparent huge pages the table simply stays in small pages.
+    if (memory != nullptr && isMapped(bytes))
+        (void)madvise(memory, roundUp(bytes, pageSize()), MADV_HUGEPAGE);
+#else
+    (void)memory;
+    (void)bytes;
+#endif
+}
+
+}  // namespace k5t
