@@ -103,18 +103,20 @@ void TForm1::setUpWindow()
 
 void TForm1::setUpCardList()
 {
-    m_listModel = new CardListModel(m_database, this);
     QTableView& grid = *m_ui->SetsGrid;
+    // The rows' header is set up before the model comes, so that its 9000 sections are laid out
+    // once, at their final height.
+    grid.verticalHeader()->hide();
+    grid.verticalHeader()->setMinimumSectionSize(kRowHeight);
+    grid.verticalHeader()->setDefaultSectionSize(kRowHeight);
+    grid.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_listModel = new CardListModel(m_database, this);
     grid.setModel(m_listModel);
     grid.setSelectionBehavior(QAbstractItemView::SelectRows);
     grid.setSelectionMode(QAbstractItemView::SingleSelection);
     grid.setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     grid.setWordWrap(false);
-    grid.verticalHeader()->hide();
-    grid.verticalHeader()->setMinimumSectionSize(kRowHeight);
-    grid.verticalHeader()->setDefaultSectionSize(kRowHeight);
-    grid.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     grid.horizontalHeader()->setFixedHeight(kRowHeight);
     grid.horizontalHeader()->setHighlightSections(false);
     for (int column = 0; column < kCardListColumnCount; ++column)
