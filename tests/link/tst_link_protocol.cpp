@@ -5,6 +5,11 @@
 
 #include <QTest>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 using namespace k5t;
 using namespace k5t::test;
 
@@ -38,6 +43,28 @@ void stopAt(LinkFixture& fixture, FTDI_Controller& link, HostMessageKind kind, i
             if (r.kind == kind && ++seen == count)
                 link.Stop();
         });
+}
+
+// On the virtual clock a link that never hears what it waits for loops through virtual time for
+// ever; stopped after a few real seconds, such a fault fails its test instead of hanging it.
+ExchangeResult startWithinSeconds(FTDI_Controller& link, int seconds)
+{
+    std::mutex lock;
+    std::condition_variable ended;
+    bool finished = false;
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> guard(lock);
+        if (!ended.wait_for(guard, std::chrono::seconds(seconds), [&] { return finished; }))
+            link.Stop();
+    });
+    const ExchangeResult result = link.Start();
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        finished = true;
+    }
+    ended.notify_one();
+    watchdog.join();
+    return result;
 }
 
 }  // namespace
@@ -356,7 +383,7 @@ void LinkProtocolTest::shortWriteIsALinkError()
         reading ? std::make_unique<FTDI_ReadCtrl>(fixture.driver, fixture.clock)
                 : std::make_unique<FTDI_Controller>(fixture.driver, fixture.clock);
     QCOMPARE(link->OpenCable(bytesOf(patternBytes(387))), OPEN_OK);
-    QCOMPARE(link->Start(), EXCHANGE_LINK_ERROR);
+    QCOMPARE(startWithinSeconds(*link, 10), EXCHANGE_LINK_ERROR);
     QCOMPARE(fixture.driver.callCount(EmulatedD2xx::Call::Write), writes);
 }
 
