@@ -24,10 +24,19 @@ std::size_t pageSize()
     return size;
 }
 
-bool isMapped(std::size_t bytes)
-{
-    return bytes >= kHugePageSize;
-}
+// AddressSanitizer guards only what malloc hands out: under it every table comes from calloc, so
+// that a step past a table's end is caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMallocGuarded = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kMallocGuarded = true;
+#else
+constexpr bool kMallocGuarded = false;
+#endif
+#else
+constexpr bool kMallocGuarded = false;
+#endif
 
 // Maps a huge page more than asked and gives back what lies before the first huge page boundary
 // and after the end, so that the table starts on a boundary.
@@ -50,6 +59,16 @@ void* mapHugeAligned(std::size_t bytes)
 #endif
 
 }  // namespace
+
+bool isMapped(std::size_t bytes) noexcept
+{
+#ifdef __linux__
+    return !kMallocGuarded && bytes >= kHugePageSize;
+#else
+    (void)bytes;
+    return false;
+#endif
+}
 
 void* allocateZeroed(std::size_t bytes) noexcept
 {

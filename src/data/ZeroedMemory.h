@@ -9,6 +9,9 @@ namespace k5t {
 
 inline constexpr std::size_t kHugePageSize = std::size_t{2} << 20;
 
+// Whether a table of `bytes` is mapped straight from the system rather than taken from calloc.
+[[nodiscard]] bool isMapped(std::size_t bytes) noexcept;
+
 // Nothing when the system has no memory to give.
 [[nodiscard]] void* allocateZeroed(std::size_t bytes) noexcept;
 // `bytes` is what was asked of allocateZeroed for this memory.

@@ -307,12 +307,12 @@ private slots:
         std::fill(memory, memory + size, std::uint8_t{0xA5});
         QCOMPARE(memory[size - 1], std::uint8_t{0xA5});
 #ifdef __linux__
-        if (size >= kHugePageSize)
+        if (isMapped(size))
             QCOMPARE(reinterpret_cast<std::uintptr_t>(memory) % kHugePageSize, std::uintptr_t{0});
 #endif
         releaseZeroed(memory, size);
 #ifdef __linux__
-        if (size >= kHugePageSize) {
+        if (isMapped(size)) {
             std::vector<unsigned char> resident(size / 4096 + 1);
             QCOMPARE(mincore(memory, size, resident.data()), -1);
             QCOMPARE(errno, ENOMEM);
