@@ -1,6 +1,7 @@
 #include "CardDatabase.h"
 
 #include "ProgrammingStamp.h"
+#include "ZeroedMemory.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -76,22 +77,32 @@ void CardDatabase::readAhead()
     m_readAhead = std::make_unique<CardFileReadAhead>(databaseFileName);
 }
 
-// A read ahead of another file (the name or the working folder changed since) is waited for and
-// dropped.
-CardFileContents CardDatabase::readFile()
+// Any other load reads into the slots the cards already have, whose pages are in place once they
+// hold cards; whatever the file does not fill is cleared, and its pages given back.
+LoadResult CardDatabase::readIntoSlots()
 {
-    const std::unique_ptr<CardFileReadAhead> started = std::move(m_readAhead);
-    if (started && started->reads(databaseFileName))
-        return started->take();
-    return readCardFile(databaseFileName);
+    newCardTemplate = Card{};
+    const LoadResult result = loadCardDatabase(databaseFileName, cards, newCardTemplate);
+    const std::size_t kept = std::min(result.cardsRead, cards.size());
+    clearZeroed(cards.data(), cards.size() * sizeof(Card), kept * sizeof(Card),
+                (cards.size() - kept) * sizeof(Card));
+    return result;
 }
 
+// A read ahead of another file (the name or the working folder changed since) is waited for and
+// dropped.
 LoadResult CardDatabase::load()
 {
-    CardFileContents read = readFile();
-    const LoadResult result = read.result;
-    cards.swap(read.cards);
-    newCardTemplate = read.newCardTemplate;
+    const std::unique_ptr<CardFileReadAhead> started = std::move(m_readAhead);
+    LoadResult result;
+    if (started && started->reads(databaseFileName)) {
+        CardFileContents read = started->take();
+        cards.swap(read.cards);
+        newCardTemplate = read.newCardTemplate;
+        result = read.result;
+    } else {
+        result = readIntoSlots();
+    }
     m_unreadable.reset();
     if (result.fileUnreadable())
         m_unreadable = UnreadableDatabaseFile{result.usedFile,

@@ -62,8 +62,8 @@ public:
 
     [[nodiscard]] static QString composeDatabaseFileName();
 
-    // Starts reading the file on a thread of its own; the next load() of the same file takes what
-    // it read instead of reading the file then.
+    // Starts reading the file on a thread of its own, into slots of its own; the next load() of the
+    // same file takes them instead of reading the file then.
     void readAhead();
     LoadResult load();  // notifies kAllSlots
     bool save(MessageSink& messages);
@@ -95,7 +95,7 @@ signals:
 private:
     bool moveUnreadableFileAside(MessageSink& messages);
 
-    [[nodiscard]] CardFileContents readFile();
+    [[nodiscard]] LoadResult readIntoSlots();
 
     std::optional<UnreadableDatabaseFile> m_unreadable;
     std::unique_ptr<CardFileReadAhead> m_readAhead;

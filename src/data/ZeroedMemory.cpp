@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -90,6 +91,32 @@ void releaseZeroed(void* memory, std::size_t bytes) noexcept
     }
 #endif
     std::free(memory);
+}
+
+void clearZeroed(void* table, std::size_t tableBytes, std::size_t from, std::size_t count) noexcept
+{
+    auto* const begin = static_cast<std::uint8_t*>(table) + from;
+    auto* const end = begin + count;
+#ifdef __linux__
+    if (isMapped(tableBytes)) {
+        const std::size_t page = pageSize();
+        auto* const firstWhole =
+            reinterpret_cast<std::uint8_t*>(roundUp(reinterpret_cast<std::uintptr_t>(begin), page));
+        auto* const endOfWhole =
+            reinterpret_cast<std::uint8_t*>(reinterpret_cast<std::uintptr_t>(end) / page * page);
+        // A private anonymous page given back reads as zeros when next touched.
+        if (firstWhole < endOfWhole
+            && madvise(firstWhole, static_cast<std::size_t>(endOfWhole - firstWhole), MADV_DONTNEED)
+                   == 0) {
+            std::memset(begin, 0, static_cast<std::size_t>(firstWhole - begin));
+            std::memset(endOfWhole, 0, static_cast<std::size_t>(end - endOfWhole));
+            return;
+        }
+    }
+#else
+    (void)tableBytes;
+#endif
+    std::memset(begin, 0, static_cast<std::size_t>(end - begin));
 }
 
 void preferHugePages(void* memory, std::size_t bytes) noexcept

@@ -300,16 +300,26 @@ private slots:
         QCOMPARE(std::uint32_t{reloaded.cards[1].legacySlotIndex}, 1U);
     }
 
+    // A load reads into the slots in place: the first slot after the file's cards shares a page
+    // with them, the others lie on pages of their own that are handed back.
     void reloadClearsWhatTheFileDoesNotHold()
     {
         writeFile(CardDatabase::composeDatabaseFileName(), currentFile(3));
         CardDatabase database;
-        database.cards[8000] = test::sampleCard(8001);
+        for (const int slot : {3, 4, 8000, kSlotCount - 1})
+            database.cards[std::size_t(slot)] = test::sampleCard(std::uint32_t(slot + 1));
         database.newCardTemplate = templateCard();
         QVERIFY(database.load().ok());
         QCOMPARE(database.usedCardCount(), 3);
-        QVERIFY(isAllZero(database.cards[8000]));  // every byte, as the next save writes them
+        for (const int slot : {3, 4, 8000, kSlotCount - 1})  // every byte, as the next save writes
+            QVERIFY2(isAllZero(database.cards[std::size_t(slot)]),
+                     qPrintable(QString::number(slot)));
         QCOMPARE(database.newCardTemplate.firmwareVersion, std::uint8_t(0));
+
+        QFile::remove(CardDatabase::composeDatabaseFileName());
+        QCOMPARE(database.load().status, LoadStatus::NoFile);
+        QCOMPARE(database.usedCardCount(), 0);
+        QVERIFY(isAllZero(database.cards[0]));
     }
 
     void noFileStartsEmptyWithoutComplaint()
