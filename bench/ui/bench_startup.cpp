@@ -1,7 +1,9 @@
 // Start-up of `k5t` with a full database (9000 cards) against two bare Qt windows of the same size,
-// offscreen, alternating runs in the same session: wall time to the first frame and peak resident
-// memory of each. The fair floor is the window that shows a line of text, as it loads the fonts
-// every real window needs; the window without text is reported beside it.
+// offscreen, alternating runs in the same session: wall time to the first frame (as the program
+// reports it through a pipe) and to the program's exit, and peak resident memory of each. The fair
+// floor is the window that shows a line of text, as it loads the fonts every real window needs; the
+// window without text is reported beside it.
+#include "FirstFrame.h"
 #include "FullDatabase.h"
 #include "SpawnedProgram.h"
 
@@ -10,11 +12,17 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <ctime>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -25,23 +33,44 @@ constexpr double kDatabaseMb = 9001.0 * 932 / kMiB;
 constexpr double kMemoryAllowanceMb = 5e6 / kMiB;
 
 struct Run {
-    double ms = 0;
+    double frameMs = 0;
+    double exitMs = 0;
     long maxRssKb = 0;
 };
 
+std::int64_t monotonicNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
+// The program writes the moment of its first frame into a pipe whose writing end it inherits.
 Run runOnce(const QString& program, const QString& workDir)
 {
-    const auto start = std::chrono::steady_clock::now();
+    int frameFds[2] = {-1, -1};
+    if (pipe(frameFds) != 0 || fcntl(frameFds[0], F_SETFD, FD_CLOEXEC) != 0) {
+        std::fprintf(stderr, "cannot make a pipe\n");
+        std::exit(1);
+    }
+    setenv(k5t::bench::kFirstFrameFdVariable, std::to_string(frameFds[1]).c_str(), 1);
+    const std::int64_t startNs = monotonicNs();
     const pid_t pid = k5t::bench::spawnProgram(program, workDir);
+    close(frameFds[1]);
+    unsetenv(k5t::bench::kFirstFrameFdVariable);
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
-    const auto end = std::chrono::steady_clock::now();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    const std::int64_t endNs = monotonicNs();
+    std::int64_t frameNs = 0;
+    const bool told = read(frameFds[0], &frameNs, sizeof frameNs) == sizeof frameNs;
+    close(frameFds[0]);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !told) {
         std::fprintf(stderr, "%s failed\n", qPrintable(program));
         std::exit(1);
     }
-    return Run{std::chrono::duration<double, std::milli>(end - start).count(), usage.ru_maxrss};
+    return Run{static_cast<double>(frameNs - startNs) / 1e6,
+               static_cast<double>(endNs - startNs) / 1e6, usage.ru_maxrss};
 }
 
 template <class T>
@@ -52,23 +81,27 @@ T median(std::vector<T> values)
 }
 
 struct Series {
-    const char* label;
+    const char* label = "";
     QString program;
     QString workDir;
-    std::vector<double> ms;
+    std::vector<double> frameMs;
+    std::vector<double> exitMs;
     std::vector<long> rssKb;
 
     void run()
     {
         const Run once = runOnce(program, workDir);
-        ms.push_back(once.ms);
+        frameMs.push_back(once.frameMs);
+        exitMs.push_back(once.exitMs);
         rssKb.push_back(once.maxRssKb);
     }
-    [[nodiscard]] double medianMs() const { return median(ms); }
+    [[nodiscard]] double medianMs() const { return median(frameMs); }
+    [[nodiscard]] double medianExitMs() const { return median(exitMs); }
     [[nodiscard]] double medianMb() const { return static_cast<double>(median(rssKb)) / 1024.0; }
     void print() const
     {
-        std::printf("  %-24s: %8.1f ms   peak RSS %7.1f MiB\n", label, medianMs(), medianMb());
+        std::printf("  %-24s: %8.1f ms to the first frame, %8.1f ms to exit   peak RSS %7.1f MiB\n",
+                    label, medianMs(), medianExitMs(), medianMb());
     }
 };
 
@@ -87,19 +120,20 @@ int main(int argc, char* argv[])
     QTemporaryDir emptyDir;  // what the window costs by itself, without cards
     const QString bin = QStringLiteral(K5T_BIN_DIR);
     const QString mainProgram = bin + QStringLiteral("/k5t-bench-startup-main");
+    const auto makeSeries = [](const char* label, QString program, QString workDir) {
+        Series each;
+        each.label = label;
+        each.program = std::move(program);
+        each.workDir = std::move(workDir);
+        return each;
+    };
     std::vector<Series> series{
-        {"k5t, 9000 cards", mainProgram, dir.path(), {}, {}},
-        {"k5t, no database", mainProgram, emptyDir.path(), {}, {}},
-        {"window with a text line",
-         bin + QStringLiteral("/k5t-bench-startup-text"),
-         dir.path(),
-         {},
-         {}},
-        {"window without text",
-         bin + QStringLiteral("/k5t-bench-startup-bare"),
-         dir.path(),
-         {},
-         {}},
+        makeSeries("k5t, 9000 cards", mainProgram, dir.path()),
+        makeSeries("k5t, no database", mainProgram, emptyDir.path()),
+        makeSeries("window with a text line", bin + QStringLiteral("/k5t-bench-startup-text"),
+                   dir.path()),
+        makeSeries("window without text", bin + QStringLiteral("/k5t-bench-startup-bare"),
+                   dir.path()),
     };
     for (Series& each : series)  // warms the file cache for all
         (void)runOnce(each.program, each.workDir);
@@ -115,6 +149,8 @@ int main(int argc, char* argv[])
         each.print();
     std::printf("  time    %.2fx the text window (target <= 1.5x), %.2fx the window without text\n",
                 full.medianMs() / textFloor.medianMs(), full.medianMs() / bareFloor.medianMs());
+    std::printf("          to exit, with the windows taken down: %.2fx the text window\n",
+                full.medianExitMs() / textFloor.medianExitMs());
     std::printf(
         "  memory  %.1f MiB over the text window (target <= %.1f MiB: 8.4 MB of cards + 5 MB), "
         "%.1f MiB over the window without text\n",
