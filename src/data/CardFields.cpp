@@ -43,17 +43,17 @@ constexpr bool inImageBody(std::size_t offset)
     return offset >= ReadBackOffset::CardFieldsBegin && offset < ReadBackOffset::CardFieldsEnd;
 }
 
-struct PartSpec {
+struct PartShown {
     const char* label;
     CardControl control;
 };
 
 FieldPart part(const char* name, PartKind kind, std::size_t offset, std::size_t width,
-               PartSpec spec, int firstGeneration = 0)
+               PartShown shown, int firstGeneration = 0)
 {
     return FieldPart{QString::fromUtf8(name),
-                     QString::fromUtf8(spec.label),
-                     spec.control,
+                     QString::fromUtf8(shown.label),
+                     shown.control,
                      kind,
                      offset,
                      width,
@@ -64,13 +64,13 @@ FieldPart part(const char* name, PartKind kind, std::size_t offset, std::size_t 
 }
 
 CardField whole(const char* name, FieldKind fieldKind, PartKind partKind, std::size_t offset,
-                std::size_t width, PartSpec spec, int firstGeneration = 0)
+                std::size_t width, PartShown shown, int firstGeneration = 0)
 {
     return {name,
             fieldKind,
             offset,
             width,
-            {part(name, partKind, offset, width, spec, firstGeneration)}};
+            {part(name, partKind, offset, width, shown, firstGeneration)}};
 }
 
 CardField hidden(const char* name, FieldKind kind, std::size_t offset, std::size_t width)
@@ -78,22 +78,22 @@ CardField hidden(const char* name, FieldKind kind, std::size_t offset, std::size
     return {name, kind, offset, width, {}};
 }
 
-struct ElementSpec {
-    PartSpec spec;
+struct ElementPart {
+    PartShown shown;
     std::span<const char* const> items;
 };
 
-CardField elements(const char* name, std::size_t offset, std::initializer_list<ElementSpec> specs,
-                   int firstGeneration = 0)
+CardField elements(const char* name, std::size_t offset,
+                   std::initializer_list<ElementPart> elementParts, int firstGeneration = 0)
 {
-    CardField field{name, FieldKind::NumberArray, offset, specs.size(), {}};
+    CardField field{name, FieldKind::NumberArray, offset, elementParts.size(), {}};
     std::size_t i = 0;
-    for (const ElementSpec& element : specs) {
+    for (const ElementPart& element : elementParts) {
         const QByteArray partName =
             QByteArray(name) + '[' + QByteArray::number(qulonglong(i)) + ']';
         FieldPart p =
             part(partName.constData(), element.items.empty() ? PartKind::Number : PartKind::Item,
-                 offset + i, 1, element.spec, firstGeneration);
+                 offset + i, 1, element.shown, firstGeneration);
         p.items = element.items;
         field.parts.push_back(std::move(p));
         ++i;
@@ -101,19 +101,19 @@ CardField elements(const char* name, std::size_t offset, std::initializer_list<E
     return field;
 }
 
-struct BitSpec {
+struct BitPart {
     int bit;
-    PartSpec spec;
+    PartShown shown;
     int firstGeneration = 0;
 };
 
 CardField flags(const char* name, std::size_t offset, std::size_t width,
-                std::initializer_list<BitSpec> bits, int firstGeneration = 0)
+                std::initializer_list<BitPart> bits, int firstGeneration = 0)
 {
     CardField field{name, FieldKind::Number, offset, width, {}};
-    for (const BitSpec& bit : bits) {
+    for (const BitPart& bit : bits) {
         const QByteArray partName = QByteArray(name) + ".bit" + QByteArray::number(bit.bit);
-        FieldPart p = part(partName.constData(), PartKind::Flag, offset, width, bit.spec,
+        FieldPart p = part(partName.constData(), PartKind::Flag, offset, width, bit.shown,
                            std::max(firstGeneration, bit.firstGeneration));
         p.mask = std::uint32_t{1} << bit.bit;
         field.parts.push_back(std::move(p));

@@ -112,17 +112,17 @@ private slots:
 
     void withoutAReaderTheReaderErrorIsShown_data()
     {
-        QTest::addColumn<QString>("spec");
+        QTest::addColumn<QString>("reader");
         QTest::newRow("kernel without a bus master") << QStringLiteral("kernel:EMPTY");
         QTest::newRow("OWFS that will not start") << QStringLiteral("owfs:--no-such-option");
     }
 
     void withoutAReaderTheReaderErrorIsShown()
     {
-        QFETCH(QString, spec);
+        QFETCH(QString, reader);
         QTemporaryDir empty;
         const CliRun run = runCli({QStringLiteral("read-key"), QStringLiteral("--w1"),
-                                   spec.replace(QStringLiteral("EMPTY"), empty.path())});
+                                   reader.replace(QStringLiteral("EMPTY"), empty.path())});
         QCOMPARE(run.exitCode, 1);
         QVERIFY(run.out.isEmpty());
         QVERIFY(run.err.contains(QStringLiteral("Ошибка устройства чтения ключа.")));
@@ -178,7 +178,7 @@ private slots:
     // A reader that is there but may not be opened is named, not taken for a missing reader.
     void refusedReaderIsNamed_data()
     {
-        QTest::addColumn<QString>("spec");
+        QTest::addColumn<QString>("reader");
         QTest::addColumn<QString>("refused");
         QTest::newRow("kernel's slave list")
             << QStringLiteral("kernel:ROOT")
@@ -189,7 +189,7 @@ private slots:
 
     void refusedReaderIsNamed()
     {
-        QFETCH(QString, spec);
+        QFETCH(QString, reader);
         QFETCH(QString, refused);
         QTemporaryDir dir;
         const QString root = dir.filePath(QStringLiteral("w1"));
@@ -207,7 +207,7 @@ private slots:
                                                     : QFile::Permissions()));
 
         const CliRun run = runCli(withoutRights({QStringLiteral("read-key"), QStringLiteral("--w1"),
-                                                 spec.replace(QStringLiteral("ROOT"), root)}),
+                                                 reader.replace(QStringLiteral("ROOT"), root)}),
                                   withoutRightsProgram());
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.err.contains(QStringLiteral("Нет прав на доступ к считывателю 1-Wire: ")

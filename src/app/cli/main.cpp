@@ -46,7 +46,7 @@ QString commandSummary()
         "  image СТРОКА --out ФАЙЛ    образ конфигурации карточки для УОО\n"
         "  decode ФАЙЛ [--out ЗАПИСЬ] проверка и разбор образа, считанного из УОО\n"
         "  keys СТРОКА                ключи раздела 1 карточки\n"
-        "  read-key [--w1 SPEC] [--timeout СЕКУНДЫ]\n"
+        "  read-key [--w1 СЧИТЫВАТЕЛЬ] [--timeout СЕКУНДЫ]\n"
         "                             код ключа со считывателя 1-Wire\n"
         "  cables                     подключённые кабели FTDI\n"
         "  program СТРОКА [--port ПОРТ | --cable СЕРИЙНЫЙ_НОМЕР]\n"
@@ -78,7 +78,7 @@ void setUpParser(QCommandLineParser& parser)
     parser.addOption({QStringLiteral("out"), QStringLiteral("Файл для записи результата."),
                       QStringLiteral("ФАЙЛ")});
     parser.addOption(
-        {QStringLiteral("w1"), k5t::oneWireOptionDescription(), QStringLiteral("SPEC")});
+        {QStringLiteral("w1"), k5t::oneWireOptionDescription(), QStringLiteral("СЧИТЫВАТЕЛЬ")});
     parser.addOption({QStringLiteral("timeout"),
                       QStringLiteral("Сколько секунд ждать ключ (по умолчанию без ограничения)."),
                       QStringLiteral("СЕКУНДЫ")});

@@ -19,7 +19,7 @@ StartupOptions parseStartupOptions(const QCoreApplication& app)
     const QCommandLineOption demo(QStringLiteral("demo"),
                                   QStringLiteral("Эмулятор УОО и считывателя вместо устройств."));
     const QCommandLineOption w1(QStringLiteral("w1"), oneWireOptionDescription(),
-                                QStringLiteral("SPEC"));
+                                QStringLiteral("СЧИТЫВАТЕЛЬ"));
     const QCommandLineOption menu(QStringLiteral("menu"),
                                   QStringLiteral("Запуск из меню: база карточек в папке ~/K5T."));
     parser.addOption(port);
