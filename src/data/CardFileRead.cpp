@@ -7,7 +7,8 @@ namespace k5t {
 CardFileContents readCardFile(const QString& fileName)
 {
     CardFileContents contents{CardSlots(kSlotCount), Card{}, {}};
-    // The file fills every slot; without a file the slots stay untouched zeroed memory.
+    // A card file found is read into the slots at once, most often all 9000 of them; without one
+    // the slots stay untouched zeroed memory.
     if (QFileInfo::exists(fileName))
         preferHugePages(contents.cards.data(), contents.cards.size() * sizeof(Card));
     contents.result = loadCardDatabase(fileName, contents.cards, contents.newCardTemplate);
