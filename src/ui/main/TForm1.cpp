@@ -11,6 +11,7 @@
 #include "ProgramVersion.h"
 #include "data/CardOptions.h"
 #include "ui/common/MessageService.h"
+#include "ui/common/StylePicture.h"
 
 #include <QCloseEvent>
 #include <QFocusEvent>
@@ -150,13 +151,13 @@ std::array<QWidget*, 5> TForm1::editedNetworkSheets() const
 void TForm1::setUpPictures()
 {
     const QStyle& look = *style();
-    m_ui->Image1->setPixmap(look.standardIcon(QStyle::SP_ComputerIcon).pixmap(28, 28));
-    m_ui->SpeedButton3->setIcon(look.standardIcon(QStyle::SP_ArrowForward));
+    m_ui->Image1->setPixmap(stylePicture(look, QStyle::SP_ComputerIcon).pixmap(28, 28));
+    m_ui->SpeedButton3->setIcon(stylePicture(look, QStyle::SP_ArrowForward));
     m_ui->SpeedButton3->setAutoRaise(true);
-    m_ui->BitBtn1->setIcon(look.standardIcon(QStyle::SP_FileDialogDetailedView));
-    m_ui->BitBtn2->setIcon(look.standardIcon(QStyle::SP_DialogSaveButton));
-    m_ui->BitBtn3->setIcon(look.standardIcon(QStyle::SP_TrashIcon));
-    m_ui->ExitBtn->setIcon(look.standardIcon(QStyle::SP_DialogCloseButton));
+    m_ui->BitBtn1->setIcon(stylePicture(look, QStyle::SP_FileDialogDetailedView));
+    m_ui->BitBtn2->setIcon(stylePicture(look, QStyle::SP_DialogSaveButton));
+    m_ui->BitBtn3->setIcon(stylePicture(look, QStyle::SP_TrashIcon));
+    m_ui->ExitBtn->setIcon(stylePicture(look, QStyle::SP_DialogCloseButton));
 }
 
 void TForm1::connectControls()
