@@ -3,14 +3,15 @@
 #include "data/KeyCode.h"
 #include "emulator/ControlDevice.h"
 #include "emulator/EmulatedD2xx.h"
+#include "ui/charts/LoopChart.h"
 #include "ui/commissioning/Commissioning.h"
 #include "ui/commissioning/CommissioningPane.h"
 #include "ui/commissioning/ControlCheckRecording.h"
-#include "ui/commissioning/LoopChart.h"
 #include "ui/common/DialogRunner.h"
 #include "ui/control/TForm4.h"
 
 #include <QAction>
+#include <QChartView>
 #include <QDateTimeAxis>
 #include <QDialog>
 #include <QFile>
@@ -27,6 +28,29 @@ namespace {
 
 constexpr OneWireId kDemoKey{0x01, 0x4D, 0x3C, 0x2B, 0x1A, 0x00, 0x00, 0x5E};
 constexpr int kCardRow = 2;
+
+// The pane's chart comes from the charts module, so it is reached as Qt Charts' own objects.
+const QChartView& chartView(const CommissioningPane& pane)
+{
+    const auto* view = pane.findChild<QChartView*>(QStringLiteral("loopChart"));
+    if (view == nullptr)
+        qFatal("the pane shows no chart");
+    return *view;
+}
+
+const QLineSeries& loopLine(const QChartView& view, int loop)
+{
+    for (QAbstractSeries* series : view.chart()->series()) {
+        if (series->name() == QStringLiteral("Шлейф %1").arg(loop))
+            return *qobject_cast<QLineSeries*>(series);
+    }
+    qFatal("the chart shows no line of loop %d", loop);
+}
+
+const QDateTimeAxis& timeAxis(const QChartView& view)
+{
+    return *qobject_cast<QDateTimeAxis*>(view.chart()->axes(Qt::Horizontal).front());
+}
 
 // Runs the report preview without its modal loop: the script presses what it wants, then the
 // preview is closed.
@@ -164,11 +188,11 @@ private slots:
         bench.requestState();
 
         QVERIFY(LoopChart::plottedKiloOhms(65535) >= LoopChart::kOpenBandLow);
-        const QLineSeries& loop1 = bench.pane().chart().loopSeries(1);
+        const QLineSeries& loop1 = loopLine(chartView(bench.pane()), 1);
         QCOMPARE(loop1.at(loop1.count() - 1).y(), 3.9);
         // Each state answer scrolls the chart to its moment (the last came within the last
         // second); the timer only waits for a quiet spell.
-        const qint64 axisEndMs = bench.pane().chart().timeAxis().max().toMSecsSinceEpoch();
+        const qint64 axisEndMs = timeAxis(chartView(bench.pane())).max().toMSecsSinceEpoch();
         const qint64 nowMs = bench.clock.now().toMSecsSinceEpoch();
         QVERIFY(axisEndMs <= nowMs && axisEndMs > nowMs - 1000);
         QVERIFY(bench.pane().scrollTimer().isActive());

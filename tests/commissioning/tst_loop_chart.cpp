@@ -1,4 +1,4 @@
-#include "ui/commissioning/LoopChart.h"
+#include "ui/charts/LoopChart.h"
 
 #include <QAreaSeries>
 #include <QDateTimeAxis>

@@ -1,10 +1,11 @@
 #include "CommissioningPane.h"
 
-#include "LoopChart.h"
 #include "platform/Clock.h"
+#include "ui/charts/ChartsModuleLoader.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -25,10 +26,9 @@ CommissioningPane::CommissioningPane(const Clock& clock, QWidget* parent)
     setObjectName(QStringLiteral("commissioningPane"));
     auto* chartBox = new QGroupBox(QStringLiteral("График шлейфов"), this);
     chartBox->setObjectName(QStringLiteral("loopChartBox"));
-    m_chart = new LoopChart(chartBox);
     auto* chartLayout = new QVBoxLayout(chartBox);
     chartLayout->setContentsMargins(2, 2, 2, 2);
-    chartLayout->addWidget(m_chart);
+    chartLayout->addWidget(makeChart(chartBox));
 
     m_demoKeyButton = new QPushButton(QStringLiteral("Поднести демо-ключ"), this);
     m_demoKeyButton->setObjectName(QStringLiteral("demoKeyBtn"));
@@ -56,6 +56,21 @@ CommissioningPane::CommissioningPane(const Clock& clock, QWidget* parent)
     });
 }
 
+// Without the charts module the window still checks and records; the box says why it is empty.
+QWidget* CommissioningPane::makeChart(QWidget* box)
+{
+    const ChartsModuleLoad& charts = chartsModule();
+    if (charts.functions != nullptr) {
+        m_chart = charts.functions->makeLiveLoopChart(box);
+        return &m_chart->view();
+    }
+    auto* failure = new QLabel(charts.failure, box);
+    failure->setObjectName(QStringLiteral("loopChartFailure"));
+    failure->setWordWrap(true);
+    failure->setAlignment(Qt::AlignCenter);
+    return failure;
+}
+
 void CommissioningPane::setDemoKeyToucher(std::function<void()> touch)
 {
     m_touchDemoKey = std::move(touch);
@@ -64,10 +79,12 @@ void CommissioningPane::setDemoKeyToucher(std::function<void()> touch)
 
 void CommissioningPane::showReading(qint64 atMs, const std::array<std::uint16_t, kLoopCount>& ohms)
 {
-    m_chart->addReading(atMs, ohms);
+    if (m_chart != nullptr)
+        m_chart->addReading(atMs, ohms);
     if (!isVisible())
         return;
-    m_chart->scrollTo(atMs);
+    if (m_chart != nullptr)
+        m_chart->scrollTo(atMs);
     m_scrollTimer->start();  // counts the quiet from now
 }
 
@@ -86,7 +103,8 @@ void CommissioningPane::hideEvent(QHideEvent* event)
 
 void CommissioningPane::scroll()
 {
-    m_chart->scrollTo(m_clock.now().toMSecsSinceEpoch());
+    if (m_chart != nullptr)
+        m_chart->scrollTo(m_clock.now().toMSecsSinceEpoch());
 }
 
 }  // namespace k5t

@@ -13,7 +13,7 @@ class QTimer;
 namespace k5t {
 
 class Clock;
-class LoopChart;
+class LiveLoopChart;
 
 // The control window's right-hand pane: the live chart of both loops, the button for the
 // commissioning report, and in the demo a button that touches the demo key to the device's reader.
@@ -25,7 +25,8 @@ class CommissioningPane final : public QWidget {
 public:
     CommissioningPane(const Clock& clock, QWidget* parent = nullptr);
 
-    [[nodiscard]] LoopChart& chart() const { return *m_chart; }
+    // Null when the charts module could not be loaded.
+    [[nodiscard]] LiveLoopChart* chart() const { return m_chart; }
     [[nodiscard]] QPushButton& reportButton() const { return *m_reportButton; }
     [[nodiscard]] QPushButton& demoKeyButton() const { return *m_demoKeyButton; }
     [[nodiscard]] QTimer& scrollTimer() const { return *m_scrollTimer; }
@@ -41,10 +42,11 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    QWidget* makeChart(QWidget* box);
     void scroll();
 
     const Clock& m_clock;
-    LoopChart* m_chart = nullptr;
+    LiveLoopChart* m_chart = nullptr;  // owned by its box
     QPushButton* m_reportButton = nullptr;
     QPushButton* m_demoKeyButton = nullptr;
     QTimer* m_scrollTimer = nullptr;

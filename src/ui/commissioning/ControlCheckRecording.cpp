@@ -2,11 +2,11 @@
 
 #include "CheckRecords.h"
 #include "CommissioningPane.h"
-#include "LoopChart.h"
 #include "ReportFacts.h"
 #include "ReportPreview.h"
 #include "data/CardDatabase.h"
 #include "platform/Clock.h"
+#include "ui/charts/ChartsModule.h"
 #include "ui/control/TForm4.h"
 
 #include <QPushButton>
@@ -40,7 +40,8 @@ qint64 ControlCheckRecording::nowMs() const
 void ControlCheckRecording::start()
 {
     m_recorder.reset();
-    m_pane.chart().restart(nowMs());
+    if (LiveLoopChart* chart = m_pane.chart())
+        chart->restart(nowMs());
     const int index = m_database.currentIndex;
     const bool hasCard = index >= 0 && index < static_cast<int>(m_database.cards.size())
                          && isCardUsed(m_database.cards[static_cast<std::size_t>(index)]);

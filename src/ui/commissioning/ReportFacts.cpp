@@ -1,6 +1,6 @@
 #include "ReportFacts.h"
 
-#include "LoopChartPicture.h"
+#include "ui/charts/ChartsModuleLoader.h"
 
 namespace k5t {
 
@@ -12,8 +12,10 @@ CommissioningFacts reportFacts(const Card& card, int row, const ControlSession& 
     facts.session = session;
     facts.readBack = records.latestReadBack(card, row);
     const qint64 endMs = session.endedAtMs > 0 ? session.endedAtMs : nowMs;
-    if (!session.loops.empty())
-        facts.loopChart = loopChartPicture(session, endMs);
+    // Without the charts module the report goes without its picture.
+    const ChartsModuleFunctions* charts = chartsModule().functions;
+    if (!session.loops.empty() && charts != nullptr)
+        facts.loopChart = charts->loopChartPicture(session, endMs);
     facts.madeAtMs = nowMs;
     return facts;
 }

@@ -1,14 +1,12 @@
 #include "ReportPreview.h"
 
+#include "ui/charts/ChartsModuleLoader.h"
 #include "ui/common/DialogRunner.h"
 #include "ui/common/MessageService.h"
 
-#include <QAction>
 #include <QFileDialog>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
+#include <QPagedPaintDevice>
 #include <QTextDocument>
-#include <QToolBar>
 
 namespace k5t {
 
@@ -37,22 +35,24 @@ ReportPreview::ReportPreview(DialogRunner& dialogs, MessageService& messages, Pd
 
 void ReportPreview::show(const CommissioningFacts& facts, QWidget* parent)
 {
-    const std::unique_ptr<QTextDocument> report = commissioningReport(facts);
-    QPrintPreviewDialog preview(parent);
-    preview.setObjectName(QStringLiteral("reportPreview"));
-    preview.setWindowTitle(QStringLiteral("Отчёт о проверке"));
-    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
-                     [&report](QPrinter* printer) {
-                         fitReportToPage(*report, printer->pageLayout());
-                         report->print(printer);
-                     });
-    if (auto* tools = preview.findChild<QToolBar*>()) {
-        QAction* save = tools->addAction(QStringLiteral("Сохранить в PDF…"));
-        save->setObjectName(QStringLiteral("saveReportPdf"));
-        QObject::connect(save, &QAction::triggered, &preview,
-                         [&] { (void)saveAsPdf(*report, facts, &preview); });
+    const ChartsModuleLoad& charts = chartsModule();
+    if (charts.functions == nullptr) {
+        m_messages.inform(QStringLiteral("Ошибка"), charts.failure, MessageIcon::Error);
+        return;
     }
-    m_dialogs.run(preview);
+    const std::unique_ptr<QTextDocument> report = commissioningReport(facts);
+    PrintPreviewRequest request;
+    request.objectName = QStringLiteral("reportPreview");
+    request.title = QStringLiteral("Отчёт о проверке");
+    request.paint = [&report](QPagedPaintDevice& printer, const QPageLayout& layout) {
+        fitReportToPage(*report, layout);
+        report->print(&printer);
+    };
+    request.actionName = QStringLiteral("saveReportPdf");
+    request.actionText = QStringLiteral("Сохранить в PDF…");
+    request.action = [&](QWidget& preview) { (void)saveAsPdf(*report, facts, &preview); };
+    request.run = [this](QDialog& preview) { m_dialogs.run(preview); };
+    charts.functions->showPrintPreview(parent, request);
 }
 
 bool ReportPreview::saveAsPdf(QTextDocument& report, const CommissioningFacts& facts,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChartsModule.h"
 #include "data/ControlSession.h"
 
 #include <QChartView>
@@ -16,7 +17,7 @@ namespace k5t {
 // Both loops' resistance over time, drawn by Qt Charts. The axis reads true kilohms up to 60; an
 // open loop is drawn inside a band across the top rather than as a spike off the scale. Live, the
 // time axis shows the last few minutes and scrolls; for the report it shows a whole check.
-class LoopChart final : public QChartView {
+class LoopChart final : public QChartView, public LiveLoopChart {
 public:
     static constexpr qint64 kLiveSpanMs = 5 * 60 * 1000;
     static constexpr double kOpenBandLow = 60.0;   // kilohms: open from here up
@@ -24,13 +25,15 @@ public:
 
     explicit LoopChart(QWidget* parent = nullptr);
 
+    [[nodiscard]] QWidget& view() override { return *this; }
+
     // Starts a new check: no readings, the time axis ending at `nowMs`.
-    void restart(qint64 nowMs);
+    void restart(qint64 nowMs) override;
     // A state answer's loops. Only a change adds a step; the same values leave the lines to the
     // next scroll, which carries them on.
-    void addReading(qint64 atMs, const std::array<std::uint16_t, kLoopCount>& ohms);
+    void addReading(qint64 atMs, const std::array<std::uint16_t, kLoopCount>& ohms) override;
     // Scrolls the time axis so that it ends at `nowMs`, showing the last few minutes.
-    void scrollTo(qint64 nowMs);
+    void scrollTo(qint64 nowMs) override;
     // The whole recorded check, start to end, as a still chart (for the report's picture).
     void showSession(const ControlSession& session, qint64 endMs);
     // The chart drawn into a picture of the given size, independent of the view's own size.
