@@ -29,11 +29,15 @@ void tellFirstFrame()
 
 }  // namespace
 
+// The window paints itself while its expose is handled; updates posted meanwhile, as a layout
+// settles, are painted before the moment is taken, and nothing else is run: work a program leaves
+// for after its first frame stays after it. The frame is not painted again on purpose, which would
+// count the window's painting twice.
 void waitForFirstFrame(QWidget& window)
 {
     while (window.windowHandle() == nullptr || !window.windowHandle()->isExposed())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    window.repaint();
+    QCoreApplication::sendPostedEvents(&window, QEvent::UpdateRequest);
     tellFirstFrame();
 }
 
