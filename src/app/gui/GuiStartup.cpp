@@ -3,6 +3,7 @@
 #include "records/RecordsFiles.h"
 #include "ui/commissioning/CardCheckReport.h"
 #include "ui/commissioning/JournalCheckRecords.h"
+#include "ui/common/FusionFrames.h"
 
 namespace k5t {
 
@@ -58,6 +59,8 @@ int SecondaryWindows::madeCount() const
 
 GuiWindows createWindows(GuiServices& services)
 {
+    // Before any window exists, so that none is polished by another style first.
+    useFusionFrames();
     // The card file is read while the windows are being made; the main window takes the cards.
     services.database.readAhead();
     GuiWindows windows;

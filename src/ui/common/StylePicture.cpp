@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QProxyStyle>
 
 #include <array>
 
@@ -37,7 +38,8 @@ QString builtInPath(const char* name, int side)
 // Fusion and Windows draw Qt's built-in pictures; other styles and icon themes have their own.
 bool styleTakesBuiltInPictures(const QStyle& style)
 {
-    const QString name = style.name();
+    const auto* proxy = qobject_cast<const QProxyStyle*>(&style);
+    const QString name = proxy != nullptr ? proxy->baseStyle()->name() : style.name();
     return (name.compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0
             || name.compare(QLatin1String("windows"), Qt::CaseInsensitive) == 0)
            && QIcon::themeName().isEmpty() && QGuiApplication::layoutDirection() == Qt::LeftToRight;

@@ -1,0 +1,64 @@
+#include "FusionFrames.h"
+
+#include <qdrawutil.h>
+#include <QApplication>
+#include <QGroupBox>
+#include <QImageReader>
+#include <QPainter>
+#include <QStyleFactory>
+#include <QStyleOption>
+
+namespace k5t {
+
+namespace {
+
+constexpr auto kFusion = "fusion";
+// Fusion's own measures for the frame: the space above it, and the picture's border.
+constexpr int kGroupBoxTopMargin = 3;
+constexpr int kFrameBorder = 6;
+
+QPixmap readGroupBoxFrame()
+{
+    QImageReader reader(
+        QStringLiteral(":/qt-project.org/styles/commonstyle/images/fusion_groupbox.png"), "png");
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
+}
+
+bool isFusion(const QStyle& style)
+{
+    return style.name().compare(QLatin1String(kFusion), Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
+FusionFrames::FusionFrames()
+    : QProxyStyle(QStyleFactory::create(QLatin1String(kFusion))),
+      m_groupBoxFrame(readGroupBoxFrame())
+{}
+
+void FusionFrames::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
+                                 QPainter* painter, const QWidget* widget) const
+{
+    if (element != PE_FrameGroupBox || m_groupBoxFrame.isNull()) {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        return;
+    }
+    // A group box without a title or a check box keeps only the small margin above its frame.
+    const auto* box = qobject_cast<const QGroupBox*>(widget);
+    int topMargin = kGroupBoxTopMargin;
+    if (box == nullptr || box->isCheckable() || !box->title().isEmpty()) {
+        topMargin += std::max(pixelMetric(PM_ExclusiveIndicatorHeight, option, widget),
+                              option->fontMetrics.height());
+    }
+    const QMargins border(kFrameBorder, kFrameBorder, kFrameBorder, kFrameBorder);
+    qDrawBorderPixmap(painter, option->rect.adjusted(0, topMargin, 0, 0), border, m_groupBoxFrame);
+}
+
+void useFusionFrames()
+{
+    if (isFusion(*QApplication::style()))
+        QApplication::setStyle(new FusionFrames);
+}
+
+}  // namespace k5t

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QPixmap>
+#include <QProxyStyle>
+
+namespace k5t {
+
+// Fusion as it is, except that the frame of a group box is drawn from a picture read once as PNG.
+// Fusion itself reads that picture on every first paint as a file of unknown kind, which makes Qt
+// load and question every image plugin of the system before the first window can show.
+class FusionFrames final : public QProxyStyle {
+public:
+    FusionFrames();
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override;
+
+private:
+    QPixmap m_groupBoxFrame;  // null where Qt's resources hold no such picture
+};
+
+// Puts FusionFrames in place of the application's style when that is Fusion; any other style is
+// left as it is.
+void useFusionFrames();
+
+}  // namespace k5t

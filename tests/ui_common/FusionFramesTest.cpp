@@ -1,0 +1,100 @@
+// Windows look exactly as under Fusion itself, group boxes of every kind included, and painting
+// them loads no image plugin.
+#include "ui/common/FusionFrames.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QStyleFactory>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <link.h>
+
+#include <memory>
+
+using namespace k5t;
+
+namespace {
+
+int imagePluginsLoaded()
+{
+    int count = 0;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t /*size*/, void* counted) {
+            if (QByteArray(info->dlpi_name).contains("/imageformats/"))
+                ++*static_cast<int*>(counted);
+            return 0;
+        },
+        &count);
+    return count;
+}
+
+// Group boxes with a title, without one, checkable, and nested, as the main window has them.
+std::unique_ptr<QWidget> boxes()
+{
+    auto window = std::make_unique<QWidget>();
+    window->resize(320, 360);
+    auto* layout = new QVBoxLayout(window.get());
+    auto* titled = new QGroupBox(QStringLiteral("Шлейфы"));
+    auto* nested = new QGroupBox(QStringLiteral("Режим работы"), titled);
+    (new QVBoxLayout(nested))->addWidget(new QCheckBox(QStringLiteral("Выключить контроль 220В")));
+    (new QVBoxLayout(titled))->addWidget(nested);
+    auto* untitled = new QGroupBox;
+    (new QVBoxLayout(untitled))->addWidget(new QLineEdit(QStringLiteral("4241")));
+    auto* checkable = new QGroupBox;  // checkable without a title
+    checkable->setCheckable(true);
+    (new QVBoxLayout(checkable))->addWidget(new QLineEdit);
+    auto* disabled = new QGroupBox(QStringLiteral("Текущие настройки"));
+    disabled->setEnabled(false);
+    for (QGroupBox* box : {titled, untitled, checkable, disabled})
+        layout->addWidget(box);
+    return window;
+}
+
+QImage drawn()
+{
+    const std::unique_ptr<QWidget> window = boxes();
+    return window->grab().toImage();
+}
+
+}  // namespace
+
+class FusionFramesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void looksAsFusionAndLoadsNoImagePlugin();
+    void leavesAnotherStyleAlone();
+};
+
+void FusionFramesTest::initTestCase()
+{
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+}
+
+// The frames are painted first with FusionFrames: once any image plugin is loaded, nothing can
+// tell who loaded it.
+void FusionFramesTest::looksAsFusionAndLoadsNoImagePlugin()
+{
+    useFusionFrames();
+    QVERIFY(dynamic_cast<FusionFrames*>(QApplication::style()) != nullptr);
+    const QImage ours = drawn();
+    QCOMPARE(imagePluginsLoaded(), 0);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    const QImage fusions = drawn();
+    QCOMPARE(ours, fusions);
+}
+
+void FusionFramesTest::leavesAnotherStyleAlone()
+{
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));
+    QStyle* windows = QApplication::style();
+    useFusionFrames();
+    QCOMPARE(QApplication::style(), windows);
+}
+
+QTEST_MAIN(FusionFramesTest)
+#include "FusionFramesTest.moc"
