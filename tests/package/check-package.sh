@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Makes the Debian package from a built tree, unpacks it into a scratch root and checks what an
 # installed system would run: the programs start, the menu entry is valid, the access rule and
-# the 1-Wire options are in place, the charts module and its libraries are there, and lintian finds
-# neither error nor warning. The package and lintian's verdict are kept in BUILD_DIR/package-check
-# and made again only when a program or a file of dist/ is newer, so a rerun of the suite does not
-# pay for them twice.
+# the 1-Wire options are in place, the program's modules and their libraries are there, and
+# lintian finds neither error nor warning. The package and lintian's verdict are kept in
+# BUILD_DIR/package-check and made again only when a program or a file of dist/ is newer, so a
+# rerun of the suite does not pay for them twice.
 # Usage: check-package.sh SOURCE_DIR BUILD_DIR VERSION
 set -euo pipefail
 source_dir="$1"
@@ -18,7 +18,7 @@ trap 'rm -rf "$scratch"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 inputs=("$build"/bin/k5t "$build"/bin/k5t-cli "$build"/bin/k5t-emulator
-        "$build"/lib/k5t/modules/k5t-charts.so "$build/CPackConfig.cmake"
+        "$build"/lib/k5t/modules/*.so "$build/CPackConfig.cmake"
         "$source_dir"/dist/* "$source_dir"/dist/man/*)
 stale=0
 [ -f "$deb" ] || stale=1
@@ -54,11 +54,15 @@ grep -qx 'options wire timeout=1 slave_ttl=3' "$root/usr/lib/modprobe.d/k5t-w1.c
   || fail "w1 options"
 zcat "$root/usr/share/man/man1/k5t-cli.1.gz" | grep -q '^\.TH K5T-CLI 1' || fail "manual page"
 dpkg-deb -f "$deb" Depends | grep -q 'libqt6core6' || fail "dependencies not computed"
-# The programs load the chart and the print preview from lib/k5t/modules beside bin.
-module="$root/usr/lib/k5t/modules/k5t-charts.so"
-[ -f "$module" ] || fail "charts module"
-! ldd "$module" | grep -q 'not found' || fail "charts module's libraries"
-dpkg-deb -f "$deb" Depends | grep -q 'libqt6charts6' || fail "charts module's dependencies"
+# The programs load the chart, the print preview and the serial ports from lib/k5t/modules.
+for module in k5t-charts k5t-serial; do
+  file="$root/usr/lib/k5t/modules/$module.so"
+  [ -f "$file" ] || fail "$module module"
+  ! ldd "$file" | grep -q 'not found' || fail "$module module's libraries"
+done
+for library in libqt6charts6 libqt6serialport6; do
+  dpkg-deb -f "$deb" Depends | grep -q "$library" || fail "modules' dependency $library"
+done
 
 if command -v lintian > /dev/null; then
   verdict="$kept/lintian.txt"

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -60,6 +61,9 @@ struct ChartsModuleFunctions {
     QImage (*loopChartPicture)(const ControlSession& session, qint64 endMs) = nullptr;
     void (*showPrintPreview)(QWidget* parent, const PrintPreviewRequest& request) = nullptr;
 };
+
+// The loader reads the version before it trusts anything else in the table.
+static_assert(offsetof(ChartsModuleFunctions, interfaceVersion) == 0);
 
 // Raised whenever a declaration above changes, so that a module left from another build is refused.
 inline constexpr int kChartsModuleVersion = 1;
