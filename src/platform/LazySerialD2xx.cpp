@@ -30,6 +30,9 @@ D2xx* LazySerialD2xx::backend()
             m_backend.reset(functions->makeSerialD2xx(m_explicitPortPath));
         else
             m_failure = module.failure;
+        // The windows can only say that no cable was found; the reason goes to the log.
+        if (!m_failure.isEmpty())
+            qWarning("%s", qPrintable(m_failure));
     });
     return m_backend.get();
 }
