@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <utility>
@@ -111,6 +112,10 @@ int main(int argc, char* argv[])
 {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Without a runtime folder of the user's, each program would warn of it on every start.
+    QTemporaryDir runtimeDir;
+    if (std::getenv("XDG_RUNTIME_DIR") == nullptr)
+        setenv("XDG_RUNTIME_DIR", runtimeDir.path().toLocal8Bit().constData(), 1);
     QTemporaryDir dir;
     if (!k5t::bench::writeFullDatabase(
             QDir(dir.path()).filePath(QStringLiteral("ProgInfo_20.K5T")))) {

@@ -1,5 +1,6 @@
 // The charts module is found beside the program and refused, with the reason, when it is missing,
 // broken or from another version; the control window and the report then do without it.
+#include "common/ModuleFolders.h"
 #include "common/ScriptedMessageService.h"
 #include "platform/Clock.h"
 #include "ui/charts/ChartsModuleLoader.h"
@@ -9,7 +10,6 @@
 #include "ui/commissioning/ReportPreview.h"
 #include "ui/common/DialogRunner.h"
 
-#include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -64,12 +64,8 @@ void ChartsModuleTest::loadsOnlyAWholeModuleOfThisVersion()
     QFETCH(bool, loads);
     QFETCH(QString, failureStart);
     QTemporaryDir garbage;
-    if (folder == QLatin1String("garbage")) {
-        folder = garbage.path();
-        QFile file(garbage.filePath(QStringLiteral("k5t-charts.so")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("not a library\n");
-    }
+    if (folder == QLatin1String("garbage"))
+        folder = test::folderWithBrokenModule(garbage, QStringLiteral("k5t-charts.so"));
     const ChartsModuleLoad load = loadChartsModule(folder);
     QCOMPARE(load.functions != nullptr, loads);
     if (loads) {

@@ -1,8 +1,8 @@
 // The serial cables come from the serial module on first use; a module that is missing, broken or
 // from another version leaves the program without cables, saying why, instead of failing it.
+#include "common/ModuleFolders.h"
 #include "platform/LazySerialD2xx.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -43,12 +43,8 @@ void SerialModuleTest::cablesComeOnlyFromAWholeModuleOfThisVersion()
     QFETCH(bool, loads);
     QFETCH(QString, failureStart);
     QTemporaryDir garbage;
-    if (folder == QLatin1String("garbage")) {
-        folder = garbage.path();
-        QFile file(garbage.filePath(QStringLiteral("k5t-serial.so")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("not a library\n");
-    }
+    if (folder == QLatin1String("garbage"))
+        folder = test::folderWithBrokenModule(garbage, QStringLiteral("k5t-serial.so"));
     LazySerialD2xx cable(QStringLiteral("/dev/null"), folder);
     std::uint32_t count = 99;
     const FtStatus listed = cable.FT_CreateDeviceInfoList(count);

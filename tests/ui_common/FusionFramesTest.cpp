@@ -2,6 +2,8 @@
 // them loads no image plugin.
 #include "ui/common/FusionFrames.h"
 
+#include "common/ImagePlugins.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -11,26 +13,12 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include <link.h>
-
 #include <memory>
 
 using namespace k5t;
+using k5t::test::imagePluginsLoaded;
 
 namespace {
-
-int imagePluginsLoaded()
-{
-    int count = 0;
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t /*size*/, void* counted) {
-            if (QByteArray(info->dlpi_name).contains("/imageformats/"))
-                ++*static_cast<int*>(counted);
-            return 0;
-        },
-        &count);
-    return count;
-}
 
 // Group boxes with a title, without one, checkable, and nested, as the main window has them.
 std::unique_ptr<QWidget> boxes()

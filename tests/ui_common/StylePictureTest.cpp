@@ -2,33 +2,17 @@
 // button asks for, and reading them loads no image plugin.
 #include "ui/common/StylePicture.h"
 
+#include "common/ImagePlugins.h"
+
 #include <QApplication>
 #include <QImage>
 #include <QStyleFactory>
 #include <QTest>
 
-#include <link.h>
-
 #include <memory>
 
 using namespace k5t;
-
-namespace {
-
-int imagePluginsLoaded()
-{
-    int count = 0;
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t /*size*/, void* counted) {
-            if (QByteArray(info->dlpi_name).contains("/imageformats/"))
-                ++*static_cast<int*>(counted);
-            return 0;
-        },
-        &count);
-    return count;
-}
-
-}  // namespace
+using k5t::test::imagePluginsLoaded;
 
 class StylePictureTest : public QObject {
     Q_OBJECT
