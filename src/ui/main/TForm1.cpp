@@ -3,6 +3,7 @@
 #include "ui_TForm1.h"
 
 #include "CardEditorBinding.h"
+#include "CardListHeader.h"
 #include "CardListModel.h"
 #include "CardListText.h"
 #include "EditorRules.h"
@@ -105,6 +106,7 @@ void TForm1::setUpWindow()
 void TForm1::setUpCardList()
 {
     QTableView& grid = *m_ui->SetsGrid;
+    grid.setHorizontalHeader(new CardListHeader(&grid));
     // The rows' header is set up before the model comes, so that its 9000 sections are laid out
     // once, at their final height.
     grid.verticalHeader()->hide();
@@ -119,7 +121,6 @@ void TForm1::setUpCardList()
     grid.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     grid.setWordWrap(false);
     grid.horizontalHeader()->setFixedHeight(kRowHeight);
-    grid.horizontalHeader()->setHighlightSections(false);
     for (int column = 0; column < kCardListColumnCount; ++column)
         grid.setColumnWidth(column, kColumnWidths[column]);
 }
