@@ -142,9 +142,11 @@ int main(int argc, char* argv[])
     };
     for (Series& each : series)  // warms the file cache for all
         (void)runOnce(each.program, each.workDir);
+    // Each round starts with the next program, so that none always runs first, right after the
+    // last one's exit, or always last.
     for (int round = 0; round < rounds; ++round) {
-        for (Series& each : series)
-            each.run();
+        for (std::size_t i = 0; i < series.size(); ++i)
+            series[(i + static_cast<std::size_t>(round)) % series.size()].run();
     }
     const Series& full = series[0];
     const Series& textFloor = series[2];
