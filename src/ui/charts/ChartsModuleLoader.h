@@ -11,10 +11,8 @@ struct ChartsModuleLoad {
     QString failure;                                   // why, for the user
 };
 
-// The charts module, loaded on the first call and kept for the rest of the run. It lies in
-// lib/k5t/modules beside the program's bin folder, in the build tree as once installed; the
-// variable K5T_MODULE_DIR names another folder, for programs that do not live in bin, such as the
-// tests.
+// The charts module, loaded from programModuleFolder() on the first call and kept for the rest of
+// the run.
 [[nodiscard]] const ChartsModuleLoad& chartsModule();
 
 // Loads the module from `folder`; for the tests of a missing or foreign module.

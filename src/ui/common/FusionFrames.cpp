@@ -1,9 +1,10 @@
 #include "FusionFrames.h"
 
+#include "PngPicture.h"
+
 #include <qdrawutil.h>
 #include <QApplication>
 #include <QGroupBox>
-#include <QImageReader>
 #include <QPainter>
 #include <QStyleFactory>
 #include <QStyleOption>
@@ -19,14 +20,6 @@ constexpr auto kFusion = "fusion";
 constexpr int kGroupBoxTopMargin = 3;
 constexpr int kFrameBorder = 6;
 
-QPixmap readGroupBoxFrame()
-{
-    QImageReader reader(
-        QStringLiteral(":/qt-project.org/styles/commonstyle/images/fusion_groupbox.png"), "png");
-    reader.setAutoDetectImageFormat(false);
-    return QPixmap::fromImage(reader.read());
-}
-
 bool isFusion(const QStyle& style)
 {
     return style.name().compare(QLatin1String(kFusion), Qt::CaseInsensitive) == 0;
@@ -36,7 +29,7 @@ bool isFusion(const QStyle& style)
 
 FusionFrames::FusionFrames()
     : QProxyStyle(QStyleFactory::create(QLatin1String(kFusion))),
-      m_groupBoxFrame(readGroupBoxFrame())
+      m_groupBoxFrame(readPngPicture(builtInPicturePath(QStringLiteral("fusion_groupbox.png"))))
 {}
 
 void FusionFrames::drawPrimitive(PrimitiveElement element, const QStyleOption* option,

@@ -1,7 +1,8 @@
 #include "PngPictureEngine.h"
 
+#include "PngPicture.h"
+
 #include <QApplication>
-#include <QImageReader>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QStyle>
@@ -42,11 +43,8 @@ PngPictureEngine::Picture& PngPictureEngine::bestFor(const QSize& size)
 
 const QPixmap& PngPictureEngine::read(Picture& picture)
 {
-    if (picture.pixmap.isNull()) {
-        QImageReader reader(picture.file.path, "png");
-        reader.setAutoDetectImageFormat(false);
-        picture.pixmap = QPixmap::fromImage(reader.read());
-    }
+    if (picture.pixmap.isNull())
+        picture.pixmap = readPngPicture(picture.file.path);
     return picture.pixmap;
 }
 

@@ -8,10 +8,9 @@
 
 namespace k5t {
 
-// An icon kept as PNG files of several square sizes and read only when a size is first asked for.
-// A file is read as PNG with format detection off, so reading it never makes Qt load and question
-// every image plugin of the system, as a plain icon file does. Sizes are chosen, scaled and greyed
-// as Qt's own file icons are, so the icon looks the same.
+// An icon kept as PNG files of several square sizes and read only when a size is first asked for,
+// as PNG alone (readPngPicture). Sizes are chosen, scaled and greyed as Qt's own file icons are,
+// so the icon looks the same.
 class PngPictureEngine final : public QIconEngine {
 public:
     struct File {

@@ -1,5 +1,6 @@
 #include "StylePicture.h"
 
+#include "PngPicture.h"
 #include "PngPictureEngine.h"
 
 #include <QFile>
@@ -30,9 +31,7 @@ constexpr std::array kBuiltInPictures{
 
 QString builtInPath(const char* name, int side)
 {
-    return QStringLiteral(":/qt-project.org/styles/commonstyle/images/%1-%2.png")
-        .arg(QLatin1String(name))
-        .arg(side);
+    return builtInPicturePath(QStringLiteral("%1-%2.png").arg(QLatin1String(name)).arg(side));
 }
 
 // Fusion and Windows draw Qt's built-in pictures; other styles and icon themes have their own.
