@@ -72,7 +72,12 @@ void ChartsModuleTest::loadsOnlyAWholeModuleOfThisVersion()
         QVERIFY(load.failure.isEmpty());
         QVERIFY(load.functions->makeLiveLoopChart && load.functions->loopChartPicture
                 && load.functions->showPrintPreview);
-        QVERIFY(!load.functions->loopChartPicture(checkWithLoops(), 1'120'000).isNull());
+        // A chart widget rather than a picture: Qt draws pictures on pooled threads, and one still
+        // ending as the test exits is taken for a leak by LeakSanitizer.
+        QWidget box;
+        LiveLoopChart* chart = load.functions->makeLiveLoopChart(&box);
+        QVERIFY(chart != nullptr && chart->view().parent() == &box);
+        QCOMPARE(chart->view().objectName(), QStringLiteral("loopChart"));
     } else {
         QVERIFY2(load.failure.startsWith(failureStart), qPrintable(load.failure));
         QVERIFY2(load.failure.contains(QStringLiteral("k5t-charts.so")), qPrintable(load.failure));
