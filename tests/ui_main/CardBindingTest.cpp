@@ -8,12 +8,15 @@
 #include "ui/main/EditorSettings.h"
 #include "ui/main/ProfileTexts.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPushButton>
 #include <QSet>
 #include <QTabWidget>
@@ -21,6 +24,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+
+Q_DECLARE_METATYPE(k5t::Card)
 
 using namespace k5t;
 using namespace k5t::test;
@@ -36,7 +41,39 @@ private slots:
     void damagedVersionLeavesTheListAlone();
     void everyFieldIsShownAndStoredBack_data();
     void everyFieldIsShownAndStoredBack();
+    void laterSheetsShowWhatTheyWouldHaveShown_data();
+    void laterSheetsShowWhatTheyWouldHaveShown();
+    void newCardIsStoredTheSameWithSheetsUnopened();
 };
+
+namespace {
+
+// What the user sees of every control of the window: its value, whether it can be used, and
+// whether a rule hid it; and which tabs show.
+QMap<QString, QString> editorState(const QWidget& window)
+{
+    QMap<QString, QString> state;
+    const auto look = [](const QWidget& control) {
+        return QStringLiteral("%1%2%3")
+            .arg(control.isEnabled() ? QLatin1Char('E') : QLatin1Char('-'))
+            .arg(control.testAttribute(Qt::WA_ForceDisabled) ? QLatin1Char('D') : QLatin1Char('-'))
+            .arg(control.isHidden() ? QLatin1Char('H') : QLatin1Char('-'));
+    };
+    for (const QLineEdit* edit : window.findChildren<QLineEdit*>())
+        state[edit->objectName()] = look(*edit) + edit->text();
+    for (const QCheckBox* box : window.findChildren<QCheckBox*>())
+        state[box->objectName()] = look(*box) + QString::number(box->isChecked());
+    for (const QComboBox* list : window.findChildren<QComboBox*>())
+        state[list->objectName()] = look(*list) + QString::number(list->currentIndex());
+    for (const QLabel* label : window.findChildren<QLabel*>())
+        state[label->objectName()] = look(*label) + label->text();
+    const auto* network = window.findChild<QTabWidget*>(QStringLiteral("PageControl1"));
+    for (int page = 0; page < network->count(); ++page)
+        state[QStringLiteral("tab %1").arg(page)] = QString::number(network->isTabVisible(page));
+    return state;
+}
+
+}  // namespace
 
 void CardBindingTest::emptySlotShowsTheBareTemplate()
 {
@@ -168,21 +205,29 @@ void CardBindingTest::damagedVersionLeavesTheListAlone()
 void CardBindingTest::everyFieldIsShownAndStoredBack_data()
 {
     QTest::addColumn<bool>("patternA");
-    QTest::newRow("pattern A") << true;
-    QTest::newRow("pattern B, the complement") << false;
+    QTest::addColumn<bool>("sheetsOpened");
+    QTest::newRow("pattern A") << true << true;
+    QTest::newRow("pattern B, the complement") << false << true;
+    QTest::newRow("pattern A, sheets never opened") << true << false;
+    QTest::newRow("pattern B, sheets never opened") << false << false;
 }
 
 // Shown and stored without an edit, a card comes back byte for byte but for the moment of the
-// store; each control shows its own field, so two controls swapped both ways show too.
+// store, also from the sheets that were never opened; each control shows its own field, so two
+// controls swapped both ways show too.
 void CardBindingTest::everyFieldIsShownAndStoredBack()
 {
     QFETCH(bool, patternA);
+    QFETCH(bool, sheetsOpened);
     const Card card = boundCardPattern(patternA ? CardPattern::A : CardPattern::B);
     MainWindowFixture f({{0, card}});
     QCOMPARE(f.database->currentIndex, 0);
-    verifyShown(*f.window, editorShownValues(card));
-    if (QTest::currentTestFailed())
-        return;
+    if (sheetsOpened) {
+        f.openNetworkSheets();
+        verifyShown(*f.window, editorShownValues(card));
+        if (QTest::currentTestFailed())
+            return;
+    }
 
     f.window->BitBtn1Click();
     f.window->storeCard(0);
@@ -197,6 +242,76 @@ void CardBindingTest::everyFieldIsShownAndStoredBack()
     }
     QVERIFY2(differing.isEmpty(), qPrintable(QStringLiteral("bytes differ at offsets ")
                                              + differing.join(QStringLiteral(", "))));
+}
+
+void CardBindingTest::laterSheetsShowWhatTheyWouldHaveShown_data()
+{
+    QTest::addColumn<Card>("before");
+    QTest::addColumn<Card>("card");  // a card not used shows the template
+    QTest::addColumn<bool>("editing");
+    const Card a = boundCardPattern(CardPattern::A);
+    const Card b = boundCardPattern(CardPattern::B);
+    QTest::newRow("pattern A after B") << b << a << false;
+    QTest::newRow("pattern B after A, editing") << a << b << true;
+    QTest::newRow("full card after A") << a << fullCard() << false;
+    QTest::newRow("template after B: update defaults") << b << Card{} << false;
+    QTest::newRow("template after full card, editing") << fullCard() << Card{} << true;
+}
+
+// A sheet made after its card was shown looks exactly as it would had it been made before: its
+// values, its rules' enabling, and nothing else of the window disturbed.
+void CardBindingTest::laterSheetsShowWhatTheyWouldHaveShown()
+{
+    QFETCH(Card, before);
+    QFETCH(Card, card);
+    QFETCH(bool, editing);
+    std::vector<std::pair<int, Card>> cards{{0, before}};
+    if (isCardUsed(card))
+        cards.emplace_back(1, card);
+    MainWindowFixture madeFirst(cards);
+    madeFirst.openNetworkSheets();
+    madeFirst.selectRow(2);
+    if (editing)
+        madeFirst.window->BitBtn1Click();
+
+    MainWindowFixture madeLater(cards);
+    madeLater.selectRow(2);
+    if (editing)
+        madeLater.window->BitBtn1Click();
+    QVERIFY(madeLater.window->findChild<QLineEdit*>(QStringLiteral("smsNumber1Edit")) == nullptr);
+    madeLater.openNetworkSheets();
+
+    const auto expected = editorState(*madeFirst.window);
+    const auto shown = editorState(*madeLater.window);
+    QCOMPARE(shown.keys(), expected.keys());
+    for (const QString& name : expected.keys())
+        QVERIFY2(shown[name] == expected[name],
+                 qPrintable(QStringLiteral("%1: \"%2\", expected \"%3\"")
+                                .arg(name, shown[name], expected[name])));
+}
+
+// A new card saved with its sheets never opened holds what they would have shown: the template's
+// values and the update server's defaults.
+void CardBindingTest::newCardIsStoredTheSameWithSheetsUnopened()
+{
+    const std::vector<std::pair<int, Card>> cards{{0, fullCard()}};
+    std::vector<Card> stored;
+    for (bool opened : {true, false}) {
+        MainWindowFixture f(cards);
+        f.window->BitBtn1Click();
+        f.window->BitBtn2Click();  // the template now comes from the full card
+        if (opened)
+            f.openNetworkSheets();
+        f.startValidNewCard(3);
+        f.window->BitBtn2Click();
+        QVERIFY2(f.messages.shown.isEmpty(), qPrintable(f.messages.lastText()));
+        stored.push_back(f.database->cards[2]);
+    }
+    const auto opened = cardBytes(stored[0]);
+    const auto unopened = cardBytes(stored[1]);
+    QVERIFY(std::equal(opened.begin(), opened.end(), unopened.begin()));
+    QCOMPARE(fieldText(stored[1].updateServerAddress), QStringLiteral("upd.example"));
+    QCOMPARE(fieldText(stored[1].reserveAddress1), QStringLiteral("192.168.0.1"));
 }
 
 QTEST_MAIN(CardBindingTest)

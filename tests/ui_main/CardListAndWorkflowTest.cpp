@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSet>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -47,6 +48,7 @@ private slots:
     void closingInEditModeAsks();
     void closeWritesTheFileOnlyAfterASave();
     void editModeEnabling();
+    void laterSheetsAreMadeWhenTheirTabOpens();
     void keysButtonOpensTheKeyWindow();
     void unreadableDatabaseIsReported();
 };
@@ -80,6 +82,7 @@ void CardListAndWorkflowTest::cardListHasItsShape()
 void CardListAndWorkflowTest::everyEditAndListHasALabel()
 {
     MainWindowFixture f;
+    f.openNetworkSheets();
     QSet<QWidget*> labelled;
     for (QLabel* label : f.window->findChildren<QLabel*>())
         labelled.insert(label->buddy());
@@ -405,6 +408,59 @@ void CardListAndWorkflowTest::editModeEnabling()
     QCOMPARE(f.control<QPushButton>("SpeedButton1").text(), QStringLiteral("Считать"));
     QVERIFY(!f.window->progressTimer().isActive());
     QCOMPARE(f.window->progressTimer().interval(), 100);
+}
+
+namespace {
+
+void openTab(QTabWidget& pages, const QWidget& page)
+{
+    QTabBar& bar = *pages.tabBar();
+    QTest::mouseClick(&bar, Qt::LeftButton, {}, bar.tabRect(pages.indexOf(&page)).center());
+}
+
+}  // namespace
+
+// The sheets of "Настройки сети" not on screen at start are made when their tab is first opened,
+// or unseen when a save reads the whole card; either way they look as if made with the window.
+void CardListAndWorkflowTest::laterSheetsAreMadeWhenTheirTabOpens()
+{
+    const Card card = fullCard();
+    MainWindowFixture f({{0, card}});
+    MainWindowFixture g({{0, card}});
+    for (const MainWindowFixture* fixture : {&f, &g}) {
+        fixture->window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(fixture->window.get()));
+    }
+    for (const char* name : {"PUK1_Edit", "smsNumber1Edit", "ipUpdateEdit", "Ip1ResEdit"})
+        QVERIFY2(f.window->findChild<QWidget*>(QString::fromLatin1(name)) == nullptr, name);
+    auto& network = f.control<QTabWidget>("PageControl1");
+    const QRect placed = network.currentWidget()->geometry();
+
+    f.window->BitBtn1Click();
+    f.apply({QStringLiteral("Pin1Edit=9999")});
+    openTab(network, f.control<QWidget>("SMS_Sheet"));
+    const auto* number = f.window->findChild<QLineEdit*>(QStringLiteral("smsNumber1Edit"));
+    QVERIFY(number != nullptr);
+    QVERIFY(number->isVisible());
+    QCOMPARE(number->text(), fieldText(card.smsNumber1));
+    QCOMPARE(network.currentWidget()->geometry(), placed);
+    QCOMPARE(f.text("Pin1Edit"), QStringLiteral("9999"));  // the user's edit stays
+
+    f.window->BitBtn2Click();
+    QVERIFY2(f.messages.shown.isEmpty(), qPrintable(f.messages.lastText()));
+    QCOMPARE(fieldText(f.database->cards[0].simPin1), QStringLiteral("9999"));
+    QCOMPARE(fieldText(f.database->cards[0].updateServerAddress),
+             fieldText(card.updateServerAddress));
+    for (const char* page : {"UpdateSheet", "Add_GSM_Sheet", "Res_Pcn_Sheet"}) {
+        openTab(network, f.control<QWidget>(page));
+        auto& gNetwork = g.control<QTabWidget>("PageControl1");
+        openTab(gNetwork, g.control<QWidget>(page));
+        QCOMPARE(network.currentWidget(), &f.control<QWidget>(page));
+        QCOMPARE(network.currentWidget()->geometry(), placed);
+        QVERIFY2(
+            network.currentWidget()->grab().toImage() == gNetwork.currentWidget()->grab().toImage(),
+            page);
+    }
 }
 
 void CardListAndWorkflowTest::keysButtonOpensTheKeyWindow()

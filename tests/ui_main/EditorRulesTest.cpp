@@ -46,11 +46,13 @@ void EditorRulesTest::hiddenControlsStayHidden()
     f.window->BitBtn1Click();
     for (int version : {0, 1, 2}) {
         f.apply({QStringLiteral("VersionCombo=%1").arg(version)});
-        for (const char* name : {"UseSim1", "UseSim2", "Cord3", "Cord8", "EthGroup", "balEnable",
-                                 "RelayComboBox3", "Progress"})
+        for (const char* name :
+             {"UseSim1", "UseSim2", "Cord3", "Cord8", "EthGroup", "RelayComboBox3", "Progress"})
             QVERIFY2(!f.control<QWidget>(name).isVisible(), name);
         auto& network = f.control<QTabWidget>("PageControl1");
-        QVERIFY(!network.isTabVisible(network.indexOf(&f.control<QWidget>("Bal_Sheet"))));
+        auto& balance = f.control<QWidget>("Bal_Sheet");
+        QVERIFY(!network.isTabVisible(network.indexOf(&balance)));
+        QVERIFY(balance.children().isEmpty());  // never seen, so never made
         QVERIFY(!f.control<QTabWidget>("PageControl2").isTabVisible(2));
     }
     QCOMPARE(f.control<QLineEdit>("CodeUoo").maxLength(), 9);

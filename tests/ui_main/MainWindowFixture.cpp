@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 
@@ -61,7 +62,7 @@ void MainWindowFixture::apply(const QStringList& assignments) const
         const qsizetype equals = assignment.indexOf(u'=');
         const QString name = assignment.left(equals);
         const QString value = assignment.mid(equals + 1);
-        QObject* target = window->findChild<QObject*>(name);
+        QObject* target = &control<QObject>(qPrintable(name));
         if (auto* edit = qobject_cast<QLineEdit*>(target)) {
             edit->setText(value);
         } else if (auto* box = qobject_cast<QCheckBox*>(target)) {
@@ -79,6 +80,15 @@ void MainWindowFixture::selectRow(int row) const
 {
     auto& grid = control<QTableView>("SetsGrid");
     grid.setCurrentIndex(grid.model()->index(row - 1, 1));
+}
+
+void MainWindowFixture::openNetworkSheets() const
+{
+    auto* network = window->findChild<QTabWidget*>(QStringLiteral("PageControl1"));
+    const int open = network->currentIndex();
+    for (int page = 0; page < network->count(); ++page)
+        network->setCurrentIndex(page);
+    network->setCurrentIndex(open);
 }
 
 void MainWindowFixture::startValidNewCard(int row) const

@@ -35,6 +35,9 @@ public:
     // the item as the user would choose it.
     void apply(const QStringList& assignments) const;
     void selectRow(int row) const;
+    // Opens every tab of "Настройки сети" in turn, as a user would, so that every sheet is made,
+    // and goes back to the tab that was open.
+    void openNetworkSheets() const;
     // Edit mode on an empty slot, filled so that every check passes.
     void startValidNewCard(int row) const;
 
@@ -54,6 +57,10 @@ template <class T>
 T& MainWindowFixture::control(const char* name) const
 {
     T* found = window->findChild<T*>(QString::fromLatin1(name));
+    if (found == nullptr) {  // on a sheet not yet made
+        openNetworkSheets();
+        found = window->findChild<T*>(QString::fromLatin1(name));
+    }
     if (found == nullptr)
         qFatal("no control %s", name);
     return *found;

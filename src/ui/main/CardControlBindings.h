@@ -88,8 +88,11 @@ inline const FlagBinding<std::uint32_t> optionChecks[] = {
     {&CardControls::powerCtrlOffCheck,  OptionFlag::MainsSupervisionOff},
     {&CardControls::oneColorIndicCheck, OptionFlag::OneColourIndication},
     {&CardControls::caseCtrlOffCheck,   OptionFlag::CaseSupervisionOff},
-    {&CardControls::allowUpdateCheck,   OptionFlag::AutoUpdateAllowed},
     {&CardControls::use1961Check,       OptionFlag::ProtectedKeys},
+};
+// Options too, though on the editor's update sheet.
+inline const FlagBinding<std::uint32_t> updateChecks[] = {
+    {&CardControls::allowUpdateCheck,   OptionFlag::AutoUpdateAllowed},
     {&CardControls::allowParamsUpdate,  OptionFlag::RemoteParameterControl},
 };
 inline const FlagBinding<std::uint32_t> partSupportCheck{&CardControls::partSupportCheck, OptionFlag::PartitionSupport};

@@ -50,13 +50,29 @@ void CardEditorBinding::show(Card source, bool isTemplate)
     tickAll(m_card, optionChecks, source.optionFlags);
     showLoops(source);
     showChannels(source, isTemplate);
-    showReserveConsole(source);
     showSimSwitches();
     showProfiles(source);
     showEntryDelay(source);
-    showSms(source);
     showPartitionSupport(source);
     showFirmwareVersion(source);
+    m_shown = source;
+    // The sheets' own rules read only their own controls, so a sheet filled now shows what it
+    // would have shown filled among the others.
+    for (LaterSheet which : kLaterSheets) {
+        if (m_controls.isMade(which))
+            showSheet(which);
+    }
+}
+
+void CardEditorBinding::showSheet(LaterSheet which)
+{
+    Card& source = m_shown;
+    switch (which) {
+    case LaterSheet::AddGsm: showSimDetails(source); return;
+    case LaterSheet::Sms: showSms(source); return;
+    case LaterSheet::Update: showUpdates(source); return;
+    case LaterSheet::ReservePcn: showReserveConsole(source); return;
+    }
 }
 
 void CardEditorBinding::showTexts(Card& source, bool isTemplate)
@@ -82,23 +98,6 @@ void CardEditorBinding::showChannels(Card& source, bool isTemplate)
         fillEdits(m_card, pinTexts, source);
     }
     fillEdits(m_card, channelTexts, source);
-    fillEdits(m_card, simTexts, source);
-    fillEdits(m_card, updateTexts, source);
-    for (const TextBinding& binding : updateTexts) {
-        if ((m_card.*binding.control)->text().isEmpty()) {
-            m_rules.defaultUpdSettingsClick();
-            break;
-        }
-    }
-}
-
-void CardEditorBinding::showReserveConsole(Card& source)
-{
-    tick(m_card, reserveChecks[0], source.reserveFlags);
-    fillEdits(m_card, reserveTexts, source);
-    for (std::size_t i = 1; i < std::size(reserveChecks); ++i)
-        tick(m_card, reserveChecks[i], source.reserveFlags);
-    m_rules.resPcnCheckClick();
 }
 
 void CardEditorBinding::showSimSwitches()
@@ -127,14 +126,6 @@ void CardEditorBinding::showEntryDelay(const Card& source)
     m_rules.Cord1Change();
 }
 
-void CardEditorBinding::showSms(Card& source)
-{
-    tickAll(m_card, smsChecks, source.smsFlags);
-    fillEdits(m_card, smsTexts, source);
-    m_rules.sendSMS1CheckClick();
-    m_rules.allowUpdateCheckClick();
-}
-
 void CardEditorBinding::showPartitionSupport(const Card& source)
 {
     tick(m_card, partSupportCheck, source.optionFlags);
@@ -149,8 +140,44 @@ void CardEditorBinding::showFirmwareVersion(const Card& source)
     m_rules.VersionComboChange();
 }
 
+void CardEditorBinding::showSimDetails(Card& source)
+{
+    fillEdits(m_card, simTexts, source);
+}
+
+void CardEditorBinding::showUpdates(Card& source)
+{
+    tickAll(m_card, updateChecks, source.optionFlags);
+    fillEdits(m_card, updateTexts, source);
+    for (const TextBinding& binding : updateTexts) {
+        if ((m_card.*binding.control)->text().isEmpty()) {
+            m_rules.defaultUpdSettingsClick();
+            break;
+        }
+    }
+    m_rules.allowUpdateCheckClick();
+}
+
+void CardEditorBinding::showReserveConsole(Card& source)
+{
+    tick(m_card, reserveChecks[0], source.reserveFlags);
+    fillEdits(m_card, reserveTexts, source);
+    for (std::size_t i = 1; i < std::size(reserveChecks); ++i)
+        tick(m_card, reserveChecks[i], source.reserveFlags);
+    m_rules.resPcnCheckClick();
+}
+
+void CardEditorBinding::showSms(Card& source)
+{
+    tickAll(m_card, smsChecks, source.smsFlags);
+    fillEdits(m_card, smsTexts, source);
+    m_rules.sendSMS1CheckClick();
+}
+
 void CardEditorBinding::collect(Card& card) const
 {
+    for ([[maybe_unused]] LaterSheet which : kLaterSheets)
+        Q_ASSERT(m_controls.isMade(which));
     collectEdits(m_card, objectTexts, card);
     collectEdits(m_card, pinTexts, card);
     collectEdits(m_card, channelTexts, card);
@@ -162,7 +189,8 @@ void CardEditorBinding::collect(Card& card) const
     card.deviceCode = static_cast<std::uint32_t>(wholeNumberOr(m_card.CodeUoo->text(), 1));
     card.entryDelay =
         static_cast<std::uint8_t>(wholeNumberOr(m_card.timePassEdit->text(), 60) & 0xFF);
-    card.optionFlags = collectFlags(m_card, optionChecks) | collectFlag(m_card, partSupportCheck);
+    card.optionFlags = collectFlags(m_card, optionChecks) | collectFlags(m_card, updateChecks)
+                       | collectFlag(m_card, partSupportCheck);
     card.reserveFlags = collectFlags(m_card, reserveChecks);
     card.smsFlags = collectFlags(m_card, smsChecks);
 

@@ -50,13 +50,6 @@ void EditorRules::connectControls()
     connect(m_card.partSupportCheck, &QCheckBox::toggled, this,
             &EditorRules::partSupportCheckClick);
     connect(m_card.VersionCombo, &QComboBox::activated, this, &EditorRules::VersionComboChange);
-    connect(m_card.resPcnCheck, &QCheckBox::toggled, this, &EditorRules::resPcnCheckClick);
-    for (QCheckBox* sms : {m_card.sendSMS1Check, m_card.sendSMS2Check, m_card.saveSMSCheck})
-        connect(sms, &QCheckBox::toggled, this, &EditorRules::sendSMS1CheckClick);
-    connect(m_card.allowUpdateCheck, &QCheckBox::toggled, this,
-            &EditorRules::allowUpdateCheckClick);
-    connect(m_controls.defaultUpdSettings, &QPushButton::clicked, this,
-            &EditorRules::defaultUpdSettingsClick);
     for (int page = 0; page < int(m_controls.outputProfiles.size()); ++page) {
         connect(m_controls.outputProfiles[std::size_t(page)], &QComboBox::activated, this,
                 [this, page] { RelayComboBox1Change(page); });
@@ -65,6 +58,36 @@ void EditorRules::connectControls()
             &EditorRules::PageControl2Change);
     connect(m_controls.UseSim1, &QCheckBox::toggled, this, &EditorRules::UseSim1Click);
     connect(m_controls.UseSim2, &QCheckBox::toggled, this, &EditorRules::UseSim2Click);
+    for (LaterSheet which : kLaterSheets) {
+        if (m_controls.isMade(which))
+            connectSheet(which);
+    }
+}
+
+void EditorRules::connectSheet(LaterSheet which)
+{
+    switch (which) {
+    case LaterSheet::AddGsm: return;  // plain texts, no rules
+    case LaterSheet::Sms: connectSmsControls(); return;
+    case LaterSheet::Update: connectUpdateControls(); return;
+    case LaterSheet::ReservePcn:
+        connect(m_card.resPcnCheck, &QCheckBox::toggled, this, &EditorRules::resPcnCheckClick);
+        return;
+    }
+}
+
+void EditorRules::connectSmsControls()
+{
+    for (QCheckBox* sms : {m_card.sendSMS1Check, m_card.sendSMS2Check, m_card.saveSMSCheck})
+        connect(sms, &QCheckBox::toggled, this, &EditorRules::sendSMS1CheckClick);
+}
+
+void EditorRules::connectUpdateControls()
+{
+    connect(m_card.allowUpdateCheck, &QCheckBox::toggled, this,
+            &EditorRules::allowUpdateCheckClick);
+    connect(m_controls.defaultUpdSettings, &QPushButton::clicked, this,
+            &EditorRules::defaultUpdSettingsClick);
 }
 
 LoopChoice EditorRules::loopChoice() const

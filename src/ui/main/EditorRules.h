@@ -15,7 +15,11 @@ namespace k5t {
 class EditorRules final : public QObject {
     Q_OBJECT
 public:
+    // `controls` is the window's own, and gains a sheet's controls when the sheet is made.
     EditorRules(const EditorControls& controls, QObject* parent);
+
+    // Ties the controls of `which` to their rules, once the sheet is made.
+    void connectSheet(LaterSheet which);
 
     void Cord1Change();
     void Cord1PartChange();
@@ -38,11 +42,13 @@ public:
 
 private:
     void connectControls();
+    void connectSmsControls();
+    void connectUpdateControls();
     [[nodiscard]] LoopChoice loopChoice() const;
     void showLoopChoice(const LoopChoice& before, const LoopChoice& after);
     void enableSimChannel(int channel, bool enabled);
 
-    EditorControls m_controls;
+    const EditorControls& m_controls;
     const CardControls& m_card;
 };
 

@@ -181,6 +181,7 @@ void TForm1::connectControls()
     connect(m_ui->ProgBtn, &QPushButton::clicked, this, &TForm1::ProgBtnClick);
     connect(m_ui->SpeedButton1, &QPushButton::clicked, this, &TForm1::SpeedButton1Click);
     connect(m_timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+    connect(m_ui->PageControl1, &QTabWidget::currentChanged, this, &TForm1::networkPageOpened);
 }
 
 void TForm1::loadCards()

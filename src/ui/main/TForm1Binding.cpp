@@ -7,6 +7,8 @@
 #include "CardEditorBinding.h"
 #include "CardListModel.h"
 #include "CardValidation.h"
+#include "EditorRules.h"
+#include "NetworkSheets.h"
 #include "NewCardTemplate.h"
 #include "data/CardOptions.h"
 #include "data/DayDate.h"
@@ -57,6 +59,7 @@ void TForm1::storeCard(int slot)
     // a store from the editor must not lose them.
     kept.keys = card.keys;
     Card stored = kept;
+    makeAllSheets();
     m_binding->collect(stored);
     m_database.newCardTemplate = makeNewCardTemplate(stored);
     stored.changedAt = daysFromDateTime(m_clock.now());
@@ -104,11 +107,38 @@ CardCheckInput TForm1::checkInput() const
 
 bool TForm1::validateCard()
 {
+    makeAllSheets();
     const auto failure = firstFailedCheck(checkInput(), m_database, m_database.currentIndex);
     if (!failure)
         return true;
     m_messages.inform(QString::fromUtf8(kValidationTitle), *failure);
     return false;
+}
+
+void TForm1::networkPageOpened(int page)
+{
+    const QWidget* opened = m_ui->PageControl1->widget(page);
+    for (LaterSheet which : kLaterSheets) {
+        if (&m_controls.sheet(which) == opened)
+            makeSheet(which);
+    }
+}
+
+void TForm1::makeSheet(LaterSheet which)
+{
+    NetworkSheet& sheet = m_controls.sheet(which);
+    if (sheet.isMade())
+        return;
+    sheet.make();
+    takeSheetControls(m_controls, *m_ui, which);
+    m_rules->connectSheet(which);
+    m_binding->showSheet(which);
+}
+
+void TForm1::makeAllSheets()
+{
+    for (LaterSheet which : kLaterSheets)
+        makeSheet(which);
 }
 
 }  // namespace k5t

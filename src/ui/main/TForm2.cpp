@@ -106,6 +106,7 @@ void TForm2::fillReadBackView(const ReadBackRecord& record)
     m_ui->CodeUoo->setText(QString::number(fields.deviceCode));
     m_ui->ProgID1->setText(crcText(record));
     tickAll(m_controls, optionChecks, fields.optionFlags);
+    tickAll(m_controls, updateChecks, fields.optionFlags);
     m_ui->Cord1->setCurrentIndex(fields.loopType[0]);
     m_ui->Cord1Part->setCurrentIndex(fields.loopPartition[0]);
     m_ui->Cord2->setCurrentIndex(fields.loopType[1]);
