@@ -49,6 +49,7 @@ private slots:
     void closeWritesTheFileOnlyAfterASave();
     void editModeEnabling();
     void laterSheetsAreMadeWhenTheirTabOpens();
+    void sheetMadeAsItsCardIsShownShowsThatCard();
     void keysButtonOpensTheKeyWindow();
     void unreadableDatabaseIsReported();
 };
@@ -461,6 +462,28 @@ void CardListAndWorkflowTest::laterSheetsAreMadeWhenTheirTabOpens()
             network.currentWidget()->grab().toImage() == gNetwork.currentWidget()->grab().toImage(),
             page);
     }
+}
+
+// A card whose device has no reserve console hides that tab while it is open; the tab that opens
+// instead is made then, in the middle of showing the card, and shows that card.
+void CardListAndWorkflowTest::sheetMadeAsItsCardIsShownShowsThatCard()
+{
+    Card older = usedCard(7, "O", "o");
+    older.firmwareVersion = 1;
+    setFieldText(older.updateServerAddress, QStringLiteral("older.example"));
+    setFieldText(older.updateServerPort, QStringLiteral("7101"));
+    setFieldText(older.paramsServerPort, QStringLiteral("7102"));
+    MainWindowFixture f({{0, fullCard()}, {1, older}});
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    auto& network = f.control<QTabWidget>("PageControl1");
+    openTab(network, f.control<QWidget>("Res_Pcn_Sheet"));
+    QVERIFY(f.window->findChild<QWidget*>(QStringLiteral("ipUpdateEdit")) == nullptr);
+
+    f.selectRow(2);
+    QCOMPARE(network.currentWidget(), &f.control<QWidget>("UpdateSheet"));
+    QCOMPARE(f.text("ipUpdateEdit"), QStringLiteral("older.example"));
+    QVERIFY(f.control<QLineEdit>("ipUpdateEdit").isVisible());
 }
 
 void CardListAndWorkflowTest::keysButtonOpensTheKeyWindow()

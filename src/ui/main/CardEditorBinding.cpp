@@ -46,6 +46,8 @@ CardEditorBinding::CardEditorBinding(QWidget& window, const EditorControls& cont
 
 void CardEditorBinding::show(Card source, bool isTemplate)
 {
+    // First, for a rule below may hide the open tab, and so make the sheet of the next one.
+    m_shown = source;
     showTexts(source, isTemplate);
     tickAll(m_card, optionChecks, source.optionFlags);
     showLoops(source);
@@ -55,7 +57,6 @@ void CardEditorBinding::show(Card source, bool isTemplate)
     showEntryDelay(source);
     showPartitionSupport(source);
     showFirmwareVersion(source);
-    m_shown = source;
     // The sheets' own rules read only their own controls, so a sheet filled now shows what it
     // would have shown filled among the others.
     for (LaterSheet which : kLaterSheets) {
