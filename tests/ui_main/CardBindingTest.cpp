@@ -223,7 +223,7 @@ void CardBindingTest::everyFieldIsShownAndStoredBack()
     MainWindowFixture f({{0, card}});
     QCOMPARE(f.database->currentIndex, 0);
     if (sheetsOpened) {
-        f.openNetworkSheets();
+        f.openEveryTab();
         verifyShown(*f.window, editorShownValues(card));
         if (QTest::currentTestFailed())
             return;
@@ -269,7 +269,7 @@ void CardBindingTest::laterSheetsShowWhatTheyWouldHaveShown()
     if (isCardUsed(card))
         cards.emplace_back(1, card);
     MainWindowFixture madeFirst(cards);
-    madeFirst.openNetworkSheets();
+    madeFirst.openEveryTab();
     madeFirst.selectRow(2);
     if (editing)
         madeFirst.window->BitBtn1Click();
@@ -279,7 +279,7 @@ void CardBindingTest::laterSheetsShowWhatTheyWouldHaveShown()
     if (editing)
         madeLater.window->BitBtn1Click();
     QVERIFY(madeLater.window->findChild<QLineEdit*>(QStringLiteral("smsNumber1Edit")) == nullptr);
-    madeLater.openNetworkSheets();
+    madeLater.openEveryTab();
 
     const auto expected = editorState(*madeFirst.window);
     const auto shown = editorState(*madeLater.window);
@@ -301,7 +301,7 @@ void CardBindingTest::newCardIsStoredTheSameWithSheetsUnopened()
         f.window->BitBtn1Click();
         f.window->BitBtn2Click();  // the template now comes from the full card
         if (opened)
-            f.openNetworkSheets();
+            f.openEveryTab();
         f.startValidNewCard(3);
         f.window->BitBtn2Click();
         QVERIFY2(f.messages.shown.isEmpty(), qPrintable(f.messages.lastText()));

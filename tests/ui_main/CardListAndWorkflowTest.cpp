@@ -83,7 +83,7 @@ void CardListAndWorkflowTest::cardListHasItsShape()
 void CardListAndWorkflowTest::everyEditAndListHasALabel()
 {
     MainWindowFixture f;
-    f.openNetworkSheets();
+    f.openEveryTab();
     QSet<QWidget*> labelled;
     for (QLabel* label : f.window->findChildren<QLabel*>())
         labelled.insert(label->buddy());
@@ -421,8 +421,8 @@ void openTab(QTabWidget& pages, const QWidget& page)
 
 }  // namespace
 
-// The sheets of "Настройки сети" not on screen at start are made when their tab is first opened,
-// or unseen when a save reads the whole card; either way they look as if made with the window.
+// The tab pages not on screen at start are made when their tab is first opened, or unseen when a
+// save reads the whole card; either way they look as if made with the window.
 void CardListAndWorkflowTest::laterSheetsAreMadeWhenTheirTabOpens()
 {
     const Card card = fullCard();
@@ -446,6 +446,12 @@ void CardListAndWorkflowTest::laterSheetsAreMadeWhenTheirTabOpens()
     QCOMPARE(number->text(), fieldText(card.smsNumber1));
     QCOMPARE(network.currentWidget()->geometry(), placed);
     QCOMPARE(f.text("Pin1Edit"), QStringLiteral("9999"));  // the user's edit stays
+
+    // The buzzer's page is made as its tab opens, before the description of its profile is read.
+    auto& outputs = f.control<QTabWidget>("PageControl2");
+    openTab(outputs, f.control<QWidget>("BuzzerPage"));
+    QCOMPARE(f.control<QComboBox>("RelayComboBox2").currentIndex(), int{card.outputProfile[1]});
+    QCOMPARE(f.control<QLabel>("Label40").text(), buzzerProfileText(card.outputProfile[1]));
 
     f.window->BitBtn2Click();
     QVERIFY2(f.messages.shown.isEmpty(), qPrintable(f.messages.lastText()));

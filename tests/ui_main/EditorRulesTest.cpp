@@ -46,13 +46,14 @@ void EditorRulesTest::hiddenControlsStayHidden()
     f.window->BitBtn1Click();
     for (int version : {0, 1, 2}) {
         f.apply({QStringLiteral("VersionCombo=%1").arg(version)});
-        for (const char* name :
-             {"UseSim1", "UseSim2", "Cord3", "Cord8", "EthGroup", "RelayComboBox3", "Progress"})
+        for (const char* name : {"UseSim1", "UseSim2", "Cord3", "Cord8", "EthGroup", "Progress"})
             QVERIFY2(!f.control<QWidget>(name).isVisible(), name);
         auto& network = f.control<QTabWidget>("PageControl1");
         auto& balance = f.control<QWidget>("Bal_Sheet");
         QVERIFY(!network.isTabVisible(network.indexOf(&balance)));
-        QVERIFY(balance.children().isEmpty());  // never seen, so never made
+        // Pages never seen are never made.
+        QVERIFY(balance.children().isEmpty());
+        QVERIFY(f.control<QWidget>("Out2Page").children().isEmpty());
         QVERIFY(!f.control<QTabWidget>("PageControl2").isTabVisible(2));
     }
     QCOMPARE(f.control<QLineEdit>("CodeUoo").maxLength(), 9);

@@ -82,13 +82,15 @@ void MainWindowFixture::selectRow(int row) const
     grid.setCurrentIndex(grid.model()->index(row - 1, 1));
 }
 
-void MainWindowFixture::openNetworkSheets() const
+void MainWindowFixture::openEveryTab() const
 {
-    auto* network = window->findChild<QTabWidget*>(QStringLiteral("PageControl1"));
-    const int open = network->currentIndex();
-    for (int page = 0; page < network->count(); ++page)
-        network->setCurrentIndex(page);
-    network->setCurrentIndex(open);
+    for (const char* name : {"PageControl1", "PageControl2"}) {
+        auto* pages = window->findChild<QTabWidget*>(QString::fromLatin1(name));
+        const int open = pages->currentIndex();
+        for (int page = 0; page < pages->count(); ++page)
+            pages->setCurrentIndex(page);
+        pages->setCurrentIndex(open);
+    }
 }
 
 void MainWindowFixture::startValidNewCard(int row) const

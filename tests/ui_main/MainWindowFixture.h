@@ -35,9 +35,9 @@ public:
     // the item as the user would choose it.
     void apply(const QStringList& assignments) const;
     void selectRow(int row) const;
-    // Opens every tab of "Настройки сети" in turn, as a user would, so that every sheet is made,
-    // and goes back to the tab that was open.
-    void openNetworkSheets() const;
+    // Opens every tab of the window in turn, as a user would, so that every page is made, and
+    // goes back to the tab that was open.
+    void openEveryTab() const;
     // Edit mode on an empty slot, filled so that every check passes.
     void startValidNewCard(int row) const;
 
@@ -57,8 +57,8 @@ template <class T>
 T& MainWindowFixture::control(const char* name) const
 {
     T* found = window->findChild<T*>(QString::fromLatin1(name));
-    if (found == nullptr) {  // on a sheet not yet made
-        openNetworkSheets();
+    if (found == nullptr) {  // on a page not yet made
+        openEveryTab();
         found = window->findChild<T*>(QString::fromLatin1(name));
     }
     if (found == nullptr)

@@ -13,7 +13,8 @@ class QWidget;
 namespace k5t {
 
 struct CardControls {
-    // The card's header and loops, on the window's own form.
+    // The card's header and loops, on the window's own form; the output profiles, on the output
+    // pages.
     QLineEdit* NCardEdit = nullptr;
     QLineEdit* CodeUoo = nullptr;
     QLineEdit* ProgID1 = nullptr;
@@ -104,8 +105,6 @@ void takeHeaderControls(CardControls& c, const Form& f)
     c.Cord2 = f.Cord2;
     c.Cord1Part = f.Cord1Part;
     c.Cord2Part = f.Cord2Part;
-    c.RelayComboBox1 = f.RelayComboBox1;
-    c.RelayComboBox2 = f.RelayComboBox2;
     c.IndicZU = f.IndicZU;
     c.powerCtrlOffCheck = f.powerCtrlOffCheck;
     c.oneColorIndicCheck = f.oneColorIndicCheck;

@@ -46,7 +46,7 @@ CardEditorBinding::CardEditorBinding(QWidget& window, const EditorControls& cont
 
 void CardEditorBinding::show(Card source, bool isTemplate)
 {
-    // First, for a rule below may hide the open tab, and so make the sheet of the next one.
+    // First, for a rule below may hide the open tab, and so make the page of the next one.
     m_shown = source;
     showTexts(source, isTemplate);
     tickAll(m_card, optionChecks, source.optionFlags);
@@ -57,22 +57,23 @@ void CardEditorBinding::show(Card source, bool isTemplate)
     showEntryDelay(source);
     showPartitionSupport(source);
     showFirmwareVersion(source);
-    // The sheets' own rules read only their own controls, so a sheet filled now shows what it
+    // The pages' own rules read only their own controls, so a page filled now shows what it
     // would have shown filled among the others.
-    for (LaterSheet which : kLaterSheets) {
+    for (LaterPage which : kLaterPages) {
         if (m_controls.isMade(which))
-            showSheet(which);
+            showPage(which);
     }
 }
 
-void CardEditorBinding::showSheet(LaterSheet which)
+void CardEditorBinding::showPage(LaterPage which)
 {
     Card& source = m_shown;
     switch (which) {
-    case LaterSheet::AddGsm: showSimDetails(source); return;
-    case LaterSheet::Sms: showSms(source); return;
-    case LaterSheet::Update: showUpdates(source); return;
-    case LaterSheet::ReservePcn: showReserveConsole(source); return;
+    case LaterPage::AddGsm: showSimDetails(source); return;
+    case LaterPage::Sms: showSms(source); return;
+    case LaterPage::Update: showUpdates(source); return;
+    case LaterPage::ReservePcn: showReserveConsole(source); return;
+    case LaterPage::Buzzer: m_card.RelayComboBox2->setCurrentIndex(source.outputProfile[1]); return;
     }
 }
 
@@ -177,7 +178,7 @@ void CardEditorBinding::showSms(Card& source)
 
 void CardEditorBinding::collect(Card& card) const
 {
-    for ([[maybe_unused]] LaterSheet which : kLaterSheets)
+    for ([[maybe_unused]] LaterPage which : kLaterPages)
         Q_ASSERT(m_controls.isMade(which));
     collectEdits(m_card, objectTexts, card);
     collectEdits(m_card, pinTexts, card);

@@ -3,6 +3,7 @@
 #include "ui_TForm1.h"
 
 #include "NetworkSheets.h"
+#include "OutputPages.h"
 
 namespace k5t {
 
@@ -40,14 +41,14 @@ void takeUpdateControls(EditorControls& controls, const Ui::UpdateSheet& update)
 
 }  // namespace
 
-NetworkSheet& EditorControls::sheet(LaterSheet which) const
+PageOnDemand& EditorControls::page(LaterPage which) const
 {
-    return *laterSheets[static_cast<std::size_t>(which)];
+    return *laterPages[static_cast<std::size_t>(which)];
 }
 
-bool EditorControls::isMade(LaterSheet which) const
+bool EditorControls::isMade(LaterPage which) const
 {
-    return sheet(which).isMade();
+    return page(which).isMade();
 }
 
 EditorControls editorControls(const Ui::TForm1& form)
@@ -66,24 +67,28 @@ EditorControls editorControls(const Ui::TForm1& form)
     controls.PageControl1 = form.PageControl1;
     controls.PageControl2 = form.PageControl2;
     controls.Res_Pcn_Sheet = form.Res_Pcn_Sheet;
-    controls.outputProfiles = {form.RelayComboBox1, form.RelayComboBox2, form.RelayComboBox3};
-    controls.laterSheets = {form.Add_GSM_Sheet, form.SMS_Sheet, form.UpdateSheet,
-                            form.Res_Pcn_Sheet};
-    for (LaterSheet which : kLaterSheets) {
+    card.RelayComboBox1 = form.Out1Page->form().RelayComboBox1;
+    controls.outputProfiles[0] = card.RelayComboBox1;
+    controls.laterPages = {form.Add_GSM_Sheet, form.SMS_Sheet, form.UpdateSheet, form.Res_Pcn_Sheet,
+                           form.BuzzerPage};
+    for (LaterPage which : kLaterPages) {
         if (controls.isMade(which))
-            takeSheetControls(controls, form, which);
+            takePageControls(controls, form, which);
     }
     return controls;
 }
 
-void takeSheetControls(EditorControls& controls, const Ui::TForm1& form, LaterSheet which)
+void takePageControls(EditorControls& controls, const Ui::TForm1& form, LaterPage which)
 {
+    CardControls& card = controls.card;
     switch (which) {
-    case LaterSheet::AddGsm: takeSimControls(controls.card, form.Add_GSM_Sheet->form()); return;
-    case LaterSheet::Sms: takeSmsControls(controls.card, form.SMS_Sheet->form()); return;
-    case LaterSheet::Update: takeUpdateControls(controls, form.UpdateSheet->form()); return;
-    case LaterSheet::ReservePcn:
-        takeReserveControls(controls.card, form.Res_Pcn_Sheet->form());
+    case LaterPage::AddGsm: takeSimControls(card, form.Add_GSM_Sheet->form()); return;
+    case LaterPage::Sms: takeSmsControls(card, form.SMS_Sheet->form()); return;
+    case LaterPage::Update: takeUpdateControls(controls, form.UpdateSheet->form()); return;
+    case LaterPage::ReservePcn: takeReserveControls(card, form.Res_Pcn_Sheet->form()); return;
+    case LaterPage::Buzzer:
+        card.RelayComboBox2 = form.BuzzerPage->form().RelayComboBox2;
+        controls.outputProfiles[1] = card.RelayComboBox2;
         return;
     }
 }

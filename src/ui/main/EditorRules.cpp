@@ -50,30 +50,32 @@ void EditorRules::connectControls()
     connect(m_card.partSupportCheck, &QCheckBox::toggled, this,
             &EditorRules::partSupportCheckClick);
     connect(m_card.VersionCombo, &QComboBox::activated, this, &EditorRules::VersionComboChange);
-    for (int page = 0; page < int(m_controls.outputProfiles.size()); ++page) {
-        connect(m_controls.outputProfiles[std::size_t(page)], &QComboBox::activated, this,
-                [this, page] { RelayComboBox1Change(page); });
-    }
-    connect(m_controls.PageControl2, &QTabWidget::currentChanged, this,
-            &EditorRules::PageControl2Change);
+    connectOutputProfile(0);
     connect(m_controls.UseSim1, &QCheckBox::toggled, this, &EditorRules::UseSim1Click);
     connect(m_controls.UseSim2, &QCheckBox::toggled, this, &EditorRules::UseSim2Click);
-    for (LaterSheet which : kLaterSheets) {
+    for (LaterPage which : kLaterPages) {
         if (m_controls.isMade(which))
-            connectSheet(which);
+            connectPage(which);
     }
 }
 
-void EditorRules::connectSheet(LaterSheet which)
+void EditorRules::connectPage(LaterPage which)
 {
     switch (which) {
-    case LaterSheet::AddGsm: return;  // plain texts, no rules
-    case LaterSheet::Sms: connectSmsControls(); return;
-    case LaterSheet::Update: connectUpdateControls(); return;
-    case LaterSheet::ReservePcn:
+    case LaterPage::AddGsm: return;  // plain texts, no rules
+    case LaterPage::Sms: connectSmsControls(); return;
+    case LaterPage::Update: connectUpdateControls(); return;
+    case LaterPage::ReservePcn:
         connect(m_card.resPcnCheck, &QCheckBox::toggled, this, &EditorRules::resPcnCheckClick);
         return;
+    case LaterPage::Buzzer: connectOutputProfile(1); return;
     }
+}
+
+void EditorRules::connectOutputProfile(int page)
+{
+    connect(m_controls.outputProfiles[std::size_t(page)], &QComboBox::activated, this,
+            [this, page] { RelayComboBox1Change(page); });
 }
 
 void EditorRules::connectSmsControls()

@@ -18,8 +18,8 @@ public:
     // `controls` is the window's own, and gains a sheet's controls when the sheet is made.
     EditorRules(const EditorControls& controls, QObject* parent);
 
-    // Ties the controls of `which` to their rules, once the sheet is made.
-    void connectSheet(LaterSheet which);
+    // Ties the controls of `which` to their rules, once the page is made.
+    void connectPage(LaterPage which);
 
     void Cord1Change();
     void Cord1PartChange();
@@ -31,7 +31,7 @@ public:
     void allowUpdateCheckClick();
     void defaultUpdSettingsClick();
     void RelayComboBox1Change(int page);  // showProfileText
-    void PageControl2Change();
+    void PageControl2Change();            // the window runs it once the opened page is made
     void UseSim1Click();
     void UseSim2Click();
 
@@ -44,6 +44,7 @@ private:
     void connectControls();
     void connectSmsControls();
     void connectUpdateControls();
+    void connectOutputProfile(int page);
     [[nodiscard]] LoopChoice loopChoice() const;
     void showLoopChoice(const LoopChoice& before, const LoopChoice& after);
     void enableSimChannel(int channel, bool enabled);

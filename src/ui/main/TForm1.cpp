@@ -9,6 +9,7 @@
 #include "EditorRules.h"
 #include "EditorSettings.h"
 #include "NetworkSheets.h"
+#include "OutputPages.h"
 #include "ProgramVersion.h"
 #include "data/CardOptions.h"
 #include "ui/common/MessageService.h"
@@ -53,6 +54,9 @@ TForm1::TForm1(CardDatabase& database, MessageService& messages, Clock& clock, Q
     narrow.setStretch(QFont::SemiCondensed);
     setFont(narrow);
     m_ui->setupUi(this);
+    // The pages open at start, made once in place, so that their controls are made in this face.
+    m_ui->MainGSM_Sheet->make();
+    m_ui->Out1Page->make();
     m_controls = editorControls(*m_ui);
     m_rules = new EditorRules(m_controls, this);
     m_binding = std::make_unique<CardEditorBinding>(*this, m_controls, *m_rules);
@@ -182,6 +186,7 @@ void TForm1::connectControls()
     connect(m_ui->SpeedButton1, &QPushButton::clicked, this, &TForm1::SpeedButton1Click);
     connect(m_timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
     connect(m_ui->PageControl1, &QTabWidget::currentChanged, this, &TForm1::networkPageOpened);
+    connect(m_ui->PageControl2, &QTabWidget::currentChanged, this, &TForm1::outputPageOpened);
 }
 
 void TForm1::loadCards()

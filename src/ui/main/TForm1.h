@@ -136,11 +136,13 @@ private:
     void FormClose();
     [[nodiscard]] bool currentCardHasPartitions() const;
     [[nodiscard]] CardCheckInput checkInput() const;
-    // A sheet of "Настройки сети" is made when its tab is opened, or when the whole card is read
-    // back from the editor.
+    // A tab page is made when its tab is opened, or when the whole card is read back from the
+    // editor.
     void networkPageOpened(int page);
-    void makeSheet(LaterSheet which);
-    void makeAllSheets();
+    void outputPageOpened(int page);
+    void makeOpenedPage(const QWidget* opened);
+    void makePage(LaterPage which);
+    void makeAllPages();
 
     void connectJobs();
     void showJobState(JobState state);

@@ -8,8 +8,8 @@
 #include "CardListModel.h"
 #include "CardValidation.h"
 #include "EditorRules.h"
-#include "NetworkSheets.h"
 #include "NewCardTemplate.h"
+#include "PageOnDemand.h"
 #include "data/CardOptions.h"
 #include "data/DayDate.h"
 #include "data/FirmwareGeneration.h"
@@ -59,7 +59,7 @@ void TForm1::storeCard(int slot)
     // a store from the editor must not lose them.
     kept.keys = card.keys;
     Card stored = kept;
-    makeAllSheets();
+    makeAllPages();
     m_binding->collect(stored);
     m_database.newCardTemplate = makeNewCardTemplate(stored);
     stored.changedAt = daysFromDateTime(m_clock.now());
@@ -107,7 +107,7 @@ CardCheckInput TForm1::checkInput() const
 
 bool TForm1::validateCard()
 {
-    makeAllSheets();
+    makeAllPages();
     const auto failure = firstFailedCheck(checkInput(), m_database, m_database.currentIndex);
     if (!failure)
         return true;
@@ -117,28 +117,38 @@ bool TForm1::validateCard()
 
 void TForm1::networkPageOpened(int page)
 {
-    const QWidget* opened = m_ui->PageControl1->widget(page);
-    for (LaterSheet which : kLaterSheets) {
-        if (&m_controls.sheet(which) == opened)
-            makeSheet(which);
+    makeOpenedPage(m_ui->PageControl1->widget(page));
+}
+
+void TForm1::outputPageOpened(int page)
+{
+    makeOpenedPage(m_ui->PageControl2->widget(page));
+    m_rules->PageControl2Change();  // it reads the profile list of the page just made
+}
+
+void TForm1::makeOpenedPage(const QWidget* opened)
+{
+    for (LaterPage which : kLaterPages) {
+        if (&m_controls.page(which) == opened)
+            makePage(which);
     }
 }
 
-void TForm1::makeSheet(LaterSheet which)
+void TForm1::makePage(LaterPage which)
 {
-    NetworkSheet& sheet = m_controls.sheet(which);
-    if (sheet.isMade())
+    PageOnDemand& page = m_controls.page(which);
+    if (page.isMade())
         return;
-    sheet.make();
-    takeSheetControls(m_controls, *m_ui, which);
-    m_rules->connectSheet(which);
-    m_binding->showSheet(which);
+    page.make();
+    takePageControls(m_controls, *m_ui, which);
+    m_rules->connectPage(which);
+    m_binding->showPage(which);
 }
 
-void TForm1::makeAllSheets()
+void TForm1::makeAllPages()
 {
-    for (LaterSheet which : kLaterSheets)
-        makeSheet(which);
+    for (LaterPage which : kLaterPages)
+        makePage(which);
 }
 
 }  // namespace k5t

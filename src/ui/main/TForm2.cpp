@@ -35,6 +35,8 @@ CardControls readBackCardControls(const Ui::TForm2& form)
 {
     CardControls controls;
     takeHeaderControls(controls, form);
+    controls.RelayComboBox1 = form.RelayComboBox1;
+    controls.RelayComboBox2 = form.RelayComboBox2;
     takeChannelControls(controls, form);
     takeReserveControls(controls, form);
     takeSmsControls(controls, form);
