@@ -1,12 +1,15 @@
 // The window's standard pictures look exactly as the style draws them, at every size and state a
 // button asks for, and reading them loads no image plugin.
+#include "ui/common/PngPicture.h"
 #include "ui/common/StylePicture.h"
 
 #include "common/ImagePlugins.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QImage>
 #include <QStyleFactory>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -22,6 +25,8 @@ private slots:
     void readingLoadsNoImagePlugin();
     void looksAsTheStyleDraws_data();
     void looksAsTheStyleDraws();
+    void damagedPictureReadsAsNull_data();
+    void damagedPictureReadsAsNull();
 
 private:
     std::unique_ptr<QStyle> m_fusion;
@@ -66,6 +71,37 @@ void StylePictureTest::looksAsTheStyleDraws()
             QCOMPARE(ours.pixmap(size, mode).toImage(), theStyles.pixmap(size, mode).toImage());
         }
     }
+}
+
+void StylePictureTest::damagedPictureReadsAsNull_data()
+{
+    QFile source(builtInPicturePath(QStringLiteral("computer-16.png")));
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    const QByteArray whole = source.readAll();
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("not a picture") << QByteArray("K5T card file, not a picture");
+    QTest::newRow("header alone") << whole.left(33);
+    QTest::newRow("cut in its data") << whole.left(whole.size() / 2);
+    QByteArray scrambled = whole;
+    for (qsizetype at = 60; at < scrambled.size() - 20; at += 7)
+        scrambled[at] = char(~scrambled[at]);
+    QTest::newRow("data scrambled") << scrambled;
+}
+
+// libpng reports these by a long jump out of its reading: each comes back as a null picture.
+void StylePictureTest::damagedPictureReadsAsNull()
+{
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("damaged.png"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    QVERIFY(readPngPicture(path).isNull());
+    QVERIFY(readPngPicture(dir.filePath(QStringLiteral("missing.png"))).isNull());
+    QVERIFY(!readPngPicture(builtInPicturePath(QStringLiteral("computer-16.png"))).isNull());
 }
 
 QTEST_MAIN(StylePictureTest)
