@@ -5,6 +5,7 @@
 #include <QTimeZone>
 
 #include <cmath>
+#include <optional>
 
 namespace k5t {
 
@@ -21,6 +22,34 @@ const DateTimeFormats& systemFormats()
 {
     static const DateTimeFormats formats = dateTimeFormatsFor(QLocale::system());
     return formats;
+}
+
+// A card's date as it is stored: the wall clock of the day it was written, in no time zone.
+struct WallClock {
+    QDate date;
+    QTime time;
+};
+
+std::optional<WallClock> wallClockFromDays(double days)
+{
+    if (!std::isfinite(days) || days == 0 || std::fabs(days) > 3.0e6)
+        return std::nullopt;
+    const double whole = std::trunc(days);
+    qint64 ms = std::llround(std::fabs(days - whole) * kMsPerDay);
+    qint64 dayOffset = static_cast<qint64>(whole);
+    if (ms >= kMsPerDay) {  // rounding reached the next midnight
+        ms -= kMsPerDay;
+        dayOffset += days >= 0 ? 1 : -1;
+    }
+    return WallClock{epochDate().addDays(dayOffset),
+                     QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms))};
+}
+
+QString wallClockText(const QDate& date, const QTime& time)
+{
+    const DateTimeFormats& formats = systemFormats();
+    return formats.locale.toString(date, formats.date) + QLatin1Char(' ')
+           + formats.locale.toString(time, formats.time);
 }
 
 }  // namespace
@@ -52,37 +81,30 @@ double daysFromDateTime(const QDateTime& localDateTime)
 
 QDateTime dateTimeFromDays(double days)
 {
-    if (!std::isfinite(days) || days == 0 || std::fabs(days) > 3.0e6)
-        return {};
-    const double whole = std::trunc(days);
-    qint64 ms = std::llround(std::fabs(days - whole) * kMsPerDay);
-    qint64 dayOffset = static_cast<qint64>(whole);
-    if (ms >= kMsPerDay) {  // rounding reached the next midnight
-        ms -= kMsPerDay;
-        dayOffset += days >= 0 ? 1 : -1;
-    }
-    const QDate date = epochDate().addDays(dayOffset);
-    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
+    const std::optional<WallClock> stored = wallClockFromDays(days);
+    return stored ? QDateTime(stored->date, stored->time) : QDateTime();
 }
 
 QString dateTimeText(const QDateTime& localDateTime)
 {
     if (!localDateTime.isValid())
         return {};
-    const DateTimeFormats& formats = systemFormats();
-    return formats.locale.toString(localDateTime.date(), formats.date) + QLatin1Char(' ')
-           + formats.locale.toString(localDateTime.time(), formats.time);
+    return wallClockText(localDateTime.date(), localDateTime.time());
+}
+
+// Written straight from the stored day and time. A local QDateTime would ask the system's time
+// zone for every date, which costs a look at the zone file each time, for every row drawn, and
+// would move a time that falls in a daylight-saving gap away from what the card holds.
+QString dayDateText(double days)
+{
+    const std::optional<WallClock> stored = wallClockFromDays(days);
+    return stored ? wallClockText(stored->date, stored->time) : QString();
 }
 
 QString timeText(const QTime& time)
 {
     const DateTimeFormats& formats = systemFormats();
     return formats.locale.toString(time, formats.time);
-}
-
-QString dayDateText(double days)
-{
-    return dateTimeText(dateTimeFromDays(days));
 }
 
 }  // namespace k5t

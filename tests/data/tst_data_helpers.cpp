@@ -7,6 +7,7 @@
 #include "data/Text1251.h"
 #include "data/ZeroedMemory.h"
 
+#include <QScopeGuard>
 #include <QStringDecoder>
 #include <QTest>
 
@@ -16,6 +17,8 @@
 #include <cstdint>
 #include <limits>
 #include <vector>
+
+#include <time.h>
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -200,6 +203,24 @@ private slots:
                  QStringLiteral("05.03.2019 07:08:09"));
         QCOMPARE(dayDateText(43071.843101851855), QStringLiteral("02.12.2017 20:14:04"));
         QCOMPARE(timeText(QTime(23, 59, 5)), QStringLiteral("23:59:05"));
+    }
+
+    // A card holds the wall clock it was written at. A time that the machine's zone skips when
+    // its clocks go forward is still shown as the card holds it, not moved by the zone.
+    void storedTimesAreShownAsStoredInAnyTimeZone()
+    {
+        const QByteArray savedZone = qgetenv("TZ");
+        const auto restoreZone = qScopeGuard([&savedZone] {
+            if (savedZone.isNull())
+                qunsetenv("TZ");
+            else
+                qputenv("TZ", savedZone);
+            tzset();
+        });
+        qputenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
+        tzset();
+        const double skippedHalfPast2 = QDate(1899, 12, 30).daysTo(QDate(2021, 3, 28)) + 2.5 / 24;
+        QCOMPARE(dayDateText(skippedHalfPast2), QStringLiteral("28.03.2021 02:30:00"));
     }
 
     void dateFormatsFollowARussianSystemOnly_data()

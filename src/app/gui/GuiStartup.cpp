@@ -4,6 +4,7 @@
 #include "ui/commissioning/CardCheckReport.h"
 #include "ui/commissioning/JournalCheckRecords.h"
 #include "ui/common/FusionFrames.h"
+#include "ui/common/PaintThreads.h"
 
 namespace k5t {
 
@@ -61,6 +62,7 @@ GuiWindows createWindows(GuiServices& services)
 {
     // Before any window exists, so that none is polished by another style first.
     useFusionFrames();
+    startPaintThreads();
     // The card file is read while the windows are being made; the main window takes the cards.
     services.database.readAhead();
     GuiWindows windows;
