@@ -7,10 +7,11 @@ namespace k5t {
 
 QJsonValue dayDateToJson(double days)
 {
-    const QDateTime dateTime = dateTimeFromDays(days);
-    if (!dateTime.isValid())
+    const std::optional<WallClock> stored = wallClockFromDays(days);
+    if (!stored)
         return QJsonValue::Null;
-    return dateTime.toString(Qt::ISODate);
+    return stored->date.toString(Qt::ISODate) + QLatin1Char('T')
+           + stored->time.toString(Qt::ISODate);
 }
 
 QJsonObject cardToJson(const Card& card)

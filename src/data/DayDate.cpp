@@ -24,27 +24,6 @@ const DateTimeFormats& systemFormats()
     return formats;
 }
 
-// A card's date as it is stored: the wall clock of the day it was written, in no time zone.
-struct WallClock {
-    QDate date;
-    QTime time;
-};
-
-std::optional<WallClock> wallClockFromDays(double days)
-{
-    if (!std::isfinite(days) || days == 0 || std::fabs(days) > 3.0e6)
-        return std::nullopt;
-    const double whole = std::trunc(days);
-    qint64 ms = std::llround(std::fabs(days - whole) * kMsPerDay);
-    qint64 dayOffset = static_cast<qint64>(whole);
-    if (ms >= kMsPerDay) {  // rounding reached the next midnight
-        ms -= kMsPerDay;
-        dayOffset += days >= 0 ? 1 : -1;
-    }
-    return WallClock{epochDate().addDays(dayOffset),
-                     QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms))};
-}
-
 QString wallClockText(const QDate& date, const QTime& time)
 {
     const DateTimeFormats& formats = systemFormats();
@@ -79,6 +58,21 @@ double daysFromDateTime(const QDateTime& localDateTime)
     return wholeDays >= 0 ? wholeDays + dayFraction : wholeDays - dayFraction;
 }
 
+std::optional<WallClock> wallClockFromDays(double days)
+{
+    if (!std::isfinite(days) || days == 0 || std::fabs(days) > 3.0e6)
+        return std::nullopt;
+    const double whole = std::trunc(days);
+    qint64 ms = std::llround(std::fabs(days - whole) * kMsPerDay);
+    qint64 dayOffset = static_cast<qint64>(whole);
+    if (ms >= kMsPerDay) {  // rounding reached the next midnight
+        ms -= kMsPerDay;
+        dayOffset += days >= 0 ? 1 : -1;
+    }
+    return WallClock{epochDate().addDays(dayOffset),
+                     QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms))};
+}
+
 QDateTime dateTimeFromDays(double days)
 {
     const std::optional<WallClock> stored = wallClockFromDays(days);
@@ -92,9 +86,7 @@ QString dateTimeText(const QDateTime& localDateTime)
     return wallClockText(localDateTime.date(), localDateTime.time());
 }
 
-// Written straight from the stored day and time. A local QDateTime would ask the system's time
-// zone for every date, which costs a look at the zone file each time, for every row drawn, and
-// would move a time that falls in a daylight-saving gap away from what the card holds.
+// Written from the wall clock: the card list draws thousands of these.
 QString dayDateText(double days)
 {
     const std::optional<WallClock> stored = wallClockFromDays(days);

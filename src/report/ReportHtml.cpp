@@ -87,14 +87,20 @@ QString readBackText(const std::optional<ReadBackComparison>& readBack)
         .arg(readBack->differences);
 }
 
+QString storedDateText(double days)
+{
+    const std::optional<WallClock> stored = wallClockFromDays(days);
+    return stored ? russianDateTimeText(stored->date, stored->time) : QString();
+}
+
 QString programmingSection(const CommissioningFacts& facts)
 {
     const Card& card = facts.card;
     const bool programmed = card.programmedAt > kUsedDateThreshold;
     QString rows;
-    rows += row({QStringLiteral("Дата последнего программирования"),
-                 programmed ? russianDateTimeText(dateTimeFromDays(card.programmedAt))
-                            : QStringLiteral("не программировалось")});
+    rows += row(
+        {QStringLiteral("Дата последнего программирования"),
+         programmed ? storedDateText(card.programmedAt) : QStringLiteral("не программировалось")});
     rows +=
         row({QStringLiteral("Идентификатор программирования (ID)"),
              programmed ? QStringLiteral("%1").arg(card.progId, 4, 16, QLatin1Char('0')).toUpper()

@@ -34,8 +34,12 @@ QString russianDateTimeText(const QDateTime& dateTime)
 {
     if (!dateTime.isValid())
         return {};
-    return russianDateText(dateTime.date()) + QStringLiteral(", ")
-           + dateTime.time().toString(QStringLiteral("HH:mm"));
+    return russianDateTimeText(dateTime.date(), dateTime.time());
+}
+
+QString russianDateTimeText(const QDate& date, const QTime& time)
+{
+    return russianDateText(date) + QStringLiteral(", ") + time.toString(QStringLiteral("HH:mm"));
 }
 
 QString russianTimeText(const QTime& time)

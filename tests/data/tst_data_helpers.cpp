@@ -1,4 +1,5 @@
 #include "data/Card.h"
+#include "data/CardJson.h"
 #include "data/Crc16.h"
 #include "data/DayDate.h"
 #include "data/FrameChecksum.h"
@@ -221,6 +222,7 @@ private slots:
         tzset();
         const double skippedHalfPast2 = QDate(1899, 12, 30).daysTo(QDate(2021, 3, 28)) + 2.5 / 24;
         QCOMPARE(dayDateText(skippedHalfPast2), QStringLiteral("28.03.2021 02:30:00"));
+        QCOMPARE(dayDateToJson(skippedHalfPast2).toString(), QStringLiteral("2021-03-28T02:30:00"));
     }
 
     void dateFormatsFollowARussianSystemOnly_data()
