@@ -1,5 +1,5 @@
-// Windows look exactly as under Fusion itself, group boxes of every kind included, and painting
-// them loads no image plugin.
+// Windows look exactly as under Fusion itself, group boxes of every kind, page controls and scroll
+// bars included, and painting them loads no image plugin.
 #include "ui/common/FusionFrames.h"
 
 #include "common/ImagePlugins.h"
@@ -7,9 +7,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QStyleFactory>
+#include <QTabWidget>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -20,12 +24,16 @@ using k5t::test::imagePluginsLoaded;
 
 namespace {
 
-// Group boxes with a title, without one, checkable, and nested, as the main window has them.
+// Group boxes with a title, without one, checkable, and nested, as the main window has them, and
+// a page control and a scroll bar beside them; all as tall as the tallest of the main window's,
+// which are painted in strips.
 std::unique_ptr<QWidget> boxes()
 {
     auto window = std::make_unique<QWidget>();
-    window->resize(320, 360);
-    auto* layout = new QVBoxLayout(window.get());
+    window->resize(560, 840);
+    auto* columns = new QHBoxLayout(window.get());
+    auto* layout = new QVBoxLayout;
+    columns->addLayout(layout);
     auto* titled = new QGroupBox(QStringLiteral("Шлейфы"));
     auto* nested = new QGroupBox(QStringLiteral("Режим работы"), titled);
     (new QVBoxLayout(nested))->addWidget(new QCheckBox(QStringLiteral("Выключить контроль 220В")));
@@ -39,6 +47,14 @@ std::unique_ptr<QWidget> boxes()
     disabled->setEnabled(false);
     for (QGroupBox* box : {titled, untitled, checkable, disabled})
         layout->addWidget(box);
+    auto* pages = new QTabWidget;
+    pages->addTab(new QLabel(QStringLiteral("Основные")), QStringLiteral("Основные"));
+    pages->addTab(new QWidget, QStringLiteral("SMS"));
+    columns->addWidget(pages);
+    auto* scrollBar = new QScrollBar(Qt::Vertical);
+    scrollBar->setRange(0, 9000);
+    scrollBar->setValue(4500);
+    columns->addWidget(scrollBar);
     return window;
 }
 

@@ -1,5 +1,6 @@
 #include "FusionFrames.h"
 
+#include "PaintInStrips.h"
 #include "PngPicture.h"
 
 #include <qdrawutil.h>
@@ -35,19 +36,32 @@ FusionFrames::FusionFrames()
 void FusionFrames::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
                                  QPainter* painter, const QWidget* widget) const
 {
-    if (element != PE_FrameGroupBox || m_groupBoxFrame.isNull()) {
-        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    if (element == PE_FrameGroupBox && !m_groupBoxFrame.isNull()) {
+        drawGroupBoxFrame(*option, *painter, widget);
         return;
     }
+    if (element == PE_FrameTabWidget) {
+        paintInStrips(*painter, option->rect,
+                      [&] { QProxyStyle::drawPrimitive(element, option, painter, widget); });
+        return;
+    }
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+}
+
+void FusionFrames::drawGroupBoxFrame(const QStyleOption& option, QPainter& painter,
+                                     const QWidget* widget) const
+{
     // A group box without a title or a check box keeps only the small margin above its frame.
     const auto* box = qobject_cast<const QGroupBox*>(widget);
     int topMargin = kGroupBoxTopMargin;
     if (box == nullptr || box->isCheckable() || !box->title().isEmpty()) {
-        topMargin += std::max(pixelMetric(PM_ExclusiveIndicatorHeight, option, widget),
-                              option->fontMetrics.height());
+        topMargin += std::max(pixelMetric(PM_ExclusiveIndicatorHeight, &option, widget),
+                              option.fontMetrics.height());
     }
     const QMargins border(kFrameBorder, kFrameBorder, kFrameBorder, kFrameBorder);
-    qDrawBorderPixmap(painter, option->rect.adjusted(0, topMargin, 0, 0), border, m_groupBoxFrame);
+    const QRect frame = option.rect.adjusted(0, topMargin, 0, 0);
+    paintInStrips(painter, frame,
+                  [&] { qDrawBorderPixmap(&painter, frame, border, m_groupBoxFrame); });
 }
 
 void useFusionFrames()

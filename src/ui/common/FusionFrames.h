@@ -5,9 +5,11 @@
 
 namespace k5t {
 
-// Fusion as it is, except that the frame of a group box is drawn from a picture read once as PNG.
-// Fusion itself reads that picture on every first paint as a file of unknown kind, which makes Qt
-// load and question every image plugin of the system before the first window can show.
+// Fusion as it is, pixel for pixel, except in how two things are done. The frame of a group box
+// is drawn from a picture read once as PNG: Fusion itself reads that picture on every first paint
+// as a file of unknown kind, which makes Qt load and question every image plugin of the system
+// before the first window can show. And the frames of group boxes and page controls, tall ones
+// included, are painted in strips (see paintInStrips).
 class FusionFrames final : public QProxyStyle {
 public:
     FusionFrames();
@@ -16,6 +18,9 @@ public:
                        const QWidget* widget) const override;
 
 private:
+    void drawGroupBoxFrame(const QStyleOption& option, QPainter& painter,
+                           const QWidget* widget) const;
+
     QPixmap m_groupBoxFrame;  // null where Qt's resources hold no such picture
 };
 
