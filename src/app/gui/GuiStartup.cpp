@@ -5,6 +5,7 @@
 #include "ui/commissioning/JournalCheckRecords.h"
 #include "ui/common/FusionFrames.h"
 #include "ui/common/PaintThreads.h"
+#include "ui/common/PngReadAhead.h"
 
 namespace k5t {
 
@@ -60,6 +61,9 @@ int SecondaryWindows::madeCount() const
 
 GuiWindows createWindows(GuiServices& services)
 {
+    // The first frame's pictures are read on another core while the windows are made.
+    readPngPicturesAhead(QStringList{FusionFrames::groupBoxFramePicture()}
+                         + TForm1::pictureFiles());
     // Before any window exists, so that none is polished by another style first.
     useFusionFrames();
     startPaintThreads();

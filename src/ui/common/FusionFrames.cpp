@@ -28,15 +28,24 @@ bool isFusion(const QStyle& style)
 
 }  // namespace
 
-FusionFrames::FusionFrames()
-    : QProxyStyle(QStyleFactory::create(QLatin1String(kFusion))),
-      m_groupBoxFrame(readPngPicture(builtInPicturePath(QStringLiteral("fusion_groupbox.png"))))
-{}
+FusionFrames::FusionFrames() : QProxyStyle(QStyleFactory::create(QLatin1String(kFusion))) {}
+
+QString FusionFrames::groupBoxFramePicture()
+{
+    return builtInPicturePath(QStringLiteral("fusion_groupbox.png"));
+}
+
+const QPixmap& FusionFrames::groupBoxFrame() const
+{
+    if (!m_groupBoxFrame)
+        m_groupBoxFrame = readPngPicture(groupBoxFramePicture());
+    return *m_groupBoxFrame;
+}
 
 void FusionFrames::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
                                  QPainter* painter, const QWidget* widget) const
 {
-    if (element == PE_FrameGroupBox && !m_groupBoxFrame.isNull()) {
+    if (element == PE_FrameGroupBox && !groupBoxFrame().isNull()) {
         drawGroupBoxFrame(*option, *painter, widget);
         return;
     }
@@ -61,7 +70,7 @@ void FusionFrames::drawGroupBoxFrame(const QStyleOption& option, QPainter& paint
     const QMargins border(kFrameBorder, kFrameBorder, kFrameBorder, kFrameBorder);
     const QRect frame = option.rect.adjusted(0, topMargin, 0, 0);
     paintInStrips(painter, frame,
-                  [&] { qDrawBorderPixmap(&painter, frame, border, m_groupBoxFrame); });
+                  [&] { qDrawBorderPixmap(&painter, frame, border, groupBoxFrame()); });
 }
 
 void useFusionFrames()

@@ -3,6 +3,8 @@
 #include <QPixmap>
 #include <QProxyStyle>
 
+#include <optional>
+
 namespace k5t {
 
 // Fusion as it is, pixel for pixel, except in how two things are done. The frame of a group box
@@ -17,11 +19,17 @@ public:
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget) const override;
 
+    // The file the frame of a group box is drawn from, read when the first group box is painted.
+    [[nodiscard]] static QString groupBoxFramePicture();
+
 private:
     void drawGroupBoxFrame(const QStyleOption& option, QPainter& painter,
                            const QWidget* widget) const;
 
-    QPixmap m_groupBoxFrame;  // null where Qt's resources hold no such picture
+    [[nodiscard]] const QPixmap& groupBoxFrame() const;
+
+    // Null where Qt's resources hold no such picture; none until first painted.
+    mutable std::optional<QPixmap> m_groupBoxFrame;
 };
 
 // Puts FusionFrames in place of the application's style when that is Fusion; any other style is

@@ -1,5 +1,7 @@
 #include "PngPicture.h"
 
+#include "PngReadAhead.h"
+
 #include <QColorSpace>
 #include <QFile>
 #include <QImage>
@@ -90,7 +92,7 @@ QString builtInPicturePath(const QString& fileName)
 // libpng itself, which Qt's own PNG reader uses too: asked for any picture, even a PNG whose
 // format it is told, QImageReader first reads the description of every image plugin of the
 // system, a dozen files on some desktops, before the first frame.
-QPixmap readPngPicture(const QString& path)
+QImage readPngImage(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -100,9 +102,15 @@ QPixmap readPngPicture(const QString& path)
     if (png == nullptr)
         return {};
     png_infop info = png_create_info_struct(png);
-    const QImage picture = info != nullptr ? decodePng(data, png, info) : QImage();
+    QImage picture = info != nullptr ? decodePng(data, png, info) : QImage();
     png_destroy_read_struct(&png, &info, nullptr);
-    return QPixmap::fromImage(picture);
+    return picture;
+}
+
+QPixmap readPngPicture(const QString& path)
+{
+    std::optional<QImage> readAhead = takePngReadAhead(path);
+    return QPixmap::fromImage(readAhead ? *readAhead : readPngImage(path));
 }
 
 }  // namespace k5t

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QPixmap>
 #include <QString>
 
@@ -9,7 +10,9 @@ namespace k5t {
 [[nodiscard]] QString builtInPicturePath(const QString& fileName);
 
 // A PNG file read as PNG alone: reading it never makes Qt look for, load or question the image
-// plugins of the system, as its image reader does. Null when unreadable.
+// plugins of the system, as its image reader does. Null when unreadable. The image may be read on
+// any thread; the picture is taken from readPngPicturesAhead when it was read there.
+[[nodiscard]] QImage readPngImage(const QString& path);
 [[nodiscard]] QPixmap readPngPicture(const QString& path);
 
 }  // namespace k5t

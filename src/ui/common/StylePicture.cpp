@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QProxyStyle>
 
+#include <algorithm>
 #include <array>
 
 namespace k5t {
@@ -79,6 +80,15 @@ QIcon stylePicture(const QStyle& style, QStyle::StandardPixmap which)
             return icon;
     }
     return style.standardIcon(which);
+}
+
+QString stylePictureFile(QStyle::StandardPixmap which, int side)
+{
+    const BuiltInPicture* builtIn = builtInPicture(which);
+    if (builtIn == nullptr
+        || std::find(builtIn->sides.begin(), builtIn->sides.end(), side) == builtIn->sides.end())
+        return {};
+    return builtInPath(builtIn->name, side);
 }
 
 }  // namespace k5t

@@ -12,4 +12,8 @@ namespace k5t {
 // pictures.
 [[nodiscard]] QIcon stylePicture(const QStyle& style, QStyle::StandardPixmap which);
 
+// The built-in file of that picture at that size, which stylePicture reads to show the picture
+// there; empty where there is none. For reading it ahead.
+[[nodiscard]] QString stylePictureFile(QStyle::StandardPixmap which, int side);
+
 }  // namespace k5t

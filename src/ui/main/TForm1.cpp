@@ -23,6 +23,8 @@
 #include <QStyle>
 #include <QTimer>
 
+#include <array>
+
 namespace k5t {
 
 namespace {
@@ -34,6 +36,11 @@ constexpr int kColumnWidths[kCardListColumnCount] = {64, 59, 101, 435, 144, 131}
 constexpr int kProgressTimerMs = 100;
 constexpr int kSearchSlotsPerStep = 250;  // a few milliseconds: typing never waits for a step
 constexpr int kVisibleOutputPages = 2;    // "Out2" keeps its page but never shows its tab
+// The pictures setUpPictures puts on the window, all drawn from their files of 16 pixels.
+constexpr std::array kWindowPictures{
+    QStyle::SP_ComputerIcon,     QStyle::SP_ArrowForward, QStyle::SP_FileDialogDetailedView,
+    QStyle::SP_DialogSaveButton, QStyle::SP_TrashIcon,    QStyle::SP_DialogCloseButton};
+constexpr int kPictureFileSide = 16;
 
 }  // namespace
 
@@ -151,6 +158,14 @@ std::array<QWidget*, 5> TForm1::editedNetworkSheets() const
 {
     return {m_ui->MainGSM_Sheet, m_ui->Add_GSM_Sheet, m_ui->SMS_Sheet, m_ui->UpdateSheet,
             m_ui->Res_Pcn_Sheet};
+}
+
+QStringList TForm1::pictureFiles()
+{
+    QStringList files;
+    for (const QStyle::StandardPixmap which : kWindowPictures)
+        files.append(stylePictureFile(which, kPictureFileSide));
+    return files;
 }
 
 void TForm1::setUpPictures()

@@ -51,6 +51,9 @@ public:
            QWidget* parent = nullptr);
     ~TForm1() override;
 
+    // The picture files the window shows at start, for reading them ahead.
+    [[nodiscard]] static QStringList pictureFiles();
+
     // Enables the controls for editing or viewing; callers set the mode themselves first.
     void setEditMode(bool on);
     void findNext();
