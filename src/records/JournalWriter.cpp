@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include <chrono>
+#include <utility>
 
 namespace k5t {
 
@@ -19,7 +20,6 @@ JournalWriter::JournalWriter(QString journalPath, ProblemHandler onProblem, int 
         m_writerEnd.markEnded();
     }));
     m_thread->setObjectName(QStringLiteral("journal writer"));
-    m_thread->start();
 }
 
 JournalWriter::~JournalWriter()
@@ -39,6 +39,10 @@ void JournalWriter::add(JournalEntry entry)
         const std::lock_guard lock(m_mutex);
         m_queue.push_back(std::move(entry));
         ++m_added;
+        // Most runs write no entry at all: the thread starts with the first one, not with the
+        // window.
+        if (!std::exchange(m_started, true))
+            m_thread->start();
     }
     m_changed.notify_all();
 }

@@ -18,8 +18,8 @@ namespace k5t {
 
 // Adds journal entries on a thread of its own, in the order given, so that a journal held by
 // another program (up to the busy timeout for every entry) never holds up the window. The thread
-// has its own connection to the records file. Whatever cannot be written is reported to
-// `onProblem` on that thread; the window passes it on to its own thread.
+// starts with the first entry and has its own connection to the records file. Whatever cannot be
+// written is reported to `onProblem` on that thread; the window passes it on to its own thread.
 class JournalWriter {
 public:
     using ProblemHandler = std::function<void(const QString& problem)>;
@@ -42,12 +42,13 @@ private:
     const QString m_path;
     const ProblemHandler m_onProblem;
     const int m_busyTimeoutMs;
-    std::mutex m_mutex;  // guards the queue, the counts and the stop request
+    std::mutex m_mutex;  // guards the queue, the counts, the stop request and the start
     std::condition_variable m_changed;
     std::deque<JournalEntry> m_queue;
     std::uint64_t m_added = 0;
     std::uint64_t m_finished = 0;
     bool m_stopping = false;
+    bool m_started = false;
     ThreadEndMark m_writerEnd;
     std::unique_ptr<QThread> m_thread;
 };

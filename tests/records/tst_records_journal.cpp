@@ -20,6 +20,13 @@ using namespace k5t;
 
 namespace {
 
+qsizetype threadCount()
+{
+    return QDir(QStringLiteral("/proc/self/task"))
+        .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+        .size();
+}
+
 constexpr int kShortBusyTimeoutMs = 200;
 // Long enough that the test surely looks before the writer gives up, even on a loaded machine.
 constexpr int kWriterBusyTimeoutMs = 1500;
@@ -375,6 +382,21 @@ private slots:
         const std::vector<JournalEntry> entries = ProgrammingJournal(records).entries();
         QCOMPARE(entries.size(), std::size_t{3});
         QCOMPARE(entries.front().row, 3);  // in the order given
+    }
+
+    // Most runs of the program write no entry: a writer given none never starts its thread, and
+    // still ends cleanly.
+    void theWriterThreadStartsWithTheFirstEntry()
+    {
+        const qsizetype threadsBefore = threadCount();
+        {
+            JournalWriter idle(m_path, {});
+            QCOMPARE(threadCount(), threadsBefore);
+        }
+        JournalWriter writer(m_path, {});
+        writer.add(sampleEntry(1, 5, JournalOutcome::Ok));
+        QVERIFY(writer.waitUntilWritten(10'000));
+        QCOMPARE(threadCount(), threadsBefore + 1);
     }
 
     void everyConnectionHasItsOwnName()
