@@ -12,6 +12,13 @@ CardListHeader::CardListHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, pa
     setHighlightSections(false);
 }
 
+QSize CardListHeader::sizeHint() const
+{
+    if (minimumHeight() != maximumHeight())
+        return QHeaderView::sizeHint();
+    return {length(), maximumHeight()};
+}
+
 // As Qt's own measure, but in the header's font as it is.
 QSize CardListHeader::sectionSizeFromContents(int logicalIndex) const
 {

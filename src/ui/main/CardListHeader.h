@@ -12,6 +12,10 @@ public:
     // Clickable, as the table's own header is.
     explicit CardListHeader(QWidget* parent = nullptr);
 
+    // With a fixed height, as the list sets it, the size is that height: the table takes no other
+    // part of it, and measuring every title for it would shape them all before the first frame.
+    [[nodiscard]] QSize sizeHint() const override;
+
 protected:
     [[nodiscard]] QSize sectionSizeFromContents(int logicalIndex) const override;
 };

@@ -118,6 +118,7 @@ void TForm1::setUpCardList()
 {
     QTableView& grid = *m_ui->SetsGrid;
     grid.setHorizontalHeader(new CardListHeader(&grid));
+    grid.horizontalHeader()->setFixedHeight(kRowHeight);
     // The rows' header is set up before the model comes, so that its 9000 sections are laid out
     // once, at their final height.
     grid.verticalHeader()->hide();
@@ -131,7 +132,6 @@ void TForm1::setUpCardList()
     grid.setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     grid.setWordWrap(false);
-    grid.horizontalHeader()->setFixedHeight(kRowHeight);
     for (int column = 0; column < kCardListColumnCount; ++column)
         grid.setColumnWidth(column, kColumnWidths[column]);
 }
