@@ -72,9 +72,9 @@ QString CardDatabase::composeDatabaseFileName()
     return QStringLiteral("ProgInfo_") + QStringLiteral("20") + QStringLiteral(".K5T");
 }
 
-void CardDatabase::readAhead()
+void CardDatabase::readAhead(const RunElsewhere& runElsewhere)
 {
-    m_readAhead = std::make_unique<CardFileReadAhead>(databaseFileName);
+    m_readAhead = std::make_unique<CardFileReadAhead>(databaseFileName, runElsewhere);
 }
 
 // Any other load reads into the slots the cards already have, whose pages are in place once they

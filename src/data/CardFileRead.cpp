@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+#include <memory>
+
 namespace k5t {
 
 CardFileContents readCardFile(const QString& fileName)
@@ -15,10 +17,18 @@ CardFileContents readCardFile(const QString& fileName)
     return contents;
 }
 
-CardFileReadAhead::CardFileReadAhead(const QString& fileName)
-    : m_absolutePath(QFileInfo(fileName).absoluteFilePath()),
-      m_contents(std::async(std::launch::async, readCardFile, fileName))
-{}
+CardFileReadAhead::CardFileReadAhead(const QString& fileName, const RunElsewhere& runElsewhere)
+    : m_fileName(fileName), m_absolutePath(QFileInfo(fileName).absoluteFilePath())
+{
+    if (!runElsewhere) {
+        m_contents = std::async(std::launch::async, readCardFile, fileName);
+        return;
+    }
+    auto read = std::make_shared<std::packaged_task<CardFileContents()>>(
+        [fileName] { return readCardFile(fileName); });
+    m_contents = read->get_future();
+    runElsewhere([read] { (*read)(); });
+}
 
 bool CardFileReadAhead::reads(const QString& fileName) const
 {
@@ -27,7 +37,11 @@ bool CardFileReadAhead::reads(const QString& fileName) const
 
 CardFileContents CardFileReadAhead::take()
 {
-    return m_contents.get();
+    try {
+        return m_contents.get();
+    } catch (const std::future_error&) {  // the job was dropped before it ran
+        return readCardFile(m_fileName);
+    }
 }
 
 }  // namespace k5t

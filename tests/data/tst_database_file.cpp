@@ -14,6 +14,8 @@
 #include <sys/resource.h>
 #include <csignal>
 #include <cstring>
+#include <functional>
+#include <thread>
 
 using namespace k5t;
 using k5t::test::RecordingMessageSink;
@@ -320,6 +322,46 @@ private slots:
         QCOMPARE(database.load().status, LoadStatus::NoFile);
         QCOMPARE(database.usedCardCount(), 0);
         QVERIFY(isAllZero(database.cards[0]));
+    }
+
+    // The file read ahead, on a thread of its own or as a job run elsewhere, is the file that
+    // load() reads; a job dropped unrun, or a read ahead of a file no longer the database's, leaves
+    // load() to read the file itself.
+    void cardsReadAheadAreTheCardsOfTheFile_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("on a thread of its own") << "own thread";
+        QTest::newRow("handed to another thread") << "elsewhere";
+        QTest::newRow("handed over and dropped unrun") << "dropped";
+        QTest::newRow("of a file since renamed") << "renamed";
+    }
+    void cardsReadAheadAreTheCardsOfTheFile()
+    {
+        QFETCH(QString, how);
+        const QString otherFile = QStringLiteral("other.K5T");
+        writeFile(CardDatabase::composeDatabaseFileName(), currentFile(3, templateCard()));
+        writeFile(otherFile, currentFile(5, templateCard()));
+        CardDatabase database;
+        std::function<void()> handedOver;
+        if (how == QLatin1String("own thread"))
+            database.readAhead();
+        else
+            database.readAhead([&handedOver](std::function<void()> job) { handedOver = job; });
+        if (how == QLatin1String("elsewhere") || how == QLatin1String("renamed"))
+            std::thread(handedOver).join();
+        if (how == QLatin1String("dropped"))
+            handedOver = nullptr;
+        if (how == QLatin1String("renamed"))
+            database.databaseFileName = otherFile;
+
+        QVERIFY(database.load().ok());
+        CardDatabase readNow(database.databaseFileName);
+        QVERIFY(readNow.load().ok());
+        QCOMPARE(database.usedCardCount(), how == QLatin1String("renamed") ? 5 : 3);
+        QVERIFY(std::memcmp(database.cards.data(), readNow.cards.data(),
+                            database.cards.size() * kCardSize)
+                == 0);
+        QVERIFY(std::memcmp(&database.newCardTemplate, &readNow.newCardTemplate, kCardSize) == 0);
     }
 
     void noFileStartsEmptyWithoutComplaint()

@@ -61,14 +61,16 @@ int SecondaryWindows::madeCount() const
 
 GuiWindows createWindows(GuiServices& services)
 {
-    // The first frame's pictures are read on another core while the windows are made.
-    readPngPicturesAhead(QStringList{FusionFrames::groupBoxFramePicture()}
-                         + TForm1::pictureFiles());
     // Before any window exists, so that none is polished by another style first.
     useFusionFrames();
-    startPaintThreads();
-    // The card file is read while the windows are being made; the main window takes the cards.
-    services.database.readAhead();
+    // The card file and the first frame's pictures are read on other cores while the windows are
+    // made; the main window takes the cards.
+    std::vector<std::function<void()>> readings;
+    services.database.readAhead(
+        [&readings](std::function<void()> job) { readings.push_back(std::move(job)); });
+    readings.push_back(readPngPicturesAhead(QStringList{FusionFrames::groupBoxFramePicture()}
+                                            + TForm1::pictureFiles()));
+    startPaintThreads(std::move(readings));
     GuiWindows windows;
     windows.caretRest = std::make_unique<CaretRest>();
     services.records =

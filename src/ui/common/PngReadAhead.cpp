@@ -3,6 +3,7 @@
 #include "PngPicture.h"
 
 #include <future>
+#include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -39,19 +40,24 @@ void collect(PicturesAhead& ahead)
 {
     if (!ahead.reading.valid())
         return;
-    for (auto& picture : ahead.reading.get())
-        ahead.read.push_back(std::move(picture));
+    try {
+        for (auto& picture : ahead.reading.get())
+            ahead.read.push_back(std::move(picture));
+    } catch (const std::future_error&) {  // the job was dropped before it ran
+    }
 }
 
 }  // namespace
 
-void readPngPicturesAhead(QStringList paths)
+std::function<void()> readPngPicturesAhead(QStringList paths)
 {
+    auto reading = std::make_shared<std::packaged_task<Pictures()>>(
+        [paths = std::move(paths)] { return readAll(paths); });
     PicturesAhead& ahead = picturesAhead();
     const std::lock_guard<std::mutex> locked(ahead.lock);
     collect(ahead);  // one reading at a time
-    ahead.reading =
-        std::async(std::launch::async, [paths = std::move(paths)] { return readAll(paths); });
+    ahead.reading = reading->get_future();
+    return [reading] { (*reading)(); };
 }
 
 std::optional<QImage> takePngReadAhead(const QString& path)
