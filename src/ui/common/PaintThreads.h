@@ -10,9 +10,8 @@ namespace k5t {
 // with the window waiting. This starts them beforehand, while the windows are being made; they
 // are the same threads the painter would start, and they end as theirs would, once idle.
 //
-// The caller pays for starting one thread, which starts the others. Once all have started, they
-// run `work`, start-up's jobs for the other cores, one job a thread, the first job on the first
-// thread; jobs beyond the threads run in turn on the first.
+// The caller pays for starting one thread, which starts the others and then runs `work` in turn:
+// start-up's jobs for another core.
 void startPaintThreads(std::vector<std::function<void()>> work = {});
 
 }  // namespace k5t
