@@ -10,9 +10,10 @@
 namespace k5t {
 
 // The pictures of the first window, read on another core while the window is being made, so that
-// its first frame does not wait for them. The reading is the job returned, to be run on another
-// thread; whoever asks for a file first takes it, waiting for the job if it has not ended, and
-// later asks read the file again, as any other picture is read. A job dropped unrun reads nothing.
+// its first frame does not wait for them. The reading is the job returned, to be run once on
+// another thread, or dropped: whoever asks for a file first takes it, waiting for the job if it
+// has not ended, and later asks read the file again, as any other picture is read. A job dropped
+// unrun reads nothing.
 [[nodiscard]] std::function<void()> readPngPicturesAhead(QStringList paths);
 
 // The picture read ahead for this file, waiting for the reading if it is still going on; none when
