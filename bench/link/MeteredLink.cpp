@@ -1,5 +1,7 @@
 #include "MeteredLink.h"
 
+#include <utility>
+
 namespace k5t::bench {
 
 FtStatus MeteredD2xx::FT_CreateDeviceInfoList(std::uint32_t& count)
@@ -55,8 +57,12 @@ FtStatus MeteredD2xx::FT_Read(FtHandle handle, void* buffer, std::uint32_t bytes
                               std::uint32_t& bytesReturned)
 {
     const FtStatus status = m_inner.FT_Read(handle, buffer, bytesToRead, bytesReturned);
-    if (status == FtOk)
-        m_read += bytesReturned;
+    if (status != FtOk || bytesReturned == 0)
+        return status;
+    m_read += bytesReturned;
+    ++m_answersRead;
+    if (m_isWhole && m_isWhole({static_cast<const std::uint8_t*>(buffer), bytesReturned}))
+        ++m_wholeAnswersRead;
     return status;
 }
 
@@ -72,6 +78,12 @@ FtStatus MeteredD2xx::FT_Write(FtHandle handle, const void* buffer, std::uint32_
 FtStatus MeteredD2xx::FT_Close(FtHandle handle)
 {
     return m_inner.FT_Close(handle);
+}
+
+void MeteredD2xx::setAnswerCompleteness(FtHandle handle, AnswerCompleteness isComplete)
+{
+    m_isWhole = isComplete;
+    m_inner.setAnswerCompleteness(handle, std::move(isComplete));
 }
 
 }  // namespace k5t::bench

@@ -24,12 +24,15 @@ private:
     std::int64_t m_sleptMs = 0;
 };
 
-// Passes every call to the real backend and counts the bytes that crossed the line.
+// Passes every call to the real backend, counts the bytes that crossed the line, and judges each
+// answer read by what the exchange said a whole answer is.
 class MeteredD2xx final : public D2xx {
 public:
     explicit MeteredD2xx(D2xx& inner) : m_inner(inner) {}
 
     [[nodiscard]] std::uint64_t bytesOnTheLine() const { return m_written + m_read; }
+    [[nodiscard]] int answersRead() const { return m_answersRead; }
+    [[nodiscard]] int wholeAnswersRead() const { return m_wholeAnswersRead; }
 
     FtStatus FT_CreateDeviceInfoList(std::uint32_t& count) override;
     FtStatus FT_GetDeviceInfoList(std::span<FtDeviceRecord> list, std::uint32_t& count) override;
@@ -49,11 +52,15 @@ public:
     FtStatus FT_Write(FtHandle handle, const void* buffer, std::uint32_t bytesToWrite,
                       std::uint32_t& bytesWritten) override;
     FtStatus FT_Close(FtHandle handle) override;
+    void setAnswerCompleteness(FtHandle handle, AnswerCompleteness isComplete) override;
 
 private:
     D2xx& m_inner;
     std::uint64_t m_written = 0;
     std::uint64_t m_read = 0;
+    AnswerCompleteness m_isWhole;
+    int m_answersRead = 0;
+    int m_wholeAnswersRead = 0;
 };
 
 }  // namespace k5t::bench

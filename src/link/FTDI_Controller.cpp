@@ -90,6 +90,11 @@ FtStatus FTDI_Controller::ReadAnswer(FtHandle cable, std::span<std::uint8_t> buf
     return status;
 }
 
+void FTDI_Controller::expect(const ExpectedAnswers& answers)
+{
+    m_driver.setAnswerCompleteness(handle, answers.completeness());
+}
+
 FtStatus FTDI_Controller::poll(std::uint32_t& count)
 {
     return ReadAnswer(handle, std::span(answerBuffer).first(kAnswerPollSize), count);
@@ -131,6 +136,7 @@ FTDI_Controller::PhaseResult FTDI_Controller::enterProgrammingMode()
 
 FTDI_Controller::PhaseResult FTDI_Controller::sendUntilReady(std::string_view keyword, int pauseMs)
 {
+    expect({Keyword::Ready, Keyword::Error});
     while (isRunning()) {
         if (sendIgnoringCount(keyword) != FtOk)
             return EXCHANGE_LINK_ERROR;

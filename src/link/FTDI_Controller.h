@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CableOpening.h"
+#include "ExpectedAnswers.h"
 #include "LinkResults.h"
 #include "platform/Clock.h"
 #include "platform/D2xx.h"
@@ -52,6 +53,8 @@ protected:
     // Sends the keyword and polls, again and again, until the device answers READY or ERROR.
     [[nodiscard]] PhaseResult sendUntilReady(std::string_view keyword, int pauseMs);
     [[nodiscard]] bool isRunning() const { return running.load(); }
+    // Tells the cable which answers the polls that follow may bring.
+    void expect(const ExpectedAnswers& answers);
     [[nodiscard]] FtStatus poll(std::uint32_t& count);
     [[nodiscard]] bool answerIs(std::string_view keyword) const;
     [[nodiscard]] bool sendWhole(std::span<const std::uint8_t> bytes);

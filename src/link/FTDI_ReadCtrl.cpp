@@ -41,6 +41,7 @@ ExchangeResult FTDI_ReadCtrl::Exchange()
 // Older firmware may not know "DEVICE": a few wrong answers only leave the version unknown.
 FTDI_Controller::PhaseResult FTDI_ReadCtrl::queryVersion()
 {
+    expect({{Keyword::Error}, ExpectedAnswers::Frames::Yes});
     for (int tryNumber = 0; tryNumber < kVersionTries && isRunning(); ++tryNumber) {
         if (sendIgnoringCount(Keyword::Device) != FtOk)
             return EXCHANGE_LINK_ERROR;
@@ -71,6 +72,7 @@ ExchangeResult FTDI_ReadCtrl::receiveImage()
     int silence = 0;
     bool nextWaiting = true;
     FrameVerdict verdict = FrameVerdict::Ignored;
+    expect({{}, ExpectedAnswers::Frames::Yes});
     while (isRunning() && verdict != FrameVerdict::End && verdict != FrameVerdict::Fault) {
         if (nextWaiting) {
             if (!sendWhole(Keyword::Next))

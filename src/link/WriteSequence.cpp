@@ -33,6 +33,7 @@ ExchangeResult FTDI_Controller::Exchange()
 
 FTDI_Controller::PhaseResult FTDI_Controller::requestWrite(bool& frameWaiting)
 {
+    expect({Keyword::Ready, Keyword::ReadyNext, Keyword::Error});
     int pass = 0;
     while (isRunning()) {
         if (pass == 0 && !sendWhole(Keyword::Write))
@@ -75,6 +76,7 @@ ExchangeResult FTDI_Controller::transferImage(bool frameWaiting)
     std::size_t position = 0;
     std::size_t size = buildFrameAt(position, frame);
     int silence = 0;
+    expect({Keyword::Next, Keyword::Ok, Keyword::Error});
     while (isRunning()) {
         if (frameWaiting) {
             if (!sendWhole(std::span(frame).first(size + Frame::Overhead)))

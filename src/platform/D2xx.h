@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AnswerCompleteness.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -85,6 +87,15 @@ public:
                                             std::uint32_t& bytesWritten) = 0;
     // The status of a close is of no use to anyone; it is returned for completeness.
     virtual FtStatus FT_Close(FtHandle handle) = 0;
+
+    // No driver call: the exchange in progress on the cable says what a whole answer is, so that a
+    // backend whose bytes come in pieces stops waiting for more as soon as it has one. A backend
+    // that hands over every answer whole has no use for it.
+    virtual void setAnswerCompleteness(FtHandle handle, AnswerCompleteness isComplete)
+    {
+        (void)handle;
+        (void)isComplete;
+    }
 };
 
 }  // namespace k5t

@@ -3,6 +3,8 @@
 #include "ProgramModule.h"
 #include "SerialModule.h"
 
+#include <utility>
+
 namespace k5t {
 
 namespace {
@@ -128,6 +130,12 @@ FtStatus LazySerialD2xx::FT_Close(FtHandle handle)
 {
     D2xx* real = backend();
     return real != nullptr ? real->FT_Close(handle) : FtInvalidHandle;
+}
+
+void LazySerialD2xx::setAnswerCompleteness(FtHandle handle, AnswerCompleteness isComplete)
+{
+    if (D2xx* real = backend())
+        real->setAnswerCompleteness(handle, std::move(isComplete));
 }
 
 }  // namespace k5t

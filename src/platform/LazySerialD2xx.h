@@ -40,6 +40,7 @@ public:
     [[nodiscard]] FtStatus FT_Write(FtHandle handle, const void* buffer, std::uint32_t bytesToWrite,
                                     std::uint32_t& bytesWritten) override;
     FtStatus FT_Close(FtHandle handle) override;
+    void setAnswerCompleteness(FtHandle handle, AnswerCompleteness isComplete) override;
 
     // Why there is no backend; empty while there is one or none was asked for yet.
     [[nodiscard]] QString failure();

@@ -26,14 +26,15 @@ constexpr std::int64_t kShortestQuietNs = 500'000;
 // packets still passes bytes through the kernel's buffers.
 constexpr std::int64_t kPacketDelayMarginNs = 5'000'000;
 constexpr std::int64_t kByteDelayMarginNs = 2'000'000;
-// A driver's receive buffer is finite; a device that floods the line loses bytes beyond it.
-constexpr qsizetype kReceiveBufferSize = 64 * 1024;
 constexpr int kDefaultWriteTimeoutMs = 1000;
-constexpr qint64 kLongestBurstWaitMs = 250;
 
 }  // namespace
 
-SerialCable::SerialCable(QString sysfsRoot) : m_sysfsRoot(std::move(sysfsRoot)) {}
+SerialCable::SerialCable(QString sysfsRoot) : m_sysfsRoot(std::move(sysfsRoot))
+{
+    m_clock.start();
+    updateQuietTime();
+}
 
 bool SerialCable::open(const QString& portPath)
 {
@@ -42,12 +43,14 @@ bool SerialCable::open(const QString& portPath)
     if (!m_port.open(QIODevice::ReadWrite))
         return false;
     m_latencyTimerMs = usbSerialLatencyTimer(m_portPath, m_sysfsRoot);
+    updateQuietTime();
     return true;
 }
 
 bool SerialCable::setBaudRate(std::uint32_t baudRate)
 {
     m_baudRate = std::max<std::uint32_t>(baudRate, 1);
+    updateQuietTime();
     return m_port.setBaudRate(static_cast<qint32>(baudRate));
 }
 
@@ -76,6 +79,7 @@ bool SerialCable::setLatencyTimer(std::uint8_t ms)
 {
     const bool set = setUsbSerialLatencyTimer(m_portPath, ms, m_sysfsRoot);
     m_latencyTimerMs = usbSerialLatencyTimer(m_portPath, m_sysfsRoot);
+    updateQuietTime();
     return set;
 }
 
@@ -94,37 +98,34 @@ bool SerialCable::portFailed() const
            || error == QSerialPort::ReadError || error == QSerialPort::WriteError;
 }
 
-bool SerialCable::pullArrivedBytes(int waitMs)
+void SerialCable::setAnswerCompleteness(AnswerCompleteness isComplete)
 {
-    m_port.waitForReadyRead(waitMs);
-    if (portFailed())
-        return false;
-    const QByteArray arrived = m_port.readAll();
-    if (!arrived.isEmpty()) {
-        m_received +=
-            arrived.first(std::min(arrived.size(), kReceiveBufferSize - m_received.size()));
-        m_sinceLastByte.start();
-    }
-    return true;
+    m_gathering.setAnswerCompleteness(std::move(isComplete));
 }
 
-std::int64_t SerialCable::quietNs() const
+std::optional<QByteArray> SerialCable::arrived(std::int64_t waitNs)
+{
+    waitForInput(waitNs);
+    m_port.waitForReadyRead(0);
+    if (portFailed())
+        return std::nullopt;
+    return m_port.readAll();
+}
+
+// Bytes that are no whole answer are held until the line has been quiet for longer than the
+// driver can hold bytes back: a latency period and a few character times.
+void SerialCable::updateQuietTime()
 {
     const std::int64_t characters = kQuietCharacters * kBitsPerCharacter * 1'000'000'000
                                     / static_cast<std::int64_t>(m_baudRate);
     const std::int64_t heldBack =
         m_latencyTimerMs ? std::int64_t{*m_latencyTimerMs} * 1'000'000 + kPacketDelayMarginNs
                          : kByteDelayMarginNs;
-    return std::max(kShortestQuietNs, characters + heldBack);
-}
-
-bool SerialCable::lineIsQuiet() const
-{
-    return !m_sinceLastByte.isValid() || m_sinceLastByte.nsecsElapsed() >= quietNs();
+    m_gathering.setQuietNs(std::max(kShortestQuietNs, characters + heldBack));
 }
 
 // Waits until input arrives or `ns` pass. The quiet time can be a few milliseconds, so it is
-// waited for to the microsecond where the system allows it; every poll of the link pays it.
+// waited for to the microsecond where the system allows it.
 void SerialCable::waitForInput(std::int64_t ns)
 {
     if (ns <= 0)
@@ -139,43 +140,26 @@ void SerialCable::waitForInput(std::int64_t ns)
 #endif
 }
 
-// Without an event loop the bytes are only noticed at the poll, however long they have lain in the
-// kernel, so the poll itself waits a few character times to learn whether the device is still
-// sending. A device that never pauses is cut off after a while, as the chip's buffer would be.
 std::optional<std::uint32_t> SerialCable::bytesWaiting()
 {
-    if (!pullArrivedBytes(0))
-        return std::nullopt;
-    if (m_received.isEmpty())
-        return 0;
-    QElapsedTimer waited;
-    waited.start();
-    while (!lineIsQuiet() && waited.elapsed() < kLongestBurstWaitMs) {
-        waitForInput(quietNs() - m_sinceLastByte.nsecsElapsed());
-        if (!pullArrivedBytes(0))
-            return std::nullopt;
-    }
-    return static_cast<std::uint32_t>(m_received.size());
+    return m_gathering.bytesWaiting();
 }
 
 std::optional<std::uint32_t> SerialCable::read(std::uint8_t* buffer, std::uint32_t wanted)
 {
-    if (!pullArrivedBytes(0))
+    if (!m_gathering.pull(0))
         return std::nullopt;
     if (m_readTimeoutMs > 0) {
         QElapsedTimer waited;
         waited.start();
-        while (static_cast<std::uint32_t>(m_received.size()) < wanted
-               && waited.elapsed() < m_readTimeoutMs) {
-            if (!pullArrivedBytes(static_cast<int>(m_readTimeoutMs - waited.elapsed())))
+        while (m_gathering.receivedCount() < wanted && waited.elapsed() < m_readTimeoutMs) {
+            const std::int64_t leftNs =
+                std::int64_t{m_readTimeoutMs} * 1'000'000 - waited.nsecsElapsed();
+            if (!m_gathering.pull(leftNs))
                 return std::nullopt;
         }
     }
-    const auto delivered =
-        static_cast<std::uint32_t>(std::min<qsizetype>(wanted, m_received.size()));
-    std::memcpy(buffer, m_received.constData(), delivered);
-    m_received.remove(0, delivered);
-    return delivered;
+    return m_gathering.take(buffer, wanted);
 }
 
 std::optional<std::uint32_t> SerialCable::write(const std::uint8_t* bytes, std::uint32_t size)

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "AnswerCompleteness.h"
+#include "AnswerGathering.h"
+#include "ArrivingBytes.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QSerialPort>
@@ -11,10 +15,10 @@
 namespace k5t {
 
 // One open USB-serial port, behaving towards the program as an FTDI cable does: received bytes are
-// offered only once the line has been quiet for longer than the port's driver can hold bytes back,
-// so an answer the device sends in one burst is read in one poll even when the chip hands it over
-// in several packets.
-class SerialCable {
+// offered once they form a whole answer, or once the line has been quiet for longer than the port's
+// driver can hold bytes back, so an answer the device sends in one burst is read in one poll even
+// when the chip hands it over in several packets.
+class SerialCable final : private ArrivingBytes {
 public:
     // `sysfsRoot` is where the kernel's device attributes are read, the latency timer among them.
     explicit SerialCable(QString sysfsRoot = QStringLiteral("/sys"));
@@ -26,6 +30,7 @@ public:
     [[nodiscard]] bool setFlowControl(std::uint16_t flowControl);
     [[nodiscard]] bool setLatencyTimer(std::uint8_t ms);
     void setTimeouts(std::uint32_t readTimeoutMs, std::uint32_t writeTimeoutMs);
+    void setAnswerCompleteness(AnswerCompleteness isComplete);
 
     // Bytes ready to be read, or nothing when the port has failed.
     [[nodiscard]] std::optional<std::uint32_t> bytesWaiting();
@@ -33,9 +38,9 @@ public:
     [[nodiscard]] std::optional<std::uint32_t> write(const std::uint8_t* bytes, std::uint32_t size);
 
 private:
-    [[nodiscard]] bool pullArrivedBytes(int waitMs);
-    [[nodiscard]] bool lineIsQuiet() const;
-    [[nodiscard]] std::int64_t quietNs() const;
+    [[nodiscard]] std::optional<QByteArray> arrived(std::int64_t waitNs) override;
+    [[nodiscard]] std::int64_t nowNs() const override { return m_clock.nsecsElapsed(); }
+    void updateQuietTime();
     void waitForInput(std::int64_t ns);
     [[nodiscard]] bool portFailed() const;
 
@@ -43,8 +48,8 @@ private:
     QString m_sysfsRoot;
     QString m_portPath;
     std::optional<int> m_latencyTimerMs;  // none on a port whose driver keeps no such timer
-    QByteArray m_received;                // arrived, not yet read
-    QElapsedTimer m_sinceLastByte;
+    QElapsedTimer m_clock;
+    AnswerGathering m_gathering{*this};
     std::uint32_t m_baudRate = 9600;
     std::uint32_t m_readTimeoutMs = 0;
     std::uint32_t m_writeTimeoutMs = 0;

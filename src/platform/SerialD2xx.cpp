@@ -161,4 +161,10 @@ FtStatus SerialD2xx::FT_Close(FtHandle handle)
     return m_cables.erase(static_cast<std::uintptr_t>(handle)) > 0 ? FtOk : FtInvalidHandle;
 }
 
+void SerialD2xx::setAnswerCompleteness(FtHandle handle, AnswerCompleteness isComplete)
+{
+    if (SerialCable* port = cable(handle))
+        port->setAnswerCompleteness(std::move(isComplete));
+}
+
 }  // namespace k5t

@@ -43,6 +43,7 @@ public:
     [[nodiscard]] FtStatus FT_Write(FtHandle handle, const void* buffer, std::uint32_t bytesToWrite,
                                     std::uint32_t& bytesWritten) override;
     FtStatus FT_Close(FtHandle handle) override;
+    void setAnswerCompleteness(FtHandle handle, AnswerCompleteness isComplete) override;
 
 private:
     [[nodiscard]] std::vector<FtdiPort> currentPorts() const;

@@ -1,5 +1,7 @@
 #include "SerializedD2xx.h"
 
+#include <utility>
+
 namespace k5t {
 
 FtStatus SerializedD2xx::FT_CreateDeviceInfoList(std::uint32_t& count)
@@ -78,6 +80,12 @@ FtStatus SerializedD2xx::FT_Close(FtHandle handle)
 {
     const std::lock_guard guard(m_mutex);
     return m_driver.FT_Close(handle);
+}
+
+void SerializedD2xx::setAnswerCompleteness(FtHandle handle, AnswerCompleteness isComplete)
+{
+    const std::lock_guard guard(m_mutex);
+    m_driver.setAnswerCompleteness(handle, std::move(isComplete));
 }
 
 }  // namespace k5t

@@ -22,6 +22,8 @@ const QString kWriteAnswer = QStringLiteral("write-answer");
 const QString kQuiet = QStringLiteral("quiet");
 const QString kLoops = QStringLiteral("loops");
 const QString kTouchKey = QStringLiteral("touch-key");
+const QString kLatencyTimer = QStringLiteral("latency-timer");
+const QString kSplitEvery = QStringLiteral("split-every");
 
 constexpr qint64 kLargestServedImage = 4096;
 
@@ -116,6 +118,14 @@ void addEmulatorOptions(QCommandLineParser& parser)
                       QStringLiteral("Ключ, поднесённый к считывателю УОО: 16 шестнадцатеричных "
                                      "цифр, байты в порядке выдачи считывателем."),
                       QStringLiteral("HEX")});
+    parser.addOption({kLatencyTimer,
+                      QStringLiteral("Отдавать ответы пакетами, как микросхема FTDI: по тактам "
+                                     "таймера задержки в МС миллисекунд (1-255; 0 — сразу)."),
+                      QStringLiteral("МС"), QStringLiteral("0")});
+    parser.addOption({kSplitEvery,
+                      QStringLiteral("С таймером задержки: каждый N-й ответ разрезать тактом "
+                                     "на два пакета (0 — не резать)."),
+                      QStringLiteral("N"), QStringLiteral("0")});
 }
 
 std::optional<EmulatorOptions> readEmulatorOptions(const QCommandLineParser& parser, QString& error)
@@ -162,6 +172,16 @@ std::optional<EmulatorOptions> readEmulatorOptions(const QCommandLineParser& par
         return std::nullopt;
     }
     options.loopOhms = *loops;
+    options.latencyTimerMs = parser.value(kLatencyTimer).toInt(&ok);
+    if (!ok || options.latencyTimerMs < 0 || options.latencyTimerMs > 255) {
+        error = QStringLiteral("Таймер задержки задаётся числом от 0 до 255.");
+        return std::nullopt;
+    }
+    options.splitEvery = parser.value(kSplitEvery).toInt(&ok);
+    if (!ok || options.splitEvery < 0) {
+        error = QStringLiteral("Разрезаемый ответ задаётся числом от 0.");
+        return std::nullopt;
+    }
     if (parser.isSet(kTouchKey)) {
         options.waitingKey = parseKey(parser.value(kTouchKey));
         if (!options.waitingKey) {

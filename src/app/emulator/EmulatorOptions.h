@@ -21,6 +21,10 @@ struct EmulatorOptions {
     ProgrammingFault fault = ProgrammingFault::None;
     ProgrammingDevice::WriteAnswer writeAnswer = ProgrammingDevice::WriteAnswer::ReadyNext;
     bool quiet = false;
+    // The chip between the device and the host: answers go out at the ticks of its latency timer
+    // (0: at once), every splitEvery-th of them cut in two (0: none).
+    int latencyTimerMs = 0;
+    int splitEvery = 0;
     // The running device's side: its two loops, and a key waiting in its reader from the start.
     std::array<std::uint16_t, 2> loopOhms{4700, 4700};
     std::optional<std::array<std::uint8_t, 8>> waitingKey;

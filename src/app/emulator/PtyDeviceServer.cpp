@@ -36,7 +36,8 @@ PtyDeviceServer::PtyDeviceServer(const EmulatorOptions& options)
     : m_device(m_clock),
       m_control(m_clock),
       m_cable(m_control, m_device),
-      m_saveWrittenTo(options.saveWrittenTo)
+      m_saveWrittenTo(options.saveWrittenTo),
+      m_quiet(options.quiet)
 {
     m_device.setFault(options.fault);
     m_device.setWriteAnswer(options.writeAnswer);
@@ -52,6 +53,10 @@ PtyDeviceServer::PtyDeviceServer(const EmulatorOptions& options)
         m_control.setRequestObserver([](const ControlRequest& r) {
             printLine(QStringLiteral("<- команда %1").arg(r.code));
         });
+    if (options.latencyTimerMs > 0)
+        m_chip = std::make_unique<FtdiChipPackets>(m_cable, m_clock, options.latencyTimerMs,
+                                                   options.splitEvery);
+    m_port = m_chip ? static_cast<EmulatedDevice*>(m_chip.get()) : &m_cable;
     m_answerTimer.setSingleShot(true);
     m_answerTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_answerTimer, &QTimer::timeout, this, &PtyDeviceServer::sendDueAnswers);
@@ -75,7 +80,7 @@ void PtyDeviceServer::logRequest(const ProgrammingRequest& request) const
 void PtyDeviceServer::hostWrote()
 {
     const QByteArray bytes = m_pty.readAvailable();
-    m_cable.receive(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+    m_port->receive(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                               static_cast<std::size_t>(bytes.size())));
     saveNewlyWrittenImage();
     if (m_device.isGone()) {
@@ -89,10 +94,11 @@ void PtyDeviceServer::sendDueAnswers()
 {
     if (!m_pty.isOpen())
         return;
-    const QByteArray due = m_cable.takeReady(m_cable.bytesReady());
+    const QByteArray due = m_port->takeReady(m_port->bytesReady());
     if (!due.isEmpty() && !m_pty.writeAll(due))
         printLine(QStringLiteral("Не удалось передать ответ."));
-    if (const auto next = m_cable.nextAnswerAtMs())
+    logSplitAnswers();
+    if (const auto next = m_port->nextAnswerAtMs())
         m_answerTimer.start(static_cast<int>(std::max<std::int64_t>(0, *next - m_clock.tickMs())));
 }
 
@@ -109,6 +115,14 @@ void PtyDeviceServer::saveNewlyWrittenImage()
         || !file.commit())
         printLine(QStringLiteral("Не удалось сохранить образ в %1: %2")
                       .arg(m_saveWrittenTo, file.errorString()));
+}
+
+void PtyDeviceServer::logSplitAnswers()
+{
+    if (!m_chip || m_quiet || m_chip->answersSplit() == m_loggedSplits)
+        return;
+    m_loggedSplits = m_chip->answersSplit();
+    printLine(QStringLiteral("-> ответ разрезан на два пакета (всего %1)").arg(m_loggedSplits));
 }
 
 void PtyDeviceServer::closeVanishedPort()

@@ -3,6 +3,7 @@
 #include "EmulatorOptions.h"
 #include "PseudoTerminal.h"
 #include "emulator/ControlAndProgrammingDevice.h"
+#include "emulator/FtdiChipPackets.h"
 #include "emulator/ProgrammingDevice.h"
 #include "platform/Clock.h"
 
@@ -29,17 +30,22 @@ private:
     void sendDueAnswers();
     void saveNewlyWrittenImage();
     void closeVanishedPort();
+    void logSplitAnswers();
     void logRequest(const ProgrammingRequest& request) const;
 
     RealClock m_clock;
     ProgrammingDevice m_device;
     ControlDevice m_control;              // the same device's control protocol, on the same port
-    ControlAndProgrammingDevice m_cable;  // what the port talks to: both protocols
+    ControlAndProgrammingDevice m_cable;  // both protocols
+    std::unique_ptr<FtdiChipPackets> m_chip;
+    EmulatedDevice* m_port = nullptr;  // what the port talks to: the device, or the chip before it
     PseudoTerminal m_pty;
     std::unique_ptr<QSocketNotifier> m_readable;
     QTimer m_answerTimer;
     QString m_saveWrittenTo;
     int m_savedWrites = 0;
+    int m_loggedSplits = 0;
+    bool m_quiet = false;
 };
 
 }  // namespace k5t
