@@ -5,11 +5,6 @@
 
 #include <QTest>
 
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
-
 using namespace k5t;
 using namespace k5t::test;
 
@@ -45,27 +40,28 @@ void stopAt(LinkFixture& fixture, FTDI_Controller& link, HostMessageKind kind, i
         });
 }
 
-// On the virtual clock a link that never hears what it waits for loops through virtual time for
-// ever; stopped after a few real seconds, such a fault fails its test instead of hanging it.
-ExchangeResult startWithinSeconds(FTDI_Controller& link, int seconds)
-{
-    std::mutex lock;
-    std::condition_variable ended;
-    bool finished = false;
-    std::thread watchdog([&] {
-        std::unique_lock<std::mutex> guard(lock);
-        if (!ended.wait_for(guard, std::chrono::seconds(seconds), [&] { return finished; }))
-            link.Stop();
-    });
-    const ExchangeResult result = link.Start();
+// Virtual time that stops the link once it has run longer than any exchange that passes: a link
+// that misses the fault it should see keeps knocking or polling in virtual time, and is stopped
+// within milliseconds instead of running until ctest gives up on it.
+class StoppingClock final : public Clock {
+public:
+    StoppingClock(VirtualClock& time, std::int64_t limitMs) : m_time(time), m_limitMs(limitMs) {}
+
+    void stopsAtItsLimit(FTDI_Controller& link) { m_link = &link; }
+    [[nodiscard]] QDateTime now() const override { return m_time.now(); }
+    [[nodiscard]] std::int64_t tickMs() const override { return m_time.tickMs(); }
+    void sleepMs(int ms) override
     {
-        const std::lock_guard<std::mutex> guard(lock);
-        finished = true;
+        m_time.sleepMs(ms);
+        if (m_link != nullptr && m_time.tickMs() > m_limitMs)
+            m_link->Stop();
     }
-    ended.notify_one();
-    watchdog.join();
-    return result;
-}
+
+private:
+    VirtualClock& m_time;
+    const std::int64_t m_limitMs;
+    FTDI_Controller* m_link = nullptr;
+};
 
 }  // namespace
 
@@ -379,11 +375,13 @@ void LinkProtocolTest::shortWriteIsALinkError()
         if (r.kind == limitAfter)
             fixture.driver.limitWrites(3);
     });
+    StoppingClock clock(fixture.clock, 60'000);
     std::unique_ptr<FTDI_Controller> link =
-        reading ? std::make_unique<FTDI_ReadCtrl>(fixture.driver, fixture.clock)
-                : std::make_unique<FTDI_Controller>(fixture.driver, fixture.clock);
+        reading ? std::make_unique<FTDI_ReadCtrl>(fixture.driver, clock)
+                : std::make_unique<FTDI_Controller>(fixture.driver, clock);
+    clock.stopsAtItsLimit(*link);
     QCOMPARE(link->OpenCable(bytesOf(patternBytes(387))), OPEN_OK);
-    QCOMPARE(startWithinSeconds(*link, 10), EXCHANGE_LINK_ERROR);
+    QCOMPARE(link->Start(), EXCHANGE_LINK_ERROR);
     QCOMPARE(fixture.driver.callCount(EmulatedD2xx::Call::Write), writes);
 }
 
