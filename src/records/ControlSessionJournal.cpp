@@ -15,6 +15,13 @@ QVariant optionalMs(const std::optional<qint64>& ms)
     return ms ? QVariant(*ms) : QVariant(QMetaType(QMetaType::LongLong));
 }
 
+// A text never set is a null QString, which would bind as SQL NULL where the columns want text: a
+// card without number or name is stored with empty ones.
+QString textOrEmpty(const QString& text)
+{
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
 bool insertSession(QSqlQuery& query, const ControlSession& session)
 {
     query.prepare(QStringLiteral(
@@ -25,9 +32,9 @@ bool insertSession(QSqlQuery& query, const ControlSession& session)
     query.addBindValue(session.startedAtMs);
     query.addBindValue(session.endedAtMs);
     query.addBindValue(session.row);
-    query.addBindValue(session.cardNumber);
+    query.addBindValue(textOrEmpty(session.cardNumber));
     query.addBindValue(qint64{session.deviceCode});
-    query.addBindValue(session.objectName);
+    query.addBindValue(textOrEmpty(session.objectName));
     query.addBindValue(session.answers);
     return query.exec();
 }
@@ -92,7 +99,7 @@ bool insertDetails(QSqlQuery& query, const ControlSession& session)
                          QStringLiteral("INSERT INTO control_link_problems (session_id, text, "
                                         "timeout, count) VALUES (?, ?, ?, ?)"),
                          id, session.problems, [&](const LinkProblem& problem) {
-                             query.addBindValue(problem.text);
+                             query.addBindValue(textOrEmpty(problem.text));
                              query.addBindValue(problem.timeout ? 1 : 0);
                              query.addBindValue(problem.count);
                          });

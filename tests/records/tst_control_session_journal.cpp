@@ -88,6 +88,36 @@ private slots:
         compareSessions(*read, session);
     }
 
+    void aCheckOfACardWithoutNumberOrName_data()
+    {
+        QTest::addColumn<QString>("cardNumber");
+        QTest::addColumn<QString>("objectName");
+        QTest::newRow("no number") << QString() << QStringLiteral("Склад");
+        QTest::newRow("no name") << QStringLiteral("К-1") << QString();
+        QTest::newRow("neither") << QString() << QString();
+    }
+
+    // A card fresh from the template has neither yet; its check is kept all the same.
+    void aCheckOfACardWithoutNumberOrName()
+    {
+        QFETCH(QString, cardNumber);
+        QFETCH(QString, objectName);
+        QTemporaryDir dir;
+        RecordsDatabase records(dir.filePath(QStringLiteral("journal.sqlite")));
+        ControlSessionJournal journal(records);
+        ControlSession session = sampleSession(4711, 3, 1'760'000'000'000);
+        session.cardNumber = cardNumber;
+        session.objectName = objectName;
+        session.problems.front().text = QString();
+        QVERIFY2(journal.add(session), qPrintable(records.problem()));
+        const auto read = journal.latestOfDevice(4711, 3);
+        QVERIFY(read);
+        QCOMPARE(read->cardNumber, cardNumber.isNull() ? QStringLiteral("") : cardNumber);
+        QCOMPARE(read->objectName, objectName.isNull() ? QStringLiteral("") : objectName);
+        QCOMPARE(read->problems.front().text, QStringLiteral(""));
+        QCOMPARE(read->loops.size(), session.loops.size());
+    }
+
     // The newest check of the device, whichever row it was made from; another device's checks and
     // a card whose code is still 0 do not mix.
     void theNewestCheckOfTheDevice()
