@@ -20,6 +20,14 @@ inline const QString UnknownFirmware =
 inline const QString ProgrammingSucceeded = QStringLiteral(
     "Программирование произведено успешно!\n\nВыключите УОО и снимите перемычку "
     "программирования.\nНа ПЦН удалите и снова поставьте УОО на обслуживание!");
+// The device took the card but the card file could not be written: the file still shows the
+// card as it was before, and only programming it again after the disk is put right makes the two
+// agree.
+inline const QString ProgrammedButNotSaved = QStringLiteral(
+    "УОО запрограммирован, но база карточек НЕ ЗАПИСАНА на диск: в файле базы эта карточка не "
+    "отмечена как запрограммированная.\n\nОсвободите место на диске или проверьте права на запись "
+    "в папку базы, затем запрограммируйте УОО этой карточкой ещё раз, чтобы база и УОО "
+    "совпадали.");
 inline const QString ProgrammingStopped = QStringLiteral(
     "Программирование ОСТАНОВЛЕНО! УОО K5T остался не запрограммированным.\n\nПроверьте, что "
     "перемычка программирования установлена,а 1-й вывод кабеля FTDI соответствует 1-му контакту "

@@ -77,10 +77,15 @@ ExchangeResult FTDI_Controller::transferImage(bool frameWaiting)
     std::size_t size = buildFrameAt(position, frame);
     int silence = 0;
     expect({Keyword::Next, Keyword::Ok, Keyword::Error});
-    while (isRunning()) {
+    // Once the end frame is out the device may already hold the image: its answer, not a stop,
+    // decides the outcome, so that a card the device took is still stamped. The silence limit
+    // still bounds the wait.
+    bool endFrameSent = false;
+    while (isRunning() || endFrameSent) {
         if (frameWaiting) {
             if (!sendWhole(std::span(frame).first(size + Frame::Overhead)))
                 return EXCHANGE_LINK_ERROR;
+            endFrameSent = size == 0;
             position += Frame::LargestSent;
             frameWaiting = false;
             silence = 0;

@@ -2,8 +2,11 @@
 #include "common/RecordingMessageSink.h"
 #include "data/CardDatabase.h"
 #include "data/Crc16.h"
+#include "platform/FtdiPortListing.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -113,6 +116,8 @@ private slots:
         QTest::newRow("image without --out") << QStringList{"image", "1"} << 2 << "--out";
         QTest::newRow("unknown command") << QStringList{"frobnicate"} << 2 << "frobnicate";
         QTest::newRow("no command") << QStringList{} << 2 << "Не указана команда";
+        QTest::newRow("cables with an argument")
+            << QStringList{"cables", "x"} << 2 << "cables не принимает аргументов.";
         QTest::newRow("garbage image")
             << QStringList{"decode", "GARBAGE"} << 1 << "Получены неверные данные от УОО.";
         QTest::newRow("missing image")
@@ -135,13 +140,68 @@ private slots:
         QVERIFY2(run.err.contains(error), qPrintable(run.err));
     }
 
+    // The cables of this machine as its serial ports list them: a line each, serial number,
+    // description and port, or the message that there is none.
+    void cablesListsTheFtdiPorts()
+    {
+        const Run run = cli({QStringLiteral("cables")});
+        QStringList expected;
+        for (const FtdiPort& port : listFtdiPorts())
+            expected << QString::fromLatin1(port.serialNumber) + QLatin1Char('\t')
+                            + port.description + QLatin1Char('\t') + port.portPath;
+        if (expected.isEmpty()) {
+            QCOMPARE(run.exitCode, 1);
+            QCOMPARE(run.out, QString());
+            QCOMPARE(run.err, QStringLiteral("Кабель FTDI не найден.\n"));
+        } else {
+            QCOMPARE(run.exitCode, 0);
+            QCOMPARE(run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts), expected);
+        }
+    }
+
+    // A file that is no card base: every command says so, none takes it for an empty base, and
+    // the file stays as it was, with nothing beside it.
+    void garbageDatabaseIsToldAndLeftAlone_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("list") << QStringList{"list"} << QString();
+        QTest::newRow("show") << QStringList{"show", "1"} << "В строке 1 нет карточки.";
+        QTest::newRow("image") << QStringList{"image", "1", "--out", "x.img"}
+                               << "В строке 1 нет карточки.";
+    }
+    void garbageDatabaseIsToldAndLeftAlone()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        const QString garbage = dir.filePath(QStringLiteral("cards.K5T"));
+        QFile file(garbage);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QByteArray bytes(5000, '\x42');
+        file.write(bytes);
+        file.close();
+
+        const Run run = cli(arguments, garbage);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.startsWith(QStringLiteral("Не удалось прочитать файл базы карточек\n")
+                                    + QFileInfo(garbage).absoluteFilePath()),
+                 qPrintable(run.err));
+        QVERIFY2(run.err.contains(error), qPrintable(run.err));
+        QCOMPARE(run.out, QString());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), bytes);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"cards.K5T"});
+    }
+
 private:
-    Run cli(const QStringList& arguments)
+    Run cli(const QStringList& arguments, const QString& database = {})
     {
         QProcess process;
         process.setWorkingDirectory(m_dir.path());
-        process.start(QStringLiteral(K5T_BIN_DIR "/k5t-cli"),
-                      QStringList{QStringLiteral("--db"), m_db} + arguments);
+        process.start(
+            QStringLiteral(K5T_BIN_DIR "/k5t-cli"),
+            QStringList{QStringLiteral("--db"), database.isEmpty() ? m_db : database} + arguments);
         if (!process.waitForFinished(30000))
             return {};
         return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),

@@ -143,7 +143,7 @@ class CommissioningWindowTest : public QObject {
 
 private slots:
     // The pane goes beside the window's own controls: none of them moves or shrinks.
-    void theSpecifiedControlsStayWhereTheyAre()
+    void theWindowsOwnControlsKeepTheirPlaces()
     {
         VirtualClock clock;
         ControlDevice device(clock);

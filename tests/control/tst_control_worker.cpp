@@ -3,7 +3,12 @@
 #include "control/FTDI_OstvanCtrl.h"
 #include "control/LinkError.h"
 
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTest>
+
+#include <atomic>
+#include <thread>
 
 using namespace k5t;
 using namespace k5t::test;
@@ -49,6 +54,29 @@ struct Bench {
         link.StartLink();
         link.runLinkStep();  // opens the cable
     }
+};
+
+// Virtual time whose first sleep waits until the test lets it go.
+class FirstSleepHeldClock final : public Clock {
+public:
+    [[nodiscard]] QDateTime now() const override { return m_time.now(); }
+    [[nodiscard]] std::int64_t tickMs() const override { return m_time.tickMs(); }
+    void sleepMs(int ms) override
+    {
+        if (!m_heldOnce.exchange(true)) {
+            m_reached.release();
+            m_gate.acquire();
+        }
+        m_time.sleepMs(ms);
+    }
+    [[nodiscard]] bool waitUntilHeld() { return m_reached.tryAcquire(1, 20'000); }
+    void release() { m_gate.release(); }
+
+private:
+    VirtualClock m_time;
+    std::atomic<bool> m_heldOnce{false};
+    QSemaphore m_reached;
+    QSemaphore m_gate;
 };
 
 Bytes stateFor(std::uint8_t outputs)
@@ -376,17 +404,28 @@ private slots:
         QCOMPARE(clock.tickMs(), stoppedAt);
     }
 
+    // With no cable the worker waits 3 s between tries; going away, it must not sit out the rest
+    // of that wait: the step under way is the last.
     void workerDestroyedWhileOpeningEndsPromptly()
     {
         VirtualClock cableClock;
         FakeControlCable cable(cableClock);
         cable.attached = false;
-        RealClock clock;
+        FirstSleepHeldClock clock;
         auto worker = std::make_unique<FTDI_OstvanCtrl>(cable, clock);
+        const auto letGoOnFailure = qScopeGuard([&clock] { clock.release(); });
         worker->StartLink();
-        QTest::qWait(20);
-        worker.reset();  // joins within one 100 ms step of the retry pause
-        QCOMPARE(cable.opens, 0);
+        QVERIFY(clock.waitUntilHeld());  // in the first step of the wait after a failed open
+        const std::int64_t stoppedAt = clock.tickMs();
+        const FTDI_OstvanCtrl* going = worker.get();
+        std::thread releaser([&clock, going] {
+            while (going->IsLinkRunning())  // until the destructor has asked the link to stop
+                std::this_thread::yield();
+            clock.release();
+        });
+        worker.reset();
+        releaser.join();
+        QCOMPARE(clock.tickMs() - stoppedAt, std::int64_t{100});
     }
 };
 

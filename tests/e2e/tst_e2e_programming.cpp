@@ -1,5 +1,6 @@
 #include "../data/CardFixtures.h"
 #include "EmulatorProcess.h"
+#include "common/FileSizeLimit.h"
 #include "common/RecordingMessageSink.h"
 #include "data/CardDatabase.h"
 #include "data/Crc16.h"
@@ -40,6 +41,7 @@ private slots:
     void failedProgrammingLeavesTheDatabaseUntouched_data();
     void failedProgrammingLeavesTheDatabaseUntouched();
     void interruptStopsTheSequence();
+    void cardTheFileCannotRecordIsToldPlainly();
 
 private:
     Run cli(const QStringList& arguments);
@@ -147,6 +149,34 @@ void E2eProgrammingTest::interruptStopsTheSequence()
     QCOMPARE(program.exitCode(), 130);
     QVERIFY(QString::fromUtf8(program.readAllStandardError())
                 .startsWith(QStringLiteral("Программирование ОСТАНОВЛЕНО!")));
+    QCOMPARE(fileBytes(m_db), before);
+}
+
+// The device takes the card, the disk is full: no success is printed, the exit code says the
+// command failed, and the installer reads that the device holds the card the file does not record.
+void E2eProgrammingTest::cardTheFileCannotRecordIsToldPlainly()
+{
+    const QString written = m_dir->filePath(QStringLiteral("written.bin"));
+    Emulator emulator({QStringLiteral("--save"), written, QStringLiteral("--quiet")});
+    QVERIFY(!emulator.port().isEmpty());
+    const QByteArray before = fileBytes(m_db);
+
+    QProcess program;
+    program.setChildProcessModifier(test::limitFileSizeInChild);
+    program.start(test::kCli, {QStringLiteral("--db"), m_db, QStringLiteral("program"),
+                               QString::number(kRow), QStringLiteral("--port"), emulator.port()});
+    QVERIFY(program.waitForFinished(60000));
+    const QString err = QString::fromUtf8(program.readAllStandardError());
+    QCOMPARE(program.exitCode(), 1);
+    QCOMPARE(QString::fromUtf8(program.readAllStandardOutput()), QString());
+    QVERIFY2(err.contains(QStringLiteral("Ошибка: Ошибка записи на диск\n")), qPrintable(err));
+    QVERIFY2(err.endsWith(QStringLiteral(
+                 "УОО запрограммирован, но база карточек НЕ ЗАПИСАНА на диск: в файле базы эта "
+                 "карточка не отмечена как запрограммированная.\n\nОсвободите место на диске "
+                 "или проверьте права на запись в папку базы, затем запрограммируйте УОО этой "
+                 "карточкой ещё раз, чтобы база и УОО совпадали.\n")),
+             qPrintable(err));
+    QCOMPARE(fileBytes(written).size(), 387);
     QCOMPARE(fileBytes(m_db), before);
 }
 

@@ -2,6 +2,8 @@
 // and a stopped job that ends after a newer one has started.
 #include "JobsFixture.h"
 
+#include "common/FileSizeLimit.h"
+
 #include "data/DayDate.h"
 #include "data/Text1251.h"
 #include "link/JobTexts.h"
@@ -10,9 +12,13 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+
+#include <chrono>
+#include <thread>
 
 using namespace k5t;
 using namespace k5t::test;
@@ -37,6 +43,11 @@ const QString kProgrammingStopped = QStringLiteral(
     "установлена,а 1-й вывод кабеля FTDI соответствует 1-му контакту на "
     "плате УОО K5T. Передерните питание УОО и повторите попытку "
     "программирования.");
+const QString kProgrammedButNotSaved = QStringLiteral(
+    "УОО запрограммирован, но база карточек НЕ ЗАПИСАНА на диск: в файле базы эта карточка не "
+    "отмечена как запрограммированная.\n\nОсвободите место на диске или проверьте права на запись "
+    "в папку базы, затем запрограммируйте УОО этой карточкой ещё раз, чтобы база и УОО "
+    "совпадали.");
 
 }  // namespace
 
@@ -96,7 +107,10 @@ private slots:
     void failureTellsTheReasonAndChangesNothing();
     void emptySlotStartsNoJob();
     void stopDuringTheWriteIsToldOnce();
+    void stopAfterTheDeviceTookTheCardStillStampsIt_data();
+    void stopAfterTheDeviceTookTheCardStillStampsIt();
     void lateStoppedJobLeavesTheNewerOneAlone();
+    void cardTheFileCannotRecordIsToldPlainly();
     void searchDuringTheJobLeavesOtherCardsUnstamped();
     void progressCyclesWhileRunningAndResets();
 };
@@ -225,6 +239,80 @@ void JobsProgrammingTest::stopDuringTheWriteIsToldOnce()
     QCOMPARE(std::uint16_t{f.database->cards[0].progId}, kOldProgId);
     QCOMPARE(f.driver.openHandleCount(), 0);
     verifyIdleControls(f);
+}
+
+void JobsProgrammingTest::stopAfterTheDeviceTookTheCardStillStampsIt_data()
+{
+    QTest::addColumn<bool>("answerAwaited");
+    QTest::newRow("stop while the device's answer is awaited") << true;
+    QTest::newRow("stop while the hand-back waits") << false;
+}
+
+// The stop comes too late to keep the card out of the device, so the card must say what the
+// device holds, in the list and in the file, whatever the stop message said a moment before.
+void JobsProgrammingTest::stopAfterTheDeviceTookTheCardStillStampsIt()
+{
+    QFETCH(bool, answerAwaited);
+    JobsFixture f({{0, programmableCard()}});
+    QSemaphore endFrameTaken;
+    f.device.setRequestObserver([&f, &endFrameTaken, answerAwaited](const ProgrammingRequest& r) {
+        if (r.kind != HostMessageKind::Frame || r.frameDataLength != 0)
+            return;
+        if (answerAwaited)
+            f.clock.holdThisThread();  // at the sleep before the device's "OK" is read
+        endFrameTaken.release();
+    });
+    f.click("ProgBtn");
+    if (answerAwaited) {
+        QVERIFY(f.clock.waitForHeldThread());
+        QCOMPARE(f.device.completedWrites(), 1);
+    } else {
+        QVERIFY(endFrameTaken.tryAcquire(1, 20'000));
+        // The job reads "OK" and asks for its hand-back, which waits for this thread.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+
+    f.click("ProgBtn");
+    QCOMPARE(f.messages.lastText(), kProgrammingStopped);
+    f.clock.releaseAll();
+    QVERIFY(f.waitForJobsToEnd());
+
+    QCOMPARE(f.device.completedWrites(), 1);
+    QCOMPARE(f.messages.shown.size(), 2);
+    QCOMPARE(f.messages.lastText(), kProgrammingSucceeded);
+    const std::uint16_t written = crcAtEnd(f.device.writtenImage());
+    QCOMPARE(std::uint16_t{f.database->cards[0].progId}, written);
+    QCOMPARE(std::uint16_t{f.database->cards[0].prevProgId}, kOldProgId);
+    QVERIFY(!f.cell(1, 5).isEmpty());
+    QCOMPARE(std::uint16_t{f.storedCard(0).progId}, written);
+    verifyIdleControls(f);
+}
+
+// The device took the card, the disk is full: the user learns that the file does not record it
+// and what to do, and leaving the program writes the file once more.
+void JobsProgrammingTest::cardTheFileCannotRecordIsToldPlainly()
+{
+    JobsFixture f({{0, programmableCard()}});
+    f.window->show();
+    {
+        const FileSizeLimit fullDisk;
+        f.click("ProgBtn");
+        QVERIFY(f.waitForJobsToEnd());
+    }
+    QCOMPARE(f.device.completedWrites(), 1);
+    QStringList told;
+    for (const Message& message : f.messages.shown)
+        told << message.title + QStringLiteral(": ") + message.text;
+    QCOMPARE(told, (QStringList{QStringLiteral("Операция завершена: ") + kProgrammingSucceeded,
+                                QStringLiteral("Ошибка: Ошибка записи на диск"),
+                                QStringLiteral("Внимание: ") + kProgrammedButNotSaved}));
+    const std::uint16_t written = crcAtEnd(f.device.writtenImage());
+    QCOMPARE(std::uint16_t{f.database->cards[0].progId}, written);
+    QCOMPARE(std::uint16_t{f.storedCard(0).progId}, kOldProgId);
+
+    QVERIFY(f.window->close());  // with room on the disk again
+    QCOMPARE(std::uint16_t{f.storedCard(0).progId}, written);
+    QCOMPARE(std::uint16_t{f.storedCard(0).prevProgId}, kOldProgId);
 }
 
 void JobsProgrammingTest::lateStoppedJobLeavesTheNewerOneAlone()

@@ -30,6 +30,14 @@ const QString kProgrammingSucceeded = QStringLiteral(
     "перемычку программирования.\nНа ПЦН удалите и снова поставьте УОО на "
     "обслуживание!");
 
+// The identifier a card is stamped with: the CRC the image ends with.
+std::uint16_t imageCrc(const QByteArray& image)
+{
+    const auto low = static_cast<std::uint8_t>(image.at(image.size() - 2));
+    const auto high = static_cast<std::uint8_t>(image.at(image.size() - 1));
+    return static_cast<std::uint16_t>(low | (high << 8));
+}
+
 }  // namespace
 
 class JobsWindowTest : public QObject {
@@ -290,11 +298,15 @@ void JobsWindowTest::closingDuringAJobEndsItQuietly()
     QCOMPARE(f.driver.openHandleCount(), 0);
     QTest::qWait(20);  // nothing queued by the job may run later either
     QVERIFY(f.messages.shown.isEmpty());
-    // A write that completed all the same is recorded in the card and its file, unannounced.
-    if (f.database->cards[0].progId != 0) {
+    // A write that completed all the same is recorded in the card and its file, unannounced; one
+    // stopped in time leaves the card as it was. Held mid-write, the job may be stopped before
+    // or after its end frame, whichever the close reaches first.
+    if (!heldMidTransfer && !reading)
         QCOMPARE(f.device.completedWrites(), 1);
-        QCOMPARE(std::uint16_t{f.storedCard(0).progId}, std::uint16_t{f.database->cards[0].progId});
-    }
+    const std::uint16_t expected =
+        f.device.completedWrites() == 1 ? imageCrc(f.device.writtenImage()) : 0;
+    QCOMPARE(std::uint16_t{f.database->cards[0].progId}, expected);
+    QCOMPARE(std::uint16_t{f.storedCard(0).progId}, expected);
 }
 
 QTEST_MAIN(JobsWindowTest)

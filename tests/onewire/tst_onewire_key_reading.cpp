@@ -164,6 +164,20 @@ private slots:
         QCOMPARE(reader.Read1WireBlocking(handle, read), kOneWireKeyRead);
         QCOMPARE(keyCodeFromOneWireId(read), expected);
         QCOMPARE(reader.Read1WireBlocking(handle, read), kOneWireKeyRead);
+
+        // Taken off the reader: a read now waits, as for any reader with no key on it, through
+        // many of the repeats that reported the key, until it is stopped.
+        reader.holdKey(demoKeyIdentifier(), std::chrono::milliseconds(0),
+                       std::chrono::milliseconds(1));
+        auto reading = std::async(std::launch::async, [&reader, handle] {
+            OneWireId after{};
+            return reader.Read1WireBlocking(handle, after);
+        });
+        QTRY_VERIFY(reader.readPending());
+        QTest::qWait(50);
+        QVERIFY(reader.readPending());
+        reader.StopAll1WireOperations();
+        QCOMPARE(reading.get(), kOneWireStopped);
     }
 };
 

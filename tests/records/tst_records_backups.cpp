@@ -113,6 +113,53 @@ private slots:
         }
     }
 
+    // The folder as years of work leave it: more backups than are kept, two made in one second
+    // at the edge of the newest 50, and a file of the installer's own.
+    void aBackupDropsOnlyTheBackupsNoLongerKept()
+    {
+        writeInitialFile(11);
+        const DatabaseBackups keeper(m_file, m_clock);
+        QVERIFY(QDir().mkpath(keeper.folder()));
+        const auto nameAt = [](const QDateTime& local, const QString& sequence = {}) {
+            return QStringLiteral("ProgInfo_20-%1Z%2.K5T")
+                .arg(local.toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss")), sequence);
+        };
+        const auto at = [this](int daysAgo, int minutesBeforeNoon) {
+            return QDateTime(m_clock.now().date().addDays(-daysAgo), QTime(12, 0))
+                .addSecs(-60 * minutesBeforeNoon);
+        };
+        QStringList newestFirst;  // what the folder holds besides the new copy
+        for (int i = 0; i < 48; ++i)
+            newestFirst << nameAt(at(1, i));
+        // The 50th and 51st newest with the copy: the "-2" one is the later of the two.
+        newestFirst << nameAt(at(2, 0), QStringLiteral("-2")) << nameAt(at(2, 0));
+        for (int i = 1; i < 5; ++i)
+            newestFirst << nameAt(at(2, i));
+        for (int i = 0; i < 3; ++i)
+            newestFirst << nameAt(at(3, i));
+        for (int i = 0; i < 2; ++i)
+            newestFirst << nameAt(at(40, i));
+        const QString foreign = nameAt(at(400, 0)) + QStringLiteral(".old");
+        for (const QString& name : newestFirst + QStringList{foreign}) {
+            QFile file(QDir(keeper.folder()).filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(name.toLatin1());
+        }
+
+        const BackupOutcome outcome = DatabaseBackups(m_file, m_clock).backUp();
+        QVERIFY(outcome.kind == BackupOutcome::Kind::Made);
+
+        // The newest 50 (the copy and 49 of the others), then the newest of three days ago; the
+        // day before it is among the 50 already, and 40 days ago is past the recent days.
+        const QStringList kept = newestFirst.mid(0, 49) << newestFirst.at(54);
+        QStringList expected = QStringList{outcome.name, foreign} + kept;
+        QStringList left = QDir(keeper.folder()).entryList(QDir::Files);
+        expected.sort();
+        left.sort();
+        QCOMPARE(left, expected);
+        QCOMPARE(readFile(keeper.pathOf(*keeper.find(outcome.name))), readFile(m_file));
+    }
+
     void aRunBacksUpOnceBeforeItsFirstWrite()
     {
         writeInitialFile(11);
@@ -245,7 +292,8 @@ private slots:
         QFile notes(QDir(keeper.folder()).filePath(QStringLiteral("notes.txt")));
         QVERIFY(notes.open(QIODevice::WriteOnly));
         notes.close();
-        name = name.arg(keeper.list().front().name);
+        if (name.contains(QLatin1String("%1")))
+            name = name.arg(keeper.list().front().name);
         const QByteArray current = readFile(m_file);
 
         const RestoreOutcome outcome = restoreBackup(keeper, name);

@@ -342,33 +342,42 @@ private slots:
     {
         QStringList problems;
         std::mutex problemsMutex;
-        JournalWriter writer(
-            m_path,
-            [&](const QString& problem) {
-                const std::lock_guard lock(problemsMutex);
-                problems.append(problem);
-            },
-            kWriterBusyTimeoutMs);
-        writer.add(sampleEntry(1, 5, JournalOutcome::Ok));
-        QVERIFY(writer.waitUntilWritten(10'000));
-
-        // Held by another program: add() returns at once, the entry waits on the writer's thread
-        // for the busy timeout and is then given up and reported.
-        RawConnection other(m_path);
-        QVERIFY(other.exec(QStringLiteral("BEGIN IMMEDIATE")));
-        writer.add(sampleEntry(2, 6, JournalOutcome::Failed));
-        QVERIFY(!writer.waitUntilWritten(0));
-        QVERIFY(writer.waitUntilWritten(10'000));
-        QVERIFY(other.exec(QStringLiteral("COMMIT")));
         {
-            const std::lock_guard lock(problemsMutex);
-            QCOMPARE(problems.size(), 1);
-            QVERIFY(problems.first().contains(QStringLiteral("занят другой программой")));
-        }
+            JournalWriter writer(
+                m_path,
+                [&](const QString& problem) {
+                    const std::lock_guard lock(problemsMutex);
+                    problems.append(problem);
+                },
+                kWriterBusyTimeoutMs);
+            writer.add(sampleEntry(1, 5, JournalOutcome::Ok));
+            QVERIFY(writer.waitUntilWritten(10'000));
 
-        // What is queued when the writer goes is written before its thread ends.
-        writer.add(sampleEntry(3, 7, JournalOutcome::Stopped));
-        writer.add(sampleEntry(4, 8, JournalOutcome::Ok));
+            // Held by another program: add() returns at once, the entry waits on the writer's
+            // thread for the busy timeout and is then given up and reported.
+            RawConnection other(m_path);
+            QVERIFY(other.exec(QStringLiteral("BEGIN IMMEDIATE")));
+            writer.add(sampleEntry(2, 6, JournalOutcome::Failed));
+            QVERIFY(!writer.waitUntilWritten(0));
+            QVERIFY(writer.waitUntilWritten(10'000));
+            QVERIFY(other.exec(QStringLiteral("COMMIT")));
+            {
+                const std::lock_guard lock(problemsMutex);
+                QCOMPARE(problems.size(), 1);
+                QVERIFY(problems.first().contains(QStringLiteral("занят другой программой")));
+            }
+
+            // The writer goes on after an entry it gave up, and writes what is queued when it
+            // goes before its thread ends.
+            writer.add(sampleEntry(3, 7, JournalOutcome::Stopped));
+            writer.add(sampleEntry(4, 8, JournalOutcome::Ok));
+        }
+        RecordsDatabase records(m_path);
+        QList<int> rows;
+        for (const JournalEntry& entry : ProgrammingJournal(records).entries())
+            rows << entry.row;
+        QCOMPARE(rows, (QList<int>{4, 3, 1}));  // newest first, the given-up one missing
+        QCOMPARE(problems.size(), 1);
     }
 
     void theWriterWroteWhatWasQueuedAtItsEnd()

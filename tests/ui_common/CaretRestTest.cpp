@@ -52,12 +52,15 @@ void CaretRestTest::inputKeepsItFromResting()
     QLineEdit box;
     box.show();
     QVERIFY(QTest::qWaitForWindowExposed(&box));
-    CaretRest rest(300);
-    for (int i = 0; i < 6; ++i) {
+    // Keys 100 ms apart for well past the quiet time: each must have put the rest off before the
+    // next one comes, since a key would wake a caret that had come to rest.
+    CaretRest rest(400);
+    for (int i = 0; i < 10; ++i) {
         QTest::qWait(100);
+        QVERIFY2(!rest.resting(), qPrintable(QStringLiteral("before key %1").arg(i + 1)));
         QTest::keyClick(&box, Qt::Key_B);
-        QVERIFY(!rest.resting());
     }
+    QVERIFY(!rest.resting());
     QCOMPARE(QApplication::cursorFlashTime(), 1000);
 }
 

@@ -37,7 +37,9 @@ int listCommand(CliContext& context)
         if (isCardUsed(database.cards[slot]))
             printLine(listLine(rowOfSlot(static_cast<int>(slot)), database.cards[slot]));
     }
-    return ExitOk;
+    // The list of a file that could not be read is not the whole base; a script must not take
+    // it for one.
+    return database.unreadableFile() ? ExitFailure : ExitOk;
 }
 
 int showCommand(CliContext& context)

@@ -124,11 +124,14 @@ int programCommand(CliContext& context)
         printError(JobText::ProgrammingStopped);
         return ExitInterrupted;
     }
+    // Success is told only once the file records it: a script must not take the card for saved.
     StderrMessageSink messages;
-    const bool saved =
-        recordProgrammedCard(context.database(), slot, job.imageCrc(), clock.now(), messages,
-                             [] { printLine(JobText::ProgrammingSucceeded); });
-    return saved ? ExitOk : ExitFailure;
+    if (!recordProgrammedCard(context.database(), slot, job.imageCrc(), clock.now(), messages)) {
+        printError(JobText::ProgrammedButNotSaved);
+        return ExitFailure;
+    }
+    printLine(JobText::ProgrammingSucceeded);
+    return ExitOk;
 }
 
 int readCommand(CliContext& context)

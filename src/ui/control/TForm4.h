@@ -38,8 +38,8 @@ public:
     [[nodiscard]] QTimer* timer1() const { return Timer1; }
     [[nodiscard]] QTimer* timer2() const { return Timer2; }
     [[nodiscard]] QTimer* keyTimer() const { return keyTMTimer; }
-    // A pane of other things beside the specified controls, on the window's right: the window
-    // grows to hold it and nothing specified moves.
+    // A pane of other things on the window's right, beside its own controls: the window grows to
+    // hold it and none of its own controls moves.
     void addPane(QWidget* pane);
 
     void FormShow();

@@ -95,8 +95,9 @@ void JobController::programmingHandBack(TProgThread& job)
     // stamped.
     if (outcome.jobSucceeded) {
         const int slot = job.slot();
-        (void)recordProgrammedCard(m_database, slot, job.imageCrc(), m_clock.now(), m_saveErrors,
-                                   [this, slot] { emit programmingSucceeded(slot); });
+        if (!recordProgrammedCard(m_database, slot, job.imageCrc(), m_clock.now(), m_saveErrors,
+                                  [this, slot] { emit programmingSucceeded(slot); }))
+            emit programmedCardNotSaved(slot);
     } else if (outcome.jobFailed && !job.stoppedByUser()) {
         emit programmingFailed(JobText::programmingFailure(outcome.failureReason));
     }

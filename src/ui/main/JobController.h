@@ -78,6 +78,9 @@ signals:
     void jobEnding();
     // The card of `slot` is stamped; the database is written right after.
     void programmingSucceeded(int slot);
+    // ... and writing it failed (the save has said why): the device holds the card, the file
+    // does not record it.
+    void programmedCardNotSaved(int slot);
     void programmingFailed(const QString& message);
     void readingSucceeded(const k5t::ReadBackRecord& record, int firmwareGeneration,
                           const QString& versionText);

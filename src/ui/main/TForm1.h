@@ -151,6 +151,7 @@ private:
     void showJobState(JobState state);
     void showJobStopped(JobState stoppedJob);
     void showProgrammingSuccess(int slot);
+    void showProgrammedCardNotSaved();
     void showReadBack(const ReadBackRecord& record, int firmwareGeneration,
                       const QString& versionText);
     void resetProgress();

@@ -75,6 +75,8 @@ void TForm1::connectJobs()
     connect(m_jobs.get(), &JobController::jobEnding, this, &TForm1::resetProgress);
     connect(m_jobs.get(), &JobController::programmingSucceeded, this,
             &TForm1::showProgrammingSuccess);
+    connect(m_jobs.get(), &JobController::programmedCardNotSaved, this,
+            &TForm1::showProgrammedCardNotSaved);
     connect(m_jobs.get(), &JobController::programmingFailed, this, [this](const QString& text) {
         m_messages.inform(JobText::TitleAttention, text, MessageIcon::Warning);
     });
@@ -182,6 +184,14 @@ void TForm1::showProgrammingSuccess(int slot)
     if (slot == m_database.currentIndex)
         refreshCurrentRow();
     m_messages.inform(JobText::TitleDone, JobText::ProgrammingSucceeded, MessageIcon::Information);
+}
+
+void TForm1::showProgrammedCardNotSaved()
+{
+    // The stamp stays in memory; leaving writes the whole base once more, a last chance for it.
+    m_databaseChanged = true;
+    m_messages.inform(JobText::TitleAttention, JobText::ProgrammedButNotSaved,
+                      MessageIcon::Warning);
 }
 
 void TForm1::showReadBack(const ReadBackRecord& record, int firmwareGeneration,
