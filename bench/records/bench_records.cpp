@@ -13,6 +13,7 @@
 #include "records/JournalWriter.h"
 #include "records/ProgrammingJournal.h"
 #include "records/RecordsDatabase.h"
+#include "records/RevisionKeeper.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,6 +23,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -202,8 +204,79 @@ void BM_BackupSkipped(benchmark::State& state)
     setRatios(state, totalMs, true);
 }
 
+double threadCpuMs()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Times what the observer it wraps adds to a save, and only that: wall time, and the CPU time of
+// the saving thread, which a machine busy with other work does not inflate.
+class TimedObserver final : public DatabaseWriteObserver {
+public:
+    explicit TimedObserver(DatabaseWriteObserver& inner) : m_inner(inner) {}
+    void beforeWrite() override
+    {
+        timed([this] { m_inner.beforeWrite(); });
+    }
+    void afterWrite(bool written) override
+    {
+        timed([&] { m_inner.afterWrite(written); });
+    }
+    double takeMs() { return std::exchange(m_ms, 0.0); }
+    double takeCpuMs() { return std::exchange(m_cpuMs, 0.0); }
+
+private:
+    template <typename Work>
+    void timed(Work work)
+    {
+        QElapsedTimer wall;
+        wall.start();
+        const double cpuStart = threadCpuMs();
+        work();
+        m_cpuMs += threadCpuMs() - cpuStart;
+        m_ms += double(wall.nsecsElapsed()) / 1e6;
+    }
+    DatabaseWriteObserver& m_inner;
+    double m_ms = 0;
+    double m_cpuMs = 0;
+};
+
+// What keeping the revision of the card a save writes adds to that save of the full database: the
+// card's version on disk read, and the new version put into the records file in a transaction of
+// its own. Target: at most 1 ms.
+void BM_RevisionKept(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    CardDatabase& database = fullDatabase(dir.filePath(QStringLiteral("ProgInfo_20.K5T")));
+    VirtualClock clock;
+    RevisionKeeper keeper(database, clock, {});
+    TimedObserver timed(keeper);
+    database.setWriteObserver(&timed);
+    NullSink sink;
+    (void)database.save(sink);
+    (void)timed.takeMs();
+    (void)timed.takeCpuMs();
+    double totalMs = 0;
+    double cpuMs = 0;
+    int round = 0;
+    for (auto _ : state) {
+        Card card = database.card(0);
+        card.deviceCode = std::uint32_t(++round);
+        database.store(0, card);
+        (void)database.save(sink);
+        totalMs += timed.takeMs();
+        cpuMs += timed.takeCpuMs();
+    }
+    database.setWriteObserver(nullptr);
+    setRatios(state, totalMs, true);
+    state.counters["cpu_ms"] = cpuMs / double(state.iterations());
+}
+
 }  // namespace
 
+BENCHMARK(BM_RevisionKept)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(60);
 BENCHMARK(BM_JournalEntry)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_JournalWriterEntry)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BackupMade)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(60);

@@ -25,4 +25,16 @@ std::vector<FieldDifference> compareWithDevice(const Card& card, const DeviceRec
     return differences;
 }
 
+std::vector<FieldDifference> compareVersions(const Card& older, const Card& newer)
+{
+    std::vector<FieldDifference> differences;
+    for (const FieldPart* part : cardFieldParts()) {
+        const FieldValue before = partValue(*part, older);
+        const FieldValue after = partValue(*part, newer);
+        if (before.raw != after.raw)
+            differences.push_back({part, before.text, after.text});
+    }
+    return differences;
+}
+
 }  // namespace k5t

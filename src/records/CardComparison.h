@@ -22,4 +22,8 @@ struct FieldDifference {
 [[nodiscard]] std::vector<FieldDifference> compareWithDevice(const Card& card,
                                                              const DeviceRecord& device);
 
+// Where two versions of a card differ, part by part in the order of the field table; `cardText`
+// reads as in `older`, `deviceText` as in `newer`.
+[[nodiscard]] std::vector<FieldDifference> compareVersions(const Card& older, const Card& newer);
+
 }  // namespace k5t

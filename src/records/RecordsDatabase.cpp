@@ -108,9 +108,11 @@ QString recordsProblemText(RecordsProblem problem, const QString& path, const QS
     return detail.isEmpty() ? text : text + QStringLiteral("\n(") + detail + QLatin1Char(')');
 }
 
-RecordsDatabase::RecordsDatabase(const QString& path, int busyTimeoutMs)
+RecordsDatabase::RecordsDatabase(const QString& path, int busyTimeoutMs,
+                                 CommitDurability durability)
     : m_path(path),
       m_busyTimeoutMs(busyTimeoutMs),
+      m_durability(durability),
       m_connectionName(uniqueConnectionName()),
       m_thread(QThread::currentThread())
 {
@@ -223,9 +225,11 @@ bool RecordsDatabase::switchToWal()
         setProblem(RecordsProblem::CannotOpen, QStringLiteral("режим WAL недоступен"));
         return false;
     }
-    // Every entry is on the disk once its transaction has ended: a crash loses at most the one
-    // being written.
-    return query.exec(QStringLiteral("PRAGMA synchronous = FULL"));
+    // OnCommit: every entry is on the disk once its transaction has ended, a crash loses at most
+    // the one being written. OnCheckpoint: WAL mode keeps the file whole whatever is lost.
+    return query.exec(m_durability == CommitDurability::OnCommit
+                          ? QStringLiteral("PRAGMA synchronous = FULL")
+                          : QStringLiteral("PRAGMA synchronous = NORMAL"));
 }
 
 bool RecordsDatabase::migrate()

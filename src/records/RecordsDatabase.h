@@ -36,13 +36,21 @@ enum class RecordsProblem {
     WriteFailed,   // the disk refused (full, read-only, input/output error)
 };
 
+// How soon a committed change is on the disk.
+enum class CommitDurability {
+    OnCommit,      // before write() returns: a crash loses at most the change being written
+    OnCheckpoint,  // at SQLite's next checkpoint: a power cut may undo the last few changes, never
+                   // more and never half of one, and a commit costs no wait for the disk
+};
+
 class RecordsDatabase {
 public:
     static constexpr int kDefaultBusyTimeoutMs = 3000;
 
     // Opens `path`, creating it when missing, and brings its layout up to date. Never throws: a
     // file that cannot be used leaves the object closed with problem() saying why.
-    explicit RecordsDatabase(const QString& path, int busyTimeoutMs = kDefaultBusyTimeoutMs);
+    explicit RecordsDatabase(const QString& path, int busyTimeoutMs = kDefaultBusyTimeoutMs,
+                             CommitDurability durability = CommitDurability::OnCommit);
     ~RecordsDatabase();
     RecordsDatabase(const RecordsDatabase&) = delete;
     RecordsDatabase& operator=(const RecordsDatabase&) = delete;
@@ -81,6 +89,7 @@ private:
 
     QString m_path;
     int m_busyTimeoutMs;
+    CommitDurability m_durability;
     QString m_connectionName;
     QSqlDatabase m_db;
     const QThread* m_thread = nullptr;

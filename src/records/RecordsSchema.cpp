@@ -88,6 +88,21 @@ MigrationStep controlSessions()
                         "(session_id)")}};
 }
 
+// Step 3: every saved version of every card, numbered per slot from 1. `card` is the 932 bytes as
+// saved; `saved_by` is the login of whoever saved it, '' for a version found in the card file that
+// no revision had recorded (saved by an older program); `saved_utc` is '' when unknown.
+MigrationStep cardRevisions()
+{
+    return {"every saved version of every card",
+            {QStringLiteral("CREATE TABLE card_revisions ("
+                            " slot INTEGER NOT NULL CHECK (slot BETWEEN 0 AND 8999),"
+                            " revision INTEGER NOT NULL CHECK (revision >= 1),"
+                            " saved_utc TEXT NOT NULL,"
+                            " saved_by TEXT NOT NULL,"
+                            " card BLOB NOT NULL CHECK (length(card) = 932),"
+                            " PRIMARY KEY (slot, revision))")}};
+}
+
 }  // namespace
 
 const std::vector<MigrationStep>& migrationSteps()
@@ -96,6 +111,7 @@ const std::vector<MigrationStep>& migrationSteps()
     static const std::vector<MigrationStep> steps{
         deviceJobJournal(),
         controlSessions(),
+        cardRevisions(),
     };
     return steps;
 }

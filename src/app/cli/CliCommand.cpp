@@ -3,10 +3,12 @@
 #include "CliOutput.h"
 #include "platform/Clock.h"
 #include "records/BackupBeforeWrite.h"
+#include "records/CardRevisions.h"
 #include "records/DatabaseBackups.h"
 #include "records/ProgrammingJournal.h"
 #include "records/RecordsDatabase.h"
 #include "records/RecordsFiles.h"
+#include "records/RevisionKeeper.h"
 
 #include <utility>
 
@@ -42,11 +44,34 @@ CardDatabase& CliContext::database()
         m_database = std::make_unique<CardDatabase>(databaseFileName());
         m_database->load();
         m_backupBeforeWrite = std::make_unique<BackupBeforeWrite>(backups(), *m_messages);
-        m_database->setWriteObserver(m_backupBeforeWrite.get());
+        m_revisionKeeper = std::make_unique<RevisionKeeper>(
+            *m_database, realClock(), [this](const QString& problem) { tellOnce(problem); },
+            m_backupBeforeWrite.get());
+        m_database->setWriteObserver(m_revisionKeeper.get());
         if (const auto& unreadable = m_database->unreadableFile())
             printError(unreadableFileMessage(*unreadable));
     }
     return *m_database;
+}
+
+CardRevisions& CliContext::revisions()
+{
+    database();
+    return m_revisionKeeper->revisions();
+}
+
+bool CliContext::revisionsUsable()
+{
+    database();
+    const RecordsDatabase& records = m_revisionKeeper->records();
+    if (!records.isOpen())
+        tellOnce(records.problem());
+    return records.isOpen();
+}
+
+bool CliContext::save()
+{
+    return database().save(*m_messages);
 }
 
 int CliContext::rowNumber(const QString& rowText) const

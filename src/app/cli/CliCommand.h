@@ -10,6 +10,8 @@
 
 namespace k5t {
 class BackupBeforeWrite;
+class CardRevisions;
+class RevisionKeeper;
 class DatabaseBackups;
 class ProgrammingJournal;
 class RecordsDatabase;
@@ -45,6 +47,14 @@ public:
     // A row number given on the command line; a malformed one is a UsageError.
     [[nodiscard]] int rowNumber(const QString& rowText) const;
 
+    // The revisions of the cards, kept in the records file beside the card file. Every save of
+    // the database keeps the revisions of the cards it writes.
+    CardRevisions& revisions();
+    // Whether the records file can be used; prints why once when it cannot.
+    bool revisionsUsable();
+    // Saves the database; false after telling why when the file could not be written.
+    bool save();
+
     // The backups of the card file; every save of the database first backs the file up once.
     DatabaseBackups& backups();
     // The journal beside the card file, or nullptr after telling why it cannot be used.
@@ -61,6 +71,7 @@ private:
     std::unique_ptr<MessageSink> m_messages;
     std::unique_ptr<DatabaseBackups> m_backups;
     std::unique_ptr<BackupBeforeWrite> m_backupBeforeWrite;
+    std::unique_ptr<RevisionKeeper> m_revisionKeeper;
     std::unique_ptr<RecordsDatabase> m_records;
     std::unique_ptr<ProgrammingJournal> m_journal;
     bool m_journalProblemTold = false;

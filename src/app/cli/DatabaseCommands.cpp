@@ -4,6 +4,7 @@
 #include "data/CardJson.h"
 #include "data/DayDate.h"
 #include "data/Text1251.h"
+#include "records/CardRevisions.h"
 
 #include <QJsonDocument>
 
@@ -45,11 +46,16 @@ int listCommand(CliContext& context)
 int showCommand(CliContext& context)
 {
     requireArgumentCount(context, 1, "Укажите номер строки: show СТРОКА.");
-    const Card* card = context.cardInRow(context.arguments.at(0));
-    if (!card)
+    const int slot = context.usedSlotInRow(context.arguments.at(0));
+    if (slot < 0)
         return ExitFailure;
-    printLine(QString::fromUtf8(QJsonDocument(cardToJson(*card)).toJson(QJsonDocument::Indented))
-                  .trimmed());
+    const Card& card = context.database().card(slot);
+    QJsonObject json = cardToJson(card);
+    // Without a records file the revision is not known; the card is shown all the same.
+    if (context.revisionsUsable())
+        json[QStringLiteral("revision")] =
+            currentRevisionNumber(context.revisions().newest(slot), card);
+    printLine(QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Indented)).trimmed());
     return ExitOk;
 }
 

@@ -7,6 +7,7 @@
 #include "KeyCommands.h"
 #include "RecordsCommands.h"
 #include "ReportCommand.h"
+#include "RevisionCommands.h"
 #include "platform/OneWireBackendChoice.h"
 
 #include <QApplication>
@@ -25,14 +26,23 @@ using Command = std::function<int(CliContext&)>;
 const std::map<QString, Command>& commands()
 {
     static const std::map<QString, Command> table{
-        {QStringLiteral("list"), listCommand},        {QStringLiteral("show"), showCommand},
-        {QStringLiteral("image"), imageCommand},      {QStringLiteral("decode"), decodeCommand},
-        {QStringLiteral("cables"), cablesCommand},    {QStringLiteral("program"), programCommand},
-        {QStringLiteral("read"), readCommand},        {QStringLiteral("keys"), keysCommand},
-        {QStringLiteral("read-key"), readKeyCommand}, {QStringLiteral("control"), controlCommand},
-        {QStringLiteral("backups"), backupsCommand},  {QStringLiteral("restore"), restoreCommand},
-        {QStringLiteral("history"), historyCommand},  {QStringLiteral("diff"), diffCommand},
+        {QStringLiteral("list"), listCommand},
+        {QStringLiteral("show"), showCommand},
+        {QStringLiteral("image"), imageCommand},
+        {QStringLiteral("decode"), decodeCommand},
+        {QStringLiteral("cables"), cablesCommand},
+        {QStringLiteral("program"), programCommand},
+        {QStringLiteral("read"), readCommand},
+        {QStringLiteral("keys"), keysCommand},
+        {QStringLiteral("read-key"), readKeyCommand},
+        {QStringLiteral("control"), controlCommand},
+        {QStringLiteral("backups"), backupsCommand},
+        {QStringLiteral("restore"), restoreCommand},
+        {QStringLiteral("history"), historyCommand},
+        {QStringLiteral("diff"), diffCommand},
         {QStringLiteral("report"), reportCommand},
+        {QStringLiteral("revisions"), revisionsCommand},
+        {QStringLiteral("revert"), revertCommand},
     };
     return table;
 }
@@ -42,7 +52,10 @@ QString commandSummary()
     return QStringLiteral(
         "Команды:\n"
         "  list                       карточки базы, по строке на карточку\n"
-        "  show СТРОКА                карточка в виде JSON\n"
+        "  show СТРОКА                карточка в виде JSON, с номером её редакции\n"
+        "  revisions СТРОКА           сохранённые редакции карточки: номер, время (UTC), кто,\n"
+        "                             изменённые поля\n"
+        "  revert СТРОКА РЕДАКЦИЯ     сохранение прежней редакции карточки как новой\n"
         "  image СТРОКА --out ФАЙЛ    образ конфигурации карточки для УОО\n"
         "  decode ФАЙЛ [--out ЗАПИСЬ] проверка и разбор образа, считанного из УОО\n"
         "  keys СТРОКА                ключи раздела 1 карточки\n"
@@ -98,7 +111,7 @@ void setUpParser(QCommandLineParser& parser)
         QStringLiteral("команда"),
         QStringLiteral("list, show, image, decode, keys, read-key, cables, "
                        "program, read, control, report, backups, "
-                       "restore, history, diff"));
+                       "restore, history, diff, revisions, revert"));
 }
 
 int usageFailure(const QCommandLineParser& parser, const QString& message)

@@ -11,9 +11,12 @@ GuiRecords::GuiRecords(CardDatabase& database, const Clock& clock, MessageServic
       m_messages(messages),
       m_backups(database.databaseFileName, clock),
       m_backupBeforeWrite(m_backups, messages),
+      m_revisionKeeper(
+          database, clock, [this](const QString& problem) { tellRevisionProblemOnce(problem); },
+          &m_backupBeforeWrite),
       m_userInterface(std::make_unique<QObject>())
 {
-    m_database.setWriteObserver(&m_backupBeforeWrite);
+    m_database.setWriteObserver(&m_revisionKeeper);
     m_journal = std::make_unique<JournalWriter>(
         journalFileName(database.databaseFileName), [this](const QString& problem) {
             QMetaObject::invokeMethod(
@@ -43,6 +46,17 @@ void GuiRecords::tellJournalProblemOnce(const QString& problem)
         return;
     m_messages.inform(QStringLiteral("Внимание"),
                       problem + QStringLiteral("\n\nРабота с УОО продолжается без журнала."),
+                      MessageIcon::Warning);
+}
+
+void GuiRecords::tellRevisionProblemOnce(const QString& problem)
+{
+    if (std::exchange(m_revisionProblemTold, true))
+        return;
+    m_messages.inform(QStringLiteral("Внимание"),
+                      problem
+                          + QStringLiteral("\n\nКарточки сохранены, но их прежние редакции в "
+                                           "журнале не сохраняются."),
                       MessageIcon::Warning);
 }
 

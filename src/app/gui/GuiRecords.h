@@ -3,6 +3,7 @@
 #include "records/BackupBeforeWrite.h"
 #include "records/DatabaseBackups.h"
 #include "records/JournalWriter.h"
+#include "records/RevisionKeeper.h"
 #include "ui/main/WindowRecords.h"
 
 #include <QObject>
@@ -16,8 +17,8 @@ class Clock;
 class MessageService;
 
 // The records the program keeps beside the card file, for the whole run: backups before the card
-// file is replaced, and the journal of device work, written on a thread of its own. A journal that
-// cannot take an entry is told once in the run.
+// file is replaced, a revision of every card each save writes, and the journal of device work,
+// written on a thread of its own. A journal that cannot take an entry is told once in the run.
 class GuiRecords {
 public:
     GuiRecords(CardDatabase& database, const Clock& clock, MessageService& messages);
@@ -30,12 +31,15 @@ public:
 
 private:
     void tellJournalProblemOnce(const QString& problem);
+    void tellRevisionProblemOnce(const QString& problem);
 
     CardDatabase& m_database;
     MessageService& m_messages;
     DatabaseBackups m_backups;
     BackupBeforeWrite m_backupBeforeWrite;
+    RevisionKeeper m_revisionKeeper;
     bool m_journalProblemTold = false;
+    bool m_revisionProblemTold = false;
     // The writer's thread reports through this user-interface object; it goes after the writer,
     // so no report can reach it while it is being destroyed.
     std::unique_ptr<QObject> m_userInterface;
