@@ -9,6 +9,7 @@
 #include "records/RecordsDatabase.h"
 #include "records/RecordsFiles.h"
 #include "records/RevisionKeeper.h"
+#include "records/ServerAddress.h"
 
 #include <utility>
 
@@ -41,6 +42,7 @@ QString CliContext::databaseFileName() const
 CardDatabase& CliContext::database()
 {
     if (!m_database) {
+        refuseServerBase();
         m_database = std::make_unique<CardDatabase>(databaseFileName());
         m_database->load();
         m_backupBeforeWrite = std::make_unique<BackupBeforeWrite>(backups(), *m_messages);
@@ -52,6 +54,21 @@ CardDatabase& CliContext::database()
             printError(unreadableFileMessage(*unreadable));
     }
     return *m_database;
+}
+
+// Until the cards themselves can be worked on in a server base, a server address must not fall
+// through to the file code, which would take it for a file name.
+void CliContext::refuseServerBase() const
+{
+    const QString name = databaseFileName();
+    if (!namesServer(name))
+        return;
+    const ServerAddressReading reading = readServerAddress(name);
+    if (!reading.address)
+        throw CommandFailure{reading.problem};
+    throw CommandFailure{
+        QStringLiteral("С базой карточек на сервере эта команда пока не "
+                       "работает; доступны db init, db import и db export.")};
 }
 
 CardRevisions& CliContext::revisions()
@@ -102,6 +119,7 @@ int CliContext::usedSlotInRow(const QString& rowText)
 
 DatabaseBackups& CliContext::backups()
 {
+    refuseServerBase();
     if (!m_backups)
         m_backups = std::make_unique<DatabaseBackups>(databaseFileName(), realClock());
     return *m_backups;

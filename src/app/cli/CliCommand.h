@@ -65,6 +65,7 @@ public:
 
 private:
     [[nodiscard]] QString databaseFileName() const;
+    void refuseServerBase() const;
     void tellOnce(const QString& problem);
 
     std::unique_ptr<CardDatabase> m_database;
@@ -79,6 +80,11 @@ private:
 
 // Thrown by a command for bad arguments: main prints the message and the usage, exit status 2.
 struct UsageError {
+    QString message;
+};
+
+// Thrown by a command that cannot go on: main prints the message, exit status 1.
+struct CommandFailure {
     QString message;
 };
 

@@ -8,6 +8,7 @@
 #include "RecordsCommands.h"
 #include "ReportCommand.h"
 #include "RevisionCommands.h"
+#include "ServerCommands.h"
 #include "platform/OneWireBackendChoice.h"
 
 #include <QApplication>
@@ -43,6 +44,7 @@ const std::map<QString, Command>& commands()
         {QStringLiteral("report"), reportCommand},
         {QStringLiteral("revisions"), revisionsCommand},
         {QStringLiteral("revert"), revertCommand},
+        {QStringLiteral("db"), dbCommand},
     };
     return table;
 }
@@ -75,7 +77,11 @@ QString commandSummary()
         "  restore ИМЯ                восстановление базы из резервной копии\n"
         "  history [СТРОКА] [--json]  журнал программирования и считывания\n"
         "  diff СТРОКА (--image ФАЙЛ | --last-written)\n"
-        "                             отличия карточки от образа или от последней записи в УОО");
+        "                             отличия карточки от образа или от последней записи в УОО\n"
+        "  db init URL                создание или обновление базы карточек на сервере\n"
+        "                             PostgreSQL (URL: postgresql://сервер[:порт]/база)\n"
+        "  db import ФАЙЛ URL         перенос файла базы карточек в новую базу на сервере\n"
+        "  db export URL ФАЙЛ         выгрузка базы с сервера в файл базы карточек");
 }
 
 void setUpParser(QCommandLineParser& parser)
@@ -86,7 +92,7 @@ void setUpParser(QCommandLineParser& parser)
     parser.addHelpOption();
     parser.addOption({QStringLiteral("db"),
                       QStringLiteral("Файл базы карточек (по умолчанию ProgInfo_20.K5T в текущем "
-                                     "каталоге)."),
+                                     "каталоге) или адрес базы на сервере PostgreSQL."),
                       QStringLiteral("ФАЙЛ")});
     parser.addOption({QStringLiteral("out"), QStringLiteral("Файл для записи результата."),
                       QStringLiteral("ФАЙЛ")});
@@ -111,7 +117,7 @@ void setUpParser(QCommandLineParser& parser)
         QStringLiteral("команда"),
         QStringLiteral("list, show, image, decode, keys, read-key, cables, "
                        "program, read, control, report, backups, "
-                       "restore, history, diff, revisions, revert"));
+                       "restore, history, diff, revisions, revert, db"));
 }
 
 int usageFailure(const QCommandLineParser& parser, const QString& message)
@@ -159,5 +165,8 @@ int main(int argc, char* argv[])
         return command->second(context);
     } catch (const UsageError& error) {
         return usageFailure(parser, error.message);
+    } catch (const CommandFailure& failure) {
+        printError(failure.message);
+        return ExitFailure;
     }
 }

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "ServerAddress.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+class QSqlError;
+
+// One connection to the server of a card base, under a name of its own; used on the thread that
+// made it only. Nothing here shows anything: callers tell the user problem(), which is in Russian
+// and holds no password (the program never has one: libpq reads it from its own places).
+namespace k5t {
+
+class ServerConnection {
+public:
+    explicit ServerConnection(const ServerAddress& address);
+    ~ServerConnection();
+    ServerConnection(const ServerConnection&) = delete;
+    ServerConnection& operator=(const ServerConnection&) = delete;
+
+    [[nodiscard]] bool isOpen() const { return m_db.isOpen(); }
+    [[nodiscard]] QSqlDatabase& database() { return m_db; }
+    [[nodiscard]] const QString& problem() const { return m_problem; }
+    // Records why a statement failed, for problem().
+    void fail(const QSqlError& error);
+    void fail(const QString& problem) { m_problem = problem; }
+
+private:
+    ServerAddress m_address;
+    QString m_name;
+    QSqlDatabase m_db;
+    QString m_problem;
+};
+
+// The Russian text for an error of the server or of the way to it.
+[[nodiscard]] QString serverProblemText(const QSqlError& error, const ServerAddress& address);
+
+}  // namespace k5t

@@ -1,0 +1,283 @@
+#include "../data/CardFixtures.h"
+#include "common/CliRun.h"
+#include "common/RecordingMessageSink.h"
+#include "data/CardDatabaseFile.h"
+#include "records/ServerAddress.h"
+#include "records/ServerConnection.h"
+#include "records/ServerSchema.h"
+#include "server/PgCluster.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace k5t;
+using test::CliRun;
+
+// k5t-cli db init, import and export against a server of the test's own, and what it says when
+// the server cannot be used.
+class ServerBaseTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void initCreatesTheBaseAndCanBeRepeated();
+    void initBringsAnOlderBaseUpToDate();
+    void exportOfAnImportIsTheSameFile();
+    void importGoesIntoAnEmptyBaseOnly();
+    void unusableServers_data();
+    void unusableServers();
+
+private:
+    QString newBase(const QString& name);
+    QString writePasswordFile(const QString& role, const QString& password);
+    CliRun cli(const QStringList& arguments, const QString& passwordFile = {})
+    {
+        return test::runCli(arguments, m_dir.path(), m_server->clientEnvironment(passwordFile));
+    }
+    QString sql(const QString& database, const QString& statement)
+    {
+        QString output;
+        if (!m_server->psql(database, statement, &output))
+            qWarning("%s", qPrintable(m_server->error()));
+        return output;
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<PgCluster> m_server;
+};
+
+void ServerBaseTest::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_server = std::make_unique<PgCluster>();
+    QVERIFY2(m_server->isRunning(), qPrintable(m_server->error()));
+    QVERIFY(m_server->createRole(QStringLiteral("ivan"), QStringLiteral("ivan-pass")));
+    QVERIFY(m_server->createRole(QStringLiteral("guest"), QStringLiteral("guest-pass")));
+}
+
+// A database made by the administrator and given its schema by db init; ivan installs.
+QString ServerBaseTest::newBase(const QString& name)
+{
+    if (!m_server->createDatabase(name))
+        return {};
+    const CliRun run = cli({QStringLiteral("db"), QStringLiteral("init"),
+                            m_server->url(name, QString::fromLatin1(PgCluster::kAdmin))});
+    if (run.exitCode != 0) {
+        qWarning("%s", qPrintable(run.err));
+        return {};
+    }
+    m_server->psql(name, QStringLiteral("GRANT k5t_installers TO ivan"));
+    return m_server->url(name, QStringLiteral("ivan"));
+}
+
+QString ServerBaseTest::writePasswordFile(const QString& role, const QString& password)
+{
+    const QString path = m_dir.filePath(QStringLiteral("pgpass-") + role);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return {};
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    file.write(QStringLiteral("*:*:*:%1:%2\n").arg(role, password).toUtf8());
+    return path;
+}
+
+void ServerBaseTest::initCreatesTheBaseAndCanBeRepeated()
+{
+    const QString url = newBase(QStringLiteral("fresh"));
+    QVERIFY(!url.isEmpty());
+    QCOMPARE(sql(QStringLiteral("fresh"), QStringLiteral("SELECT version FROM k5t.schema_version")),
+             QString::number(latestServerSchemaVersion()));
+    QCOMPARE(sql(QStringLiteral("fresh"),
+                 QStringLiteral("SELECT count(*), sum(revision), bool_or(used), "
+                                "min(octet_length(card)) FROM k5t.cards")),
+             QStringLiteral("9000|0|f|932"));
+    const CliRun again =
+        cli({QStringLiteral("db"), QStringLiteral("init"),
+             m_server->url(QStringLiteral("fresh"), QString::fromLatin1(PgCluster::kAdmin))});
+    QCOMPARE(again.exitCode, 0);
+    QCOMPARE(again.err, QString());
+    QCOMPARE(sql(QStringLiteral("fresh"), QStringLiteral("SELECT count(*) FROM k5t.cards")),
+             QStringLiteral("9000"));
+}
+
+// A base made by the first version of the schema, with a card in it, gets the revisions: the card
+// stays, and the next save of it is counted and signed by the server.
+void ServerBaseTest::initBringsAnOlderBaseUpToDate()
+{
+    QVERIFY(m_server->createDatabase(QStringLiteral("older")));
+    const QString admin =
+        m_server->url(QStringLiteral("older"), QString::fromLatin1(PgCluster::kAdmin));
+    {
+        ServerConnection connection(*readServerAddress(admin).address);
+        QVERIFY2(connection.isOpen(), qPrintable(connection.problem()));
+        QVERIFY2(migrateServerBase(connection, 1), qPrintable(connection.problem()));
+        QCOMPARE(serverSchemaVersion(connection), 1);
+    }
+    sql(QStringLiteral("older"),
+        QStringLiteral("UPDATE k5t.cards SET card = set_byte(card, 18, 77), used = true "
+                       "WHERE slot = 5"));
+    QCOMPARE(cli({QStringLiteral("db"), QStringLiteral("init"), admin}).exitCode, 0);
+    QCOMPARE(sql(QStringLiteral("older"), QStringLiteral("SELECT version FROM k5t.schema_version")),
+             QString::number(latestServerSchemaVersion()));
+    QCOMPARE(sql(QStringLiteral("older"),
+                 QStringLiteral("SELECT get_byte(card, 18), revision FROM k5t.cards "
+                                "WHERE slot = 5")),
+             QStringLiteral("77|0"));
+    sql(QStringLiteral("older"),
+        QStringLiteral("UPDATE k5t.cards SET card = set_byte(card, 18, 78), revision = 40, "
+                       "changed_by = 'someone else' WHERE slot = 5"));
+    QCOMPARE(sql(QStringLiteral("older"),
+                 QStringLiteral("SELECT revision, changed_by FROM k5t.card_revisions "
+                                "WHERE slot = 5")),
+             QStringLiteral("1|k5t_admin"));
+}
+
+void ServerBaseTest::exportOfAnImportIsTheSameFile()
+{
+    const QString url = newBase(QStringLiteral("roundtrip"));
+    QVERIFY(!url.isEmpty());
+    std::vector<Card> cards(kSlotCount);
+    cards[0] = test::sampleCard(1001, QStringLiteral("A-1"));
+    cards[4711] = test::sampleCard(4712, QStringLiteral("B-2"));
+    cards[8999] = test::sampleCard(9000, QStringLiteral("C-3"));
+    cards[17] = test::patternCard();  // not a card (no change date), but bytes a file may hold
+    cards[17].changedAt = 0;
+    const Card newCardTemplate = test::patternCard();
+    const QString original = m_dir.filePath(QStringLiteral("original.K5T"));
+    test::RecordingMessageSink messages;
+    QVERIFY(saveCardDatabase(original, cards, newCardTemplate, messages));
+
+    const QString passwords =
+        writePasswordFile(QStringLiteral("ivan"), QStringLiteral("ivan-pass"));
+    const CliRun imported =
+        cli({QStringLiteral("db"), QStringLiteral("import"), original, url}, passwords);
+    QVERIFY2(imported.exitCode == 0, qPrintable(imported.err));
+    QVERIFY2(imported.out.contains(QStringLiteral("карточек: 3")), qPrintable(imported.out));
+    const QString exported = m_dir.filePath(QStringLiteral("exported.K5T"));
+    QCOMPARE(
+        cli({QStringLiteral("db"), QStringLiteral("export"), url, exported}, passwords).exitCode,
+        0);
+    QFile a(original);
+    QFile b(exported);
+    QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    QCOMPARE(b.size(), kDatabaseFileSize);
+    QVERIFY(a.readAll() == b.readAll());
+    QCOMPARE(sql(QStringLiteral("roundtrip"),
+                 QStringLiteral("SELECT string_agg(slot || ':' || revision || ':' || changed_by, "
+                                "',' ORDER BY slot) FROM k5t.card_revisions")),
+             QStringLiteral("0:1:ivan,17:1:ivan,4711:1:ivan,8999:1:ivan"));
+}
+
+// A base that holds cards is a company's work: an import never overwrites it.
+void ServerBaseTest::importGoesIntoAnEmptyBaseOnly()
+{
+    const QString url = newBase(QStringLiteral("busy"));
+    QVERIFY(!url.isEmpty());
+    std::vector<Card> cards(kSlotCount);
+    cards[3] = test::sampleCard(4, QStringLiteral("D-4"));
+    const QString file = m_dir.filePath(QStringLiteral("busy.K5T"));
+    test::RecordingMessageSink messages;
+    QVERIFY(saveCardDatabase(file, cards, Card{}, messages));
+    const QString passwords =
+        writePasswordFile(QStringLiteral("ivan"), QStringLiteral("ivan-pass"));
+    QCOMPARE(cli({QStringLiteral("db"), QStringLiteral("import"), file, url}, passwords).exitCode,
+             0);
+    cards[3] = test::sampleCard(5, QStringLiteral("E-5"));
+    cards[6] = test::sampleCard(6, QStringLiteral("F-6"));
+    QVERIFY(saveCardDatabase(file, cards, Card{}, messages));
+    const CliRun again =
+        cli({QStringLiteral("db"), QStringLiteral("import"), file, url}, passwords);
+    QCOMPARE(again.exitCode, 1);
+    QVERIFY2(again.err.contains(QStringLiteral("не пуста")), qPrintable(again.err));
+    QCOMPARE(sql(QStringLiteral("busy"),
+                 QStringLiteral("SELECT string_agg(slot || ':' || revision || ':' || "
+                                "get_byte(card, 18), ',') FROM k5t.cards WHERE revision > 0")),
+             QStringLiteral("3:1:4"));
+    const CliRun missing = cli({QStringLiteral("db"), QStringLiteral("import"),
+                                m_dir.filePath(QStringLiteral("none.K5T")), url},
+                               passwords);
+    QCOMPARE(missing.exitCode, 1);
+    QVERIFY2(missing.err.contains(QStringLiteral("не прочитан")), qPrintable(missing.err));
+}
+
+void ServerBaseTest::unusableServers_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("role");  // whose password file the client has; "" none
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("bad scheme") << "mysql://server/cards"
+                                << ""
+                                << ""
+                                << "ожидается postgresql://";
+    QTest::newRow("password in the address") << "postgresql://ivan:sekret-1@server/cards"
+                                             << ""
+                                             << "sekret-1"
+                                             << "пароль в адресе";
+    QTest::newRow("password as a parameter") << "postgresql://server/cards?password=sekret-2"
+                                             << ""
+                                             << "sekret-2"
+                                             << "пароль в адресе";
+    QTest::newRow("unknown sslmode") << "postgresql://server/cards?sslmode=maybe"
+                                     << ""
+                                     << ""
+                                     << "sslmode";
+    QTest::newRow("no database") << "postgresql://server"
+                                 << ""
+                                 << ""
+                                 << "не указан";
+    QTest::newRow("no server on the socket") << "WRONG_PORT"
+                                             << ""
+                                             << ""
+                                             << "недоступен";
+    QTest::newRow("unreachable host")
+        << "postgresql://ivan@192.0.2.1:5432/cards?connect_timeout=1&sslmode=disable"
+        << ""
+        << ""
+        << "недоступен";
+    QTest::newRow("wrong password") << "ivan"
+                                    << "ivan"
+                                    << "not-ivans-pass"
+                                    << "не принял вход";
+    QTest::newRow("no password at all") << "ivan"
+                                        << ""
+                                        << ""
+                                        << "не принял вход";
+    QTest::newRow("role without rights") << "guest"
+                                         << "guest"
+                                         << "guest-pass"
+                                         << "Нет прав";
+    QTest::newRow("database missing") << "MISSING"
+                                      << "ivan"
+                                      << "ivan-pass"
+                                      << "нет базы";
+}
+
+void ServerBaseTest::unusableServers()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, role);
+    QFETCH(QString, password);
+    QFETCH(QString, message);
+    static const QString base = newBase(QStringLiteral("guarded"));
+    QVERIFY(!base.isEmpty());
+    if (url == QLatin1String("WRONG_PORT"))
+        url = m_server->url(QStringLiteral("guarded"))
+                  .replace(QStringLiteral(":5432/"), QStringLiteral(":5499/"));
+    else if (url == QLatin1String("MISSING"))
+        url = m_server->url(QStringLiteral("nowhere"), QStringLiteral("ivan"));
+    else if (!url.contains(QLatin1String("://")))
+        url = m_server->url(QStringLiteral("guarded"), url);
+    const QString passwords = role.isEmpty() ? QString() : writePasswordFile(role, password);
+    const CliRun run = cli(
+        {QStringLiteral("db"), QStringLiteral("export"), url, m_dir.filePath(QStringLiteral("x"))},
+        passwords);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(message), qPrintable(run.err));
+    if (!password.isEmpty())
+        QVERIFY2(!(run.out + run.err).contains(password), qPrintable(run.err));
+    QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("x"))));
+}
+
+QTEST_GUILESS_MAIN(ServerBaseTest)
+#include "tst_server_base.moc"
