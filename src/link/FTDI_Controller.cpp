@@ -64,6 +64,8 @@ ExchangeResult FTDI_Controller::Start()
 
 void FTDI_Controller::Stop()
 {
+    Delivery open = Delivery::Open;
+    (void)m_delivery.compare_exchange_strong(open, Delivery::Stopped);
     m_stopRequested.store(true);
     running.store(false);
 }

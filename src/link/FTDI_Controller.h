@@ -37,6 +37,12 @@ public:
     [[nodiscard]] OpenResult OpenCable(std::span<const std::uint8_t> image = {});
     [[nodiscard]] ExchangeResult Start();
     void Stop();
+    // Whether the end frame of the image is out, or going, so that a stop can no longer keep the
+    // image out of the device. Once Stop has returned, this no longer changes from false to true.
+    [[nodiscard]] bool endFrameCommitted() const
+    {
+        return m_delivery.load() == Delivery::EndFrameCommitted;
+    }
 
     [[nodiscard]] bool isOpen() const { return handle != FtHandle::None; }
     [[nodiscard]] std::span<const std::uint8_t> image() const;
@@ -75,12 +81,21 @@ protected:
 private:
     [[nodiscard]] PhaseResult requestWrite(bool& frameWaiting);
     [[nodiscard]] ExchangeResult transferImage(bool frameWaiting);
+    // Claims the write for the end frame; false when a stop came first.
+    [[nodiscard]] bool commitToEndFrame();
     std::size_t buildFrameAt(std::size_t position, OutgoingFrame& frame) const;
 
     D2xx& m_driver;
     Clock& m_clock;
     // Remembers a Stop that came before Start, which must not be undone by Start setting `running`.
     std::atomic<bool> m_stopRequested{false};
+    // A stop and the end frame race for the write: whichever comes first decides it, once.
+    enum class Delivery {
+        Open,
+        Stopped,
+        EndFrameCommitted
+    };
+    std::atomic<Delivery> m_delivery{Delivery::Open};
 };
 
 }  // namespace k5t

@@ -20,7 +20,13 @@ public:
     ProgrammingJob(D2xx& driver, Clock& clock, const Card& card, QString cableSerial);
 
     [[nodiscard]] JobOutcome run();
-    void stop() { m_link.Stop(); }
+    // Returns whether the stop came in time to keep the card out of the device; when it did not,
+    // the device's answer to the end frame decides the outcome.
+    bool stop()
+    {
+        m_link.Stop();
+        return !m_link.endFrameCommitted();
+    }
 
     // The CRC-16 of the image built by run(), which becomes the card's programming identifier.
     [[nodiscard]] std::uint16_t imageCrc() const { return m_imageCrc; }

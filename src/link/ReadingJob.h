@@ -14,7 +14,11 @@ public:
     ReadingJob(D2xx& driver, Clock& clock, QString cableSerial);
 
     [[nodiscard]] JobOutcome run();
-    void stop() { m_link.Stop(); }
+    bool stop()
+    {
+        m_link.Stop();
+        return true;
+    }
 
     [[nodiscard]] const ReadBackRecord& readBackRecord() const { return m_record; }
     [[nodiscard]] int firmwareGeneration() const { return m_generation; }

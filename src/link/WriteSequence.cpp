@@ -70,6 +70,12 @@ std::size_t FTDI_Controller::buildFrameAt(std::size_t position, OutgoingFrame& f
     return size;
 }
 
+bool FTDI_Controller::commitToEndFrame()
+{
+    Delivery open = Delivery::Open;
+    return m_delivery.compare_exchange_strong(open, Delivery::EndFrameCommitted);
+}
+
 ExchangeResult FTDI_Controller::transferImage(bool frameWaiting)
 {
     OutgoingFrame frame{};
@@ -83,6 +89,8 @@ ExchangeResult FTDI_Controller::transferImage(bool frameWaiting)
     bool endFrameSent = false;
     while (isRunning() || endFrameSent) {
         if (frameWaiting) {
+            if (size == 0 && !commitToEndFrame())
+                return EXCHANGE_STOPPED;
             if (!sendWhole(std::span(frame).first(size + Frame::Overhead)))
                 return EXCHANGE_LINK_ERROR;
             endFrameSent = size == 0;

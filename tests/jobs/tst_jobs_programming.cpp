@@ -249,7 +249,7 @@ void JobsProgrammingTest::stopAfterTheDeviceTookTheCardStillStampsIt_data()
 }
 
 // The stop comes too late to keep the card out of the device, so the card must say what the
-// device holds, in the list and in the file, whatever the stop message said a moment before.
+// device holds, in the list and in the file, and the user hears only how the write ended.
 void JobsProgrammingTest::stopAfterTheDeviceTookTheCardStillStampsIt()
 {
     QFETCH(bool, answerAwaited);
@@ -273,12 +273,13 @@ void JobsProgrammingTest::stopAfterTheDeviceTookTheCardStillStampsIt()
     }
 
     f.click("ProgBtn");
-    QCOMPARE(f.messages.lastText(), kProgrammingStopped);
+    // A stop that can no longer keep the card out of the device does not say it did.
+    QVERIFY(f.messages.shown.isEmpty());
     f.clock.releaseAll();
     QVERIFY(f.waitForJobsToEnd());
 
     QCOMPARE(f.device.completedWrites(), 1);
-    QCOMPARE(f.messages.shown.size(), 2);
+    QCOMPARE(f.messages.shown.size(), 1);
     QCOMPARE(f.messages.lastText(), kProgrammingSucceeded);
     const std::uint16_t written = crcAtEnd(f.device.writtenImage());
     QCOMPARE(std::uint16_t{f.database->cards[0].progId}, written);

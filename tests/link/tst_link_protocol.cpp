@@ -87,6 +87,8 @@ private slots:
     void unansweredKnocksGoOnEvery200MsUntilStopped();
     void stopBeforeStartSendsNothing();
     void stopDuringTheWriteSendsNoFurtherFrame();
+    void stopAroundTheEndFrame_data();
+    void stopAroundTheEndFrame();
     void shortWriteIsALinkError_data();
     void shortWriteIsALinkError();
     void writeRequestGoesOutOnEvery51stPassAndGarbageIsIgnored();
@@ -350,6 +352,33 @@ void LinkProtocolTest::stopDuringTheWriteSendsNoFurtherFrame()
     QCOMPARE(frameLengths(fixture.device).size(), std::size_t{4});
     QCOMPARE(fixture.device.requestLog().back().kind, HostMessageKind::Frame);
     QCOMPARE(fixture.device.completedWrites(), 0);
+}
+
+void LinkProtocolTest::stopAroundTheEndFrame_data()
+{
+    QTest::addColumn<int>("stoppedAtFrame");
+    QTest::addColumn<ExchangeResult>("result");
+    QTest::addColumn<bool>("committed");
+    // 387 bytes go in 13 frames; the 14th, empty, is the end frame.
+    QTest::newRow("at the last image frame") << 13 << EXCHANGE_STOPPED << false;
+    QTest::newRow("at the end frame") << 14 << EXCHANGE_OK << true;
+}
+
+// Before the end frame a stop keeps the image out of the device; after it, the device's answer
+// decides, and the link says that the stop came too late.
+void LinkProtocolTest::stopAroundTheEndFrame()
+{
+    QFETCH(int, stoppedAtFrame);
+    QFETCH(ExchangeResult, result);
+    QFETCH(bool, committed);
+    LinkFixture fixture;
+    FTDI_Controller link(fixture.driver, fixture.clock);
+    stopAt(fixture, link, HostMessageKind::Frame, stoppedAtFrame);
+
+    QCOMPARE(writeImage(link, patternBytes(387)), result);
+    QCOMPARE(link.endFrameCommitted(), committed);
+    QCOMPARE(fixture.device.completedWrites(), committed ? 1 : 0);
+    QCOMPARE(frameLengths(fixture.device).size(), std::size_t(stoppedAtFrame));
 }
 
 void LinkProtocolTest::shortWriteIsALinkError_data()

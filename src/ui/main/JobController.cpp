@@ -74,10 +74,13 @@ void JobController::stop()
     const JobState stopped = m_state;
     if (stopped != JobState::Programming && stopped != JobState::Reading)
         return;
+    // Once the end frame is out, the device's answer decides: the write ends within the device's
+    // silence limit and its hand-back tells how it went, as if no stop had come.
+    if (m_running && !m_running->Stop())
+        return;
     setState(JobState::Stopping);
     // The stopped job winds down on its own; from here on the buttons belong to the next job.
-    if (JobThread* job = std::exchange(m_running, nullptr))
-        job->Stop();
+    m_running = nullptr;
     emit jobStopped(stopped);
     setState(JobState::Idle);
 }

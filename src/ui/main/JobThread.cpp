@@ -4,18 +4,19 @@ namespace k5t {
 
 JobThread::JobThread(HandBack handBack) : m_handBack(std::move(handBack)) {}
 
-void JobThread::Stop()
+bool JobThread::Stop()
 {
-    m_stoppedByUser = true;
     const std::lock_guard guard(m_jobMutex);
-    if (!m_jobReleased)
-        stopJob();
+    const bool inTime = m_jobReleased || stopJob();
+    if (inTime)
+        m_stoppedByUser = true;
+    return inTime;
 }
 
 void JobThread::abandonAndWait()
 {
     m_handOff.abandon();
-    Stop();
+    (void)Stop();
     wait();
     m_runEnd.seeEnded();
 }

@@ -25,7 +25,9 @@ public:
     ~JobThread() override = default;
 
     // Asks the job to stop at its next loop pass; safe at any moment, also after the job is gone.
-    void Stop();
+    // Returns false when the stop came too late to change what the job does to the device: the
+    // job then ends as it would have, and its outcome is reported as if no stop had come.
+    bool Stop();
     // For the window going away: the hand-back will not run, the job is stopped, and the thread
     // is waited for; the job never waits for a user-interface thread that is waiting for it.
     void abandonAndWait();
@@ -40,7 +42,7 @@ protected:
     explicit JobThread(HandBack handBack);
 
     [[nodiscard]] virtual JobOutcome runJob() = 0;
-    virtual void stopJob() = 0;
+    [[nodiscard]] virtual bool stopJob() = 0;
     virtual void releaseJob() = 0;
 
 private:

@@ -24,9 +24,9 @@ JobOutcome TProgThread::runJob()
     return outcome;
 }
 
-void TProgThread::stopJob()
+bool TProgThread::stopJob()
 {
-    m_job->stop();
+    return m_job->stop();
 }
 
 void TProgThread::releaseJob()

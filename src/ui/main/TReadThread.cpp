@@ -25,9 +25,9 @@ JobOutcome TReadThread::runJob()
     return outcome;
 }
 
-void TReadThread::stopJob()
+bool TReadThread::stopJob()
 {
-    m_job->stop();
+    return m_job->stop();
 }
 
 void TReadThread::releaseJob()

@@ -25,7 +25,7 @@ public:
 
 protected:
     [[nodiscard]] JobOutcome runJob() override;
-    void stopJob() override;
+    [[nodiscard]] bool stopJob() override;
     void releaseJob() override;
 
 private:
