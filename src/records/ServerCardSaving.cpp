@@ -1,0 +1,110 @@
+#include "ServerCardSaving.h"
+
+#include "ServerConnection.h"
+#include "data/CardDatabase.h"
+#include "data/DayDate.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <cstring>
+
+namespace k5t {
+
+namespace {
+
+const QString kColumns = QStringLiteral("slot, revision, changed_by, changed_at, card");
+
+QByteArray bytesOf(const Card& card)
+{
+    return QByteArray(reinterpret_cast<const char*>(&card), static_cast<qsizetype>(kCardSize));
+}
+
+std::optional<ServerCard> cardFrom(const QSqlQuery& query)
+{
+    const QByteArray bytes = query.value(4).toByteArray();
+    if (bytes.size() != static_cast<qsizetype>(kCardSize))
+        return std::nullopt;
+    ServerCard card;
+    card.slot = query.value(0).toInt();
+    card.revision = query.value(1).toLongLong();
+    card.changedBy = query.value(2).toString();
+    card.changedAt = query.value(3).toDateTime();
+    std::memcpy(&card.card, bytes.constData(), kCardSize);
+    return card;
+}
+
+ServerSave failed(ServerConnection& connection, const QSqlQuery& query)
+{
+    connection.fail(query.lastError());
+    return {};
+}
+
+}  // namespace
+
+std::optional<ServerCard> readServerCard(ServerConnection& connection, int slot)
+{
+    QSqlQuery query(connection.database());
+    query.prepare(QStringLiteral("SELECT %1 FROM k5t.cards WHERE slot = ?").arg(kColumns));
+    query.addBindValue(slot);
+    if (!query.exec()) {
+        connection.fail(query.lastError());
+        return std::nullopt;
+    }
+    return query.next() ? cardFrom(query) : std::nullopt;
+}
+
+ServerSave saveServerCard(ServerConnection& connection, int slot, const Card& card,
+                          qint64 fromRevision)
+{
+    QSqlQuery query(connection.database());
+    query.prepare(QStringLiteral("UPDATE k5t.cards SET card = ?, used = ? "
+                                 "WHERE slot = ? AND revision = ? RETURNING %1")
+                      .arg(kColumns));
+    query.addBindValue(bytesOf(card));
+    query.addBindValue(isCardUsed(card));
+    query.addBindValue(slot);
+    query.addBindValue(fromRevision);
+    if (!query.exec())
+        return failed(connection, query);
+    if (query.next()) {
+        if (auto saved = cardFrom(query))
+            return {ServerSave::Outcome::Saved, *saved};
+        return failed(connection, query);
+    }
+    const std::optional<ServerCard> theirs = readServerCard(connection, slot);
+    if (!theirs)
+        return {};
+    return {ServerSave::Outcome::Conflict, *theirs};
+}
+
+ServerSave saveNewServerCard(ServerConnection& connection, const Card& card)
+{
+    QSqlQuery query(connection.database());
+    // SKIP LOCKED: a slot another client is taking right now is passed over, not waited for.
+    query.prepare(QStringLiteral("UPDATE k5t.cards SET card = ?, used = true WHERE slot = "
+                                 "(SELECT slot FROM k5t.cards WHERE NOT used ORDER BY slot "
+                                 "LIMIT 1 FOR UPDATE SKIP LOCKED) RETURNING %1")
+                      .arg(kColumns));
+    query.addBindValue(bytesOf(card));
+    if (!query.exec())
+        return failed(connection, query);
+    if (!query.next())
+        return {ServerSave::Outcome::Conflict, ServerCard{}};
+    if (auto saved = cardFrom(query))
+        return {ServerSave::Outcome::Saved, *saved};
+    return failed(connection, query);
+}
+
+QString conflictText(const ServerCard& theirs)
+{
+    return QStringLiteral(
+               "Карточку в строке %1 уже изменил %2 %3 (редакция %4); ваши изменения "
+               "не сохранены.")
+        .arg(rowOfSlot(theirs.slot))
+        .arg(theirs.changedBy, dateTimeText(theirs.changedAt.toLocalTime()))
+        .arg(theirs.revision);
+}
+
+}  // namespace k5t

@@ -1,0 +1,102 @@
+// One installer's client for the concurrency tests: random edits of shared cards, or new cards,
+// each logged with its outcome as one line on stdout.
+//
+//   server_edit_client URL edit CLIENT EDITS SLOTS   "saved SLOT FROM TO REMARK" | "conflict SLOT
+//   FROM NOW" server_edit_client URL new CLIENT COUNT          "new SLOT"
+#include "data/Text1251.h"
+#include "records/ServerAddress.h"
+#include "records/ServerCardSaving.h"
+#include "records/ServerConnection.h"
+
+#include <QCoreApplication>
+#include <QRandomGenerator>
+#include <QThread>
+
+#include <cstdio>
+
+using namespace k5t;
+
+namespace {
+
+void say(const QString& line)
+{
+    std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
+}
+
+int edit(ServerConnection& connection, int client, int edits, int cardCount)
+{
+    QRandomGenerator random(static_cast<quint32>(client) * 7919U + 1U);
+    for (int n = 0; n < edits; ++n) {
+        const int slot = static_cast<int>(random.bounded(static_cast<quint32>(cardCount)));
+        const std::optional<ServerCard> read = readServerCard(connection, slot);
+        if (!read)
+            return 1;
+        Card card = read->card;
+        const QString remark = QStringLiteral("c%1e%2").arg(client).arg(n);
+        setFieldText(card.remark, remark);
+        card.changedAt = 45000.0 + n;
+        // The installer thinks a moment between reading and saving: others may save meanwhile.
+        if (random.bounded(4U) == 0)
+            QThread::usleep(random.bounded(2000U));
+        const ServerSave save = saveServerCard(connection, slot, card, read->revision);
+        switch (save.outcome) {
+        case ServerSave::Outcome::Saved:
+            say(QStringLiteral("saved %1 %2 %3 %4")
+                    .arg(slot)
+                    .arg(read->revision)
+                    .arg(save.now.revision)
+                    .arg(remark));
+            break;
+        case ServerSave::Outcome::Conflict:
+            say(QStringLiteral("conflict %1 %2 %3")
+                    .arg(slot)
+                    .arg(read->revision)
+                    .arg(save.now.revision));
+            break;
+        case ServerSave::Outcome::Failed:
+            std::fputs(qPrintable(connection.problem()), stderr);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int create(ServerConnection& connection, int client, int count)
+{
+    for (int n = 0; n < count; ++n) {
+        Card card{};
+        card.deviceCode = static_cast<std::uint32_t>(client * 100000 + n);
+        card.changedAt = 45000.0;
+        const ServerSave save = saveNewServerCard(connection, card);
+        if (save.outcome != ServerSave::Outcome::Saved) {
+            std::fputs(qPrintable(connection.problem()), stderr);
+            return 1;
+        }
+        say(QStringLiteral("new %1").arg(save.now.slot));
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() < 5)
+        return 2;
+    const ServerAddressReading reading = readServerAddress(arguments[1]);
+    if (!reading.address)
+        return 2;
+    ServerConnection connection(*reading.address);
+    if (!connection.isOpen()) {
+        std::fputs(qPrintable(connection.problem()), stderr);
+        return 1;
+    }
+    const int client = arguments[3].toInt();
+    if (arguments[2] == QLatin1String("edit") && arguments.size() == 6)
+        return edit(connection, client, arguments[4].toInt(), arguments[5].toInt());
+    if (arguments[2] == QLatin1String("new"))
+        return create(connection, client, arguments[4].toInt());
+    return 2;
+}
