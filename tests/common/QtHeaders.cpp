@@ -1,0 +1,1 @@
+// The precompiled Qt headers that every test shares are made with this source.
