@@ -97,6 +97,26 @@ ServerSave saveNewServerCard(ServerConnection& connection, const Card& card)
     return failed(connection, query);
 }
 
+std::vector<CardRevision> serverCardRevisions(ServerConnection& connection, int slot)
+{
+    std::vector<CardRevision> revisions;
+    QSqlQuery query(connection.database());
+    query.setForwardOnly(true);
+    query.prepare(
+        QStringLiteral("SELECT slot, revision, changed_by, changed_at, card "
+                       "FROM k5t.card_revisions WHERE slot = ? ORDER BY revision"));
+    query.addBindValue(slot);
+    if (!query.exec()) {
+        connection.fail(query.lastError());
+        return revisions;
+    }
+    while (query.next())
+        if (const auto kept = cardFrom(query))
+            revisions.push_back({static_cast<int>(kept->revision), kept->changedAt.toUTC(),
+                                 kept->changedBy, kept->card});
+    return revisions;
+}
+
 QString conflictText(const ServerCard& theirs)
 {
     return QStringLiteral(

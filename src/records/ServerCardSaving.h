@@ -1,11 +1,13 @@
 #pragma once
 
+#include "CardRevision.h"
 #include "data/Card.h"
 
 #include <QDateTime>
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 // One card of a server base read and saved. Saving is optimistic: a save names the revision it
 // started from and changes nothing when the slot has moved on since; the caller then has the
@@ -43,6 +45,10 @@ struct ServerSave {
 // Saves a new card into the first free slot no other client is taking at the same moment.
 // Outcome Conflict with slot -1 when the base is full.
 [[nodiscard]] ServerSave saveNewServerCard(ServerConnection& connection, const Card& card);
+
+// The revisions the server kept of a slot, oldest first; empty with connection.problem() set when
+// they cannot be read.
+[[nodiscard]] std::vector<CardRevision> serverCardRevisions(ServerConnection& connection, int slot);
 
 // What the installer is told when his save met another's.
 [[nodiscard]] QString conflictText(const ServerCard& theirs);

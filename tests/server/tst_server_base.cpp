@@ -8,6 +8,8 @@
 #include "server/PgCluster.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -24,6 +26,7 @@ private slots:
     void initBringsAnOlderBaseUpToDate();
     void exportOfAnImportIsTheSameFile();
     void importGoesIntoAnEmptyBaseOnly();
+    void readingCommandsWorkOnTheServerBase();
     void unusableServers_data();
     void unusableServers();
 
@@ -198,6 +201,55 @@ void ServerBaseTest::importGoesIntoAnEmptyBaseOnly()
                                passwords);
     QCOMPARE(missing.exitCode, 1);
     QVERIFY2(missing.err.contains(QStringLiteral("не прочитан")), qPrintable(missing.err));
+}
+
+// list, show and revisions read the server; who changed a card is the server's current_user.
+void ServerBaseTest::readingCommandsWorkOnTheServerBase()
+{
+    const QString url = newBase(QStringLiteral("reading"));
+    QVERIFY(!url.isEmpty());
+    std::vector<Card> cards(kSlotCount);
+    cards[0] = test::sampleCard(1001, QStringLiteral("A-1"));
+    cards[9] = test::sampleCard(1010, QStringLiteral("A-10"));
+    const QString file = m_dir.filePath(QStringLiteral("reading.K5T"));
+    test::RecordingMessageSink messages;
+    QVERIFY(saveCardDatabase(file, cards, Card{}, messages));
+    const QString passwords =
+        writePasswordFile(QStringLiteral("ivan"), QStringLiteral("ivan-pass"));
+    QCOMPARE(cli({QStringLiteral("db"), QStringLiteral("import"), file, url}, passwords).exitCode,
+             0);
+    sql(QStringLiteral("reading"),
+        QStringLiteral("UPDATE k5t.cards SET card = overlay(card placing 'X'::bytea from 618) "
+                       "WHERE slot = 9"));
+
+    const CliRun list = cli({QStringLiteral("--db"), url, QStringLiteral("list")}, passwords);
+    QCOMPARE(list.exitCode, 0);
+    const QStringList rows = list.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(rows.size(), 2);
+    QVERIFY(rows[1].startsWith(QStringLiteral("10\t1010\tA-10\t")));
+
+    const CliRun show = cli({QStringLiteral("--db"), url, QStringLiteral("show"), "10"}, passwords);
+    QCOMPARE(show.exitCode, 0);
+    const QJsonObject json = QJsonDocument::fromJson(show.out.toUtf8()).object();
+    QCOMPARE(json[QStringLiteral("revision")].toInt(), 2);
+    QCOMPARE(json[QStringLiteral("remark")].toString(), QStringLiteral("X"));
+
+    const CliRun revisions =
+        cli({QStringLiteral("--db"), url, QStringLiteral("revisions"), "10"}, passwords);
+    QCOMPARE(revisions.exitCode, 0);
+    const QStringList kept = revisions.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(kept.size(), 2);
+    QCOMPARE(kept[0].section(QLatin1Char('\t'), 2, 2), QStringLiteral("ivan"));
+    QCOMPARE(kept[1].section(QLatin1Char('\t'), 2), QStringLiteral("k5t_admin\tremark"));
+
+    // What would save is not done on a server base yet, and says so.
+    const CliRun revert =
+        cli({QStringLiteral("--db"), url, QStringLiteral("revert"), "10", "1"}, passwords);
+    QCOMPARE(revert.exitCode, 1);
+    QVERIFY2(revert.err.contains(QStringLiteral("пока не работает")), qPrintable(revert.err));
+    QCOMPARE(sql(QStringLiteral("reading"),
+                 QStringLiteral("SELECT revision FROM k5t.cards WHERE slot = 9")),
+             QStringLiteral("2"));
 }
 
 void ServerBaseTest::unusableServers_data()

@@ -10,6 +10,8 @@
 #include "records/RecordsFiles.h"
 #include "records/RevisionKeeper.h"
 #include "records/ServerAddress.h"
+#include "records/ServerCardTransfer.h"
+#include "records/ServerConnection.h"
 
 #include <utility>
 
@@ -41,8 +43,9 @@ QString CliContext::databaseFileName() const
 
 CardDatabase& CliContext::database()
 {
-    if (!m_database) {
-        refuseServerBase();
+    if (!m_database && server()) {
+        loadFromServer();
+    } else if (!m_database) {
         m_database = std::make_unique<CardDatabase>(databaseFileName());
         m_database->load();
         m_backupBeforeWrite = std::make_unique<BackupBeforeWrite>(backups(), *m_messages);
@@ -56,19 +59,42 @@ CardDatabase& CliContext::database()
     return *m_database;
 }
 
-// Until the cards themselves can be worked on in a server base, a server address must not fall
-// through to the file code, which would take it for a file name.
-void CliContext::refuseServerBase() const
+bool worksOnServerBase(const QString& command)
+{
+    static const QStringList readOnly{QStringLiteral("list"), QStringLiteral("show"),
+                                      QStringLiteral("revisions"), QStringLiteral("db")};
+    return readOnly.contains(command);
+}
+
+ServerConnection* CliContext::server()
 {
     const QString name = databaseFileName();
     if (!namesServer(name))
-        return;
-    const ServerAddressReading reading = readServerAddress(name);
-    if (!reading.address)
-        throw CommandFailure{reading.problem};
-    throw CommandFailure{
-        QStringLiteral("С базой карточек на сервере эта команда пока не "
-                       "работает; доступны db init, db import и db export.")};
+        return nullptr;
+    if (!m_server) {
+        const ServerAddressReading reading = readServerAddress(name);
+        if (!reading.address)
+            throw CommandFailure{reading.problem};
+        m_server = std::make_unique<ServerConnection>(*reading.address);
+    }
+    if (!m_server->isOpen())
+        throw CommandFailure{m_server->problem()};
+    return m_server.get();
+}
+
+// The cards of a server base as they are at this moment, for commands that only read them: the
+// database is never saved (worksOnServerBase), so it is given no file.
+void CliContext::loadFromServer()
+{
+    std::vector<Card> cards(kSlotCount);
+    Card newCardTemplate{};
+    if (!exportCards(*m_server, cards, newCardTemplate))
+        throw CommandFailure{m_server->problem()};
+    m_database = std::make_unique<CardDatabase>(QString());
+    for (int slot = 0; slot < kSlotCount; ++slot)
+        if (!isAllZero(cards[static_cast<std::size_t>(slot)]))
+            m_database->store(slot, cards[static_cast<std::size_t>(slot)]);
+    m_database->newCardTemplate = newCardTemplate;
 }
 
 CardRevisions& CliContext::revisions()
@@ -119,7 +145,10 @@ int CliContext::usedSlotInRow(const QString& rowText)
 
 DatabaseBackups& CliContext::backups()
 {
-    refuseServerBase();
+    if (namesServer(databaseFileName()))
+        throw CommandFailure{
+            QStringLiteral("У базы на сервере нет резервных копий программы: "
+                           "её копирует pg_dump.")};
     if (!m_backups)
         m_backups = std::make_unique<DatabaseBackups>(databaseFileName(), realClock());
     return *m_backups;

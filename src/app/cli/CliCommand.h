@@ -12,6 +12,7 @@ namespace k5t {
 class BackupBeforeWrite;
 class CardRevisions;
 class RevisionKeeper;
+class ServerConnection;
 class DatabaseBackups;
 class ProgrammingJournal;
 class RecordsDatabase;
@@ -39,6 +40,9 @@ public:
     const QStringList arguments;
 
     CardDatabase& database();
+    // The server of a base named by a postgresql:// address, connected on first use; nullptr for
+    // a file base. A server that cannot be used is a CommandFailure.
+    ServerConnection* server();
     // The card in a row given on the command line; prints why and returns nullptr when the row
     // holds none. A malformed row number is a UsageError.
     Card* cardInRow(const QString& rowText);
@@ -65,9 +69,11 @@ public:
 
 private:
     [[nodiscard]] QString databaseFileName() const;
-    void refuseServerBase() const;
     void tellOnce(const QString& problem);
 
+    void loadFromServer();
+
+    std::unique_ptr<ServerConnection> m_server;
     std::unique_ptr<CardDatabase> m_database;
     std::unique_ptr<MessageSink> m_messages;
     std::unique_ptr<DatabaseBackups> m_backups;
@@ -82,6 +88,9 @@ private:
 struct UsageError {
     QString message;
 };
+
+// Whether a command may work on a base on a server: for now those that only read cards.
+[[nodiscard]] bool worksOnServerBase(const QString& command);
 
 // Thrown by a command that cannot go on: main prints the message, exit status 1.
 struct CommandFailure {

@@ -5,6 +5,8 @@
 #include "data/DayDate.h"
 #include "data/Text1251.h"
 #include "records/CardRevisions.h"
+#include "records/ServerCardSaving.h"
+#include "records/ServerConnection.h"
 
 #include <QJsonDocument>
 
@@ -28,6 +30,29 @@ void requireArgumentCount(const CliContext& context, qsizetype count, const char
         throw UsageError{QString::fromUtf8(what)};
 }
 
+void printJson(const QJsonObject& json)
+{
+    printLine(QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Indented)).trimmed());
+}
+
+// The card and its revision read together, as the server holds them now.
+int showServerCard(ServerConnection& server, int row)
+{
+    const std::optional<ServerCard> read = readServerCard(server, slotOfRow(row));
+    if (!read) {
+        printError(server.problem());
+        return ExitFailure;
+    }
+    if (!isCardUsed(read->card)) {
+        printError(QStringLiteral("В строке %1 нет карточки.").arg(row));
+        return ExitFailure;
+    }
+    QJsonObject json = cardToJson(read->card);
+    json[QStringLiteral("revision")] = read->revision;
+    printJson(json);
+    return ExitOk;
+}
+
 }  // namespace
 
 int listCommand(CliContext& context)
@@ -46,6 +71,8 @@ int listCommand(CliContext& context)
 int showCommand(CliContext& context)
 {
     requireArgumentCount(context, 1, "Укажите номер строки: show СТРОКА.");
+    if (ServerConnection* server = context.server())
+        return showServerCard(*server, context.rowNumber(context.arguments.at(0)));
     const int slot = context.usedSlotInRow(context.arguments.at(0));
     if (slot < 0)
         return ExitFailure;
@@ -55,7 +82,7 @@ int showCommand(CliContext& context)
     if (context.revisionsUsable())
         json[QStringLiteral("revision")] =
             currentRevisionNumber(context.revisions().newest(slot), card);
-    printLine(QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Indented)).trimmed());
+    printJson(json);
     return ExitOk;
 }
 

@@ -5,6 +5,8 @@
 #include "platform/Clock.h"
 #include "records/CardComparison.h"
 #include "records/CardRevisions.h"
+#include "records/ServerCardSaving.h"
+#include "records/ServerConnection.h"
 
 namespace k5t::cli {
 
@@ -45,6 +47,19 @@ Card revertedCard(const Card& revision, const Card& current, const QDateTime& no
     return reverted;
 }
 
+// One line per revision; the last card printed.
+Card printRevisions(const std::vector<CardRevision>& revisions)
+{
+    Card before{};
+    for (const CardRevision& revision : revisions) {
+        printLine(QStringList{QString::number(revision.number), whenText(revision.savedUtc),
+                              whoText(revision.savedBy), changesText(before, revision.card)}
+                      .join(QLatin1Char('\t')));
+        before = revision.card;
+    }
+    return before;
+}
+
 int revisionNumber(const QString& text)
 {
     bool isNumber = false;
@@ -61,16 +76,19 @@ int revisionsCommand(CliContext& context)
     if (context.arguments.size() != 1)
         throw UsageError{QStringLiteral("Укажите номер строки: revisions СТРОКА.")};
     const int slot = slotOfRow(context.rowNumber(context.arguments.at(0)));
+    if (ServerConnection* server = context.server()) {
+        const std::vector<CardRevision> revisions = serverCardRevisions(*server, slot);
+        if (!server->problem().isEmpty()) {
+            printError(server->problem());
+            return ExitFailure;
+        }
+        printRevisions(revisions);
+        return ExitOk;
+    }
     if (!context.revisionsUsable())
         return ExitFailure;
     const std::vector<CardRevision> revisions = context.revisions().list(slot);
-    Card before{};
-    for (const CardRevision& revision : revisions) {
-        printLine(QStringList{QString::number(revision.number), whenText(revision.savedUtc),
-                              whoText(revision.savedBy), changesText(before, revision.card)}
-                      .join(QLatin1Char('\t')));
-        before = revision.card;
-    }
+    const Card before = printRevisions(revisions);
     const Card& current = context.database().card(slot);
     const int currentNumber = currentRevisionNumber(
         revisions.empty() ? std::nullopt : std::optional(revisions.back()), current);

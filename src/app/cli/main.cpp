@@ -10,6 +10,7 @@
 #include "RevisionCommands.h"
 #include "ServerCommands.h"
 #include "platform/OneWireBackendChoice.h"
+#include "records/ServerAddress.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -162,6 +163,11 @@ int main(int argc, char* argv[])
 
     CliContext context(parser, arguments);
     try {
+        if (parser.isSet(QStringLiteral("db"))
+            && k5t::namesServer(parser.value(QStringLiteral("db"))) && !worksOnServerBase(name))
+            throw CommandFailure{QStringLiteral("С базой карточек на сервере команда %1 пока не "
+                                                "работает; доступны list, show, revisions и db.")
+                                     .arg(name)};
         return command->second(context);
     } catch (const UsageError& error) {
         return usageFailure(parser, error.message);
