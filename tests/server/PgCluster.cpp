@@ -11,16 +11,22 @@ namespace {
 
 const QString kBinDir = QStringLiteral("/usr/lib/postgresql/15/bin/");
 
-// The server need not survive a crash of the machine: its folder is gone with the test anyway.
 const QStringList kServerSettings{
-    QStringLiteral("-c listen_addresses=''"),    QStringLiteral("-c fsync=off"),
-    QStringLiteral("-c synchronous_commit=off"), QStringLiteral("-c full_page_writes=off"),
+    QStringLiteral("-c listen_addresses=''"),
     QStringLiteral("-c max_connections=60"),
+};
+
+// The server need not survive a crash of the machine: its folder is gone with the test anyway.
+const QStringList kNoSyncSettings{
+    QStringLiteral("-c fsync=off"),
+    QStringLiteral("-c synchronous_commit=off"),
+    QStringLiteral("-c full_page_writes=off"),
 };
 
 }  // namespace
 
-PgCluster::PgCluster() : m_asNobody(::geteuid() == 0)
+PgCluster::PgCluster(bool durableCommits)
+    : m_asNobody(::geteuid() == 0), m_durableCommits(durableCommits)
 {
     if (!m_dir.isValid()) {
         m_error = QStringLiteral("no temporary folder: ") + m_dir.errorString();
@@ -95,9 +101,11 @@ bool PgCluster::init()
 
 bool PgCluster::start()
 {
-    const QString options = QStringLiteral("-k ") + m_dir.path() + QStringLiteral(" -p ")
-                            + QString::number(kPort) + QLatin1Char(' ')
-                            + kServerSettings.join(QLatin1Char(' '));
+    const QString options =
+        QStringLiteral("-k ") + m_dir.path() + QStringLiteral(" -p ") + QString::number(kPort)
+        + QLatin1Char(' ') + kServerSettings.join(QLatin1Char(' '))
+        + (m_durableCommits ? QString()
+                            : QLatin1Char(' ') + kNoSyncSettings.join(QLatin1Char(' ')));
     m_running = run(kBinDir + QStringLiteral("pg_ctl"),
                     {QStringLiteral("-D"), dataDir(), QStringLiteral("-l"),
                      m_dir.filePath(QStringLiteral("server.log")), QStringLiteral("-o"), options,

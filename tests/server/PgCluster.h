@@ -19,7 +19,9 @@ class PgCluster {
 public:
     static constexpr const char* kAdmin = "k5t_admin";
 
-    PgCluster();
+    // A test's server need not survive a crash of the machine, and skips waiting for the disk;
+    // `durableCommits` keeps the server's usual syncs, for figures of a real one.
+    explicit PgCluster(bool durableCommits = false);
     ~PgCluster();
     PgCluster(const PgCluster&) = delete;
     PgCluster& operator=(const PgCluster&) = delete;
@@ -58,6 +60,7 @@ private:
 
     QTemporaryDir m_dir;
     bool m_asNobody = false;
+    bool m_durableCommits = false;
     bool m_running = false;
     QString m_error;
 };
