@@ -1,5 +1,6 @@
 #include "CardRevisions.h"
 
+#include "CardBlob.h"
 #include "RecordsDatabase.h"
 #include "data/DayDate.h"
 
@@ -14,11 +15,6 @@ namespace k5t {
 namespace {
 
 const QString kColumns = QStringLiteral("revision, saved_utc, saved_by, card");
-
-QByteArray bytesOf(const Card& card)
-{
-    return QByteArray(reinterpret_cast<const char*>(&card), static_cast<qsizetype>(kCardSize));
-}
 
 std::optional<CardRevision> revisionFrom(const QSqlQuery& query)
 {
@@ -54,7 +50,7 @@ bool insert(QSqlQuery& query, int slot, int number, const QString& savedUtc, con
     query.addBindValue(number);
     query.addBindValue(notNull(savedUtc));
     query.addBindValue(notNull(savedBy));
-    query.addBindValue(bytesOf(card));
+    query.addBindValue(cardBlob(card));
     return query.exec();
 }
 

@@ -1,5 +1,6 @@
 #include "ServerCardSaving.h"
 
+#include "CardBlob.h"
 #include "ServerConnection.h"
 #include "data/CardDatabase.h"
 #include "data/DayDate.h"
@@ -15,11 +16,6 @@ namespace k5t {
 namespace {
 
 const QString kColumns = QStringLiteral("slot, revision, changed_by, changed_at, card");
-
-QByteArray bytesOf(const Card& card)
-{
-    return QByteArray(reinterpret_cast<const char*>(&card), static_cast<qsizetype>(kCardSize));
-}
 
 std::optional<ServerCard> cardFrom(const QSqlQuery& query)
 {
@@ -62,7 +58,7 @@ ServerSave saveServerCard(ServerConnection& connection, int slot, const Card& ca
     query.prepare(QStringLiteral("UPDATE k5t.cards SET card = ?, used = ? "
                                  "WHERE slot = ? AND revision = ? RETURNING %1")
                       .arg(kColumns));
-    query.addBindValue(bytesOf(card));
+    query.addBindValue(cardBlob(card));
     query.addBindValue(isCardUsed(card));
     query.addBindValue(slot);
     query.addBindValue(fromRevision);
@@ -87,7 +83,7 @@ ServerSave saveNewServerCard(ServerConnection& connection, const Card& card)
                                  "(SELECT slot FROM k5t.cards WHERE NOT used ORDER BY slot "
                                  "LIMIT 1 FOR UPDATE SKIP LOCKED) RETURNING %1")
                       .arg(kColumns));
-    query.addBindValue(bytesOf(card));
+    query.addBindValue(cardBlob(card));
     if (!query.exec())
         return failed(connection, query);
     if (!query.next())

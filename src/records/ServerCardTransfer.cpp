@@ -1,5 +1,6 @@
 #include "ServerCardTransfer.h"
 
+#include "CardBlob.h"
 #include "ServerConnection.h"
 #include "ServerSchema.h"
 
@@ -12,11 +13,6 @@
 namespace k5t {
 
 namespace {
-
-QByteArray bytesOf(const Card& card)
-{
-    return QByteArray(reinterpret_cast<const char*>(&card), static_cast<qsizetype>(kCardSize));
-}
 
 bool cardFrom(const QVariant& value, Card& card)
 {
@@ -68,7 +64,7 @@ bool putCards(QSqlQuery& query, std::span<const Card> cards, const Card& newCard
     for (std::size_t slot = 0; slot < cards.size(); ++slot) {
         if (isAllZero(cards[slot]))
             continue;
-        query.addBindValue(bytesOf(cards[slot]));
+        query.addBindValue(cardBlob(cards[slot]));
         query.addBindValue(isCardUsed(cards[slot]));
         query.addBindValue(static_cast<int>(slot));
         if (!query.exec()) {
@@ -77,7 +73,7 @@ bool putCards(QSqlQuery& query, std::span<const Card> cards, const Card& newCard
         }
     }
     query.prepare(QStringLiteral("UPDATE k5t.new_card_template SET card = ?"));
-    query.addBindValue(bytesOf(newCardTemplate));
+    query.addBindValue(cardBlob(newCardTemplate));
     if (!query.exec()) {
         connection.fail(query.lastError());
         return false;
