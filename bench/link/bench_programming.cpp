@@ -48,6 +48,7 @@ struct Figures {
     int answers = 0;
     int wholeAnswers = 0;
     bool ok = false;
+    int result = -1;  // the exchange's result code
 
     [[nodiscard]] double floorMs() const { return sleptMs + wireMs + chipMs; }
 };
@@ -139,7 +140,8 @@ Figures measure(EmulatedPort& port, std::span<const std::uint8_t> image)
     QElapsedTimer wall;
     const double cpuBefore = processCpuMs();
     wall.start();
-    figures.ok = link.Start() == EXCHANGE_OK;
+    figures.result = link.Start();
+    figures.ok = figures.result == EXCHANGE_OK;
     figures.wallMs = static_cast<double>(wall.nsecsElapsed()) / 1e6;
     figures.cpuMs = processCpuMs() - cpuBefore;
     figures.sleptMs = static_cast<double>(clock.sleptMs());
@@ -190,7 +192,11 @@ bool run(bool chip, std::span<const std::uint8_t> image)
         writes.push_back(measure<FTDI_Controller>(port, image));
         reads.push_back(measure<FTDI_ReadCtrl>(port, {}));
         if (!writes.back().ok || !reads.back().ok) {
-            std::fprintf(stderr, "run %d failed\n", attempt);
+            std::fprintf(stderr,
+                         "run %d failed: write %d, read %d (answers read whole: %d of %d)\n",
+                         attempt, writes.back().result, reads.back().result,
+                         writes.back().wholeAnswers + reads.back().wholeAnswers,
+                         writes.back().answers + reads.back().answers);
             return false;
         }
     }
