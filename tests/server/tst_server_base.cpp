@@ -3,6 +3,7 @@
 #include "common/RecordingMessageSink.h"
 #include "data/CardDatabaseFile.h"
 #include "records/ServerAddress.h"
+#include "records/ServerCardSaving.h"
 #include "records/ServerConnection.h"
 #include "records/ServerSchema.h"
 #include "server/PgCluster.h"
@@ -27,6 +28,7 @@ private slots:
     void exportOfAnImportIsTheSameFile();
     void importGoesIntoAnEmptyBaseOnly();
     void readingCommandsWorkOnTheServerBase();
+    void aStaleSaveIsRefusedNamingWhoSaved();
     void unusableServers_data();
     void unusableServers();
 
@@ -203,7 +205,8 @@ void ServerBaseTest::importGoesIntoAnEmptyBaseOnly()
     QVERIFY2(missing.err.contains(QStringLiteral("не прочитан")), qPrintable(missing.err));
 }
 
-// list, show and revisions read the server; who changed a card is the server's current_user.
+// list, show, revisions and revert work on the server; who changed a card is the server's
+// current_user.
 void ServerBaseTest::readingCommandsWorkOnTheServerBase()
 {
     const QString url = newBase(QStringLiteral("reading"));
@@ -242,14 +245,48 @@ void ServerBaseTest::readingCommandsWorkOnTheServerBase()
     QCOMPARE(kept[0].section(QLatin1Char('\t'), 2, 2), QStringLiteral("ivan"));
     QCOMPARE(kept[1].section(QLatin1Char('\t'), 2), QStringLiteral("k5t_admin\tremark"));
 
-    // What would save is not done on a server base yet, and says so.
+    // revert saves through the server: the server counts it and names who saved.
     const CliRun revert =
         cli({QStringLiteral("--db"), url, QStringLiteral("revert"), "10", "1"}, passwords);
-    QCOMPARE(revert.exitCode, 1);
-    QVERIFY2(revert.err.contains(QStringLiteral("пока не работает")), qPrintable(revert.err));
+    QVERIFY2(revert.exitCode == 0, qPrintable(revert.err));
+    QVERIFY2(revert.out.contains(QStringLiteral("сохранена как редакция 3")),
+             qPrintable(revert.out));
     QCOMPARE(sql(QStringLiteral("reading"),
-                 QStringLiteral("SELECT revision FROM k5t.cards WHERE slot = 9")),
-             QStringLiteral("2"));
+                 QStringLiteral("SELECT revision, changed_by, get_byte(card, 617) FROM k5t.cards "
+                                "WHERE slot = 9")),
+             QStringLiteral("3|ivan|0"));
+
+    // What is not done on a server base yet says so, and leaves the base alone.
+    const CliRun keys = cli({QStringLiteral("--db"), url, QStringLiteral("keys"), "10"}, passwords);
+    QCOMPARE(keys.exitCode, 1);
+    QVERIFY2(keys.err.contains(QStringLiteral("пока не работает")), qPrintable(keys.err));
+}
+
+// A save from a revision that is no longer the card's changes nothing and names who came first.
+void ServerBaseTest::aStaleSaveIsRefusedNamingWhoSaved()
+{
+    const QString url = newBase(QStringLiteral("stale"));
+    QVERIFY(!url.isEmpty());
+    ServerConnection connection(
+        *readServerAddress(
+             m_server->url(QStringLiteral("stale"), QString::fromLatin1(PgCluster::kAdmin)))
+             .address);
+    QVERIFY2(connection.isOpen(), qPrintable(connection.problem()));
+    const Card first = test::sampleCard(1, QStringLiteral("first"));
+    QCOMPARE(saveServerCard(connection, 41, first, 0).outcome, ServerSave::Outcome::Saved);
+    const ServerSave stale =
+        saveServerCard(connection, 41, test::sampleCard(2, QStringLiteral("second")), 0);
+    QCOMPARE(stale.outcome, ServerSave::Outcome::Conflict);
+    QCOMPARE(stale.now.revision, 1);
+    QCOMPARE(stale.now.card.deviceCode, 1U);
+    const QString told = conflictText(stale.now);
+    QVERIFY2(told.contains(QStringLiteral("строке 42")) && told.contains(QLatin1String("k5t_admin"))
+                 && told.contains(QStringLiteral("редакция 1")),
+             qPrintable(told));
+    QCOMPARE(sql(QStringLiteral("stale"),
+                 QStringLiteral("SELECT revision, get_byte(card, 18) FROM k5t.cards "
+                                "WHERE slot = 41")),
+             QStringLiteral("1|1"));
 }
 
 void ServerBaseTest::unusableServers_data()

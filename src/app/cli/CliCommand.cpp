@@ -61,9 +61,10 @@ CardDatabase& CliContext::database()
 
 bool worksOnServerBase(const QString& command)
 {
-    static const QStringList readOnly{QStringLiteral("list"), QStringLiteral("show"),
-                                      QStringLiteral("revisions"), QStringLiteral("db")};
-    return readOnly.contains(command);
+    static const QStringList ready{QStringLiteral("list"), QStringLiteral("show"),
+                                   QStringLiteral("revisions"), QStringLiteral("revert"),
+                                   QStringLiteral("db")};
+    return ready.contains(command);
 }
 
 ServerConnection* CliContext::server()
@@ -82,8 +83,9 @@ ServerConnection* CliContext::server()
     return m_server.get();
 }
 
-// The cards of a server base as they are at this moment, for commands that only read them: the
-// database is never saved (worksOnServerBase), so it is given no file.
+// The cards of a server base as they are at this moment, for commands that read them: what saves
+// on a server goes through the server's own optimistic save, never through this database's file
+// (worksOnServerBase), so it is given no file.
 void CliContext::loadFromServer()
 {
     std::vector<Card> cards(kSlotCount);

@@ -89,7 +89,7 @@ struct UsageError {
     QString message;
 };
 
-// Whether a command may work on a base on a server: for now those that only read cards.
+// Whether a command may work on a base on a server yet.
 [[nodiscard]] bool worksOnServerBase(const QString& command);
 
 // Thrown by a command that cannot go on: main prints the message, exit status 1.

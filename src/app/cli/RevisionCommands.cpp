@@ -8,6 +8,8 @@
 #include "records/ServerCardSaving.h"
 #include "records/ServerConnection.h"
 
+#include <algorithm>
+
 namespace k5t::cli {
 
 namespace {
@@ -60,6 +62,43 @@ Card printRevisions(const std::vector<CardRevision>& revisions)
     return before;
 }
 
+void printReverted(int row, int number, qint64 savedAs)
+{
+    printLine(QStringLiteral("Строка %1: восстановлена редакция %2, сохранена как редакция %3.")
+                  .arg(row)
+                  .arg(number)
+                  .arg(savedAs));
+}
+
+// From the card as the server holds it now: should another installer save it before this save
+// does, nothing is written and he is named.
+int revertOnServer(ServerConnection& server, int row, int number)
+{
+    const int slot = slotOfRow(row);
+    const std::optional<ServerCard> current = readServerCard(server, slot);
+    const std::vector<CardRevision> revisions =
+        current ? serverCardRevisions(server, slot) : std::vector<CardRevision>{};
+    if (!server.problem().isEmpty()) {
+        printError(server.problem());
+        return ExitFailure;
+    }
+    const auto revision = std::find_if(revisions.begin(), revisions.end(),
+                                       [&](const CardRevision& r) { return r.number == number; });
+    if (revision == revisions.end()) {
+        printError(QStringLiteral("У карточки в строке %1 нет редакции %2.").arg(row).arg(number));
+        return ExitFailure;
+    }
+    const Card reverted = revertedCard(revision->card, current->card, RealClock().now());
+    const ServerSave save = saveServerCard(server, slot, reverted, current->revision);
+    switch (save.outcome) {
+    case ServerSave::Outcome::Saved: printReverted(row, number, save.now.revision); return ExitOk;
+    case ServerSave::Outcome::Conflict: printError(conflictText(save.now)); return ExitFailure;
+    case ServerSave::Outcome::Failed: break;
+    }
+    printError(server.problem());
+    return ExitFailure;
+}
+
 int revisionNumber(const QString& text)
 {
     bool isNumber = false;
@@ -105,6 +144,8 @@ int revertCommand(CliContext& context)
         throw UsageError{QStringLiteral("revert СТРОКА РЕДАКЦИЯ")};
     const int row = context.rowNumber(context.arguments.at(0));
     const int number = revisionNumber(context.arguments.at(1));
+    if (ServerConnection* server = context.server())
+        return revertOnServer(*server, row, number);
     if (!context.revisionsUsable())
         return ExitFailure;
     const int slot = slotOfRow(row);
@@ -117,11 +158,8 @@ int revertCommand(CliContext& context)
     database.store(slot, revertedCard(revision->card, database.card(slot), RealClock().now()));
     if (!context.save())
         return ExitFailure;
-    const std::optional<CardRevision> saved = context.revisions().newest(slot);
-    printLine(QStringLiteral("Строка %1: восстановлена редакция %2, сохранена как редакция %3.")
-                  .arg(row)
-                  .arg(number)
-                  .arg(currentRevisionNumber(saved, database.card(slot))));
+    printReverted(row, number,
+                  currentRevisionNumber(context.revisions().newest(slot), database.card(slot)));
     return ExitOk;
 }
 

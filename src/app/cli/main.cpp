@@ -165,9 +165,10 @@ int main(int argc, char* argv[])
     try {
         if (parser.isSet(QStringLiteral("db"))
             && k5t::namesServer(parser.value(QStringLiteral("db"))) && !worksOnServerBase(name))
-            throw CommandFailure{QStringLiteral("С базой карточек на сервере команда %1 пока не "
-                                                "работает; доступны list, show, revisions и db.")
-                                     .arg(name)};
+            throw CommandFailure{
+                QStringLiteral("С базой карточек на сервере команда %1 пока не "
+                               "работает; доступны list, show, revisions, revert и db.")
+                    .arg(name)};
         return command->second(context);
     } catch (const UsageError& error) {
         return usageFailure(parser, error.message);
