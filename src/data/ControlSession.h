@@ -70,6 +70,13 @@ struct ControlSession {
     std::vector<LinkProblem> problems;
 };
 
+// A check to which the device never answered (no cable, a port that did not open, a device off)
+// tells nothing about the device; kept, it would stand in for a real check in the report.
+[[nodiscard]] inline bool reachedTheDevice(const ControlSession& session)
+{
+    return session.answers > 0;
+}
+
 [[nodiscard]] inline QDateTime sessionMoment(qint64 atMs)
 {
     return QDateTime::fromMSecsSinceEpoch(atMs, Qt::UTC).toLocalTime();

@@ -1,5 +1,7 @@
 #include "FirmwareGeneration.h"
 
+#include <QStringList>
+
 #include <array>
 
 namespace k5t {
@@ -34,6 +36,28 @@ std::optional<int> generationOfImageLength(std::size_t length)
             return generation;
     }
     return std::nullopt;
+}
+
+std::optional<int> generationOfVersionText(const QString& versionText)
+{
+    const QStringList numbers = versionText.split(QLatin1Char('.'));
+    if (numbers.size() != 3)
+        return std::nullopt;
+    std::array<uint, 2> majorMinor{};
+    for (std::size_t i = 0; i < majorMinor.size(); ++i) {
+        bool ok = false;
+        majorMinor[i] = numbers[static_cast<qsizetype>(i)].toUInt(&ok);
+        if (!ok)
+            return std::nullopt;
+    }
+    const auto atLeast = [&](uint major, uint minor) {
+        return majorMinor[0] > major || (majorMinor[0] == major && majorMinor[1] >= minor);
+    };
+    if (atLeast(20, 14))
+        return generationNumber(FirmwareGeneration::From20_14);
+    if (atLeast(20, 10))
+        return generationNumber(FirmwareGeneration::From20_10To20_13);
+    return generationNumber(FirmwareGeneration::Before20_10);
 }
 
 }  // namespace k5t

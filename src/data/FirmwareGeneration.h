@@ -37,5 +37,9 @@ inline constexpr FirmwareGeneration kNewestGeneration = FirmwareGeneration::From
 [[nodiscard]] QString firmwareGenerationText(int generation);
 [[nodiscard]] std::size_t deviceImageLength(int generation);  // 0 for an unknown generation
 [[nodiscard]] std::optional<int> generationOfImageLength(std::size_t length);
+// The generation a device's version text ("20.12.3") implies: below 20.10 the oldest, 20.10 to
+// 20.13 the one with partitions, 20.14 and above the newest. Nothing for a text that is no
+// version, such as "Н/Д" from a device that did not tell.
+[[nodiscard]] std::optional<int> generationOfVersionText(const QString& versionText);
 
 }  // namespace k5t

@@ -76,7 +76,7 @@ private:
 
     ProgrammingFault m_fault = ProgrammingFault::None;
     WriteAnswer m_writeAnswer = WriteAnswer::ReadyNext;
-    std::array<std::uint8_t, 3> m_version{1, 4, 0};
+    std::array<std::uint8_t, 3> m_version{20, 14, 0};  // the newest generation, as a new device
     QByteArray m_storedImage;
     QByteArray m_writtenImage;
     QByteArray m_receiving;

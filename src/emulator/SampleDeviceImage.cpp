@@ -20,4 +20,13 @@ QByteArray sampleDeviceImage(int generation)
     return QByteArray(reinterpret_cast<const char*>(image.data()), static_cast<qsizetype>(length));
 }
 
+std::array<std::uint8_t, 3> sampleFirmwareVersion(int generation)
+{
+    switch (generation) {
+    case 0: return {20, 8, 0};
+    case 1: return {20, 12, 0};
+    default: return {20, 14, 0};
+    }
+}
+
 }  // namespace k5t

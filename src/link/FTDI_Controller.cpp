@@ -133,7 +133,10 @@ FtStatus FTDI_Controller::sendIgnoringCount(std::string_view keyword)
 // The device may be powered up after the host starts, so the host knocks until it answers.
 FTDI_Controller::PhaseResult FTDI_Controller::enterProgrammingMode()
 {
-    return sendUntilReady(Keyword::Knock, kKnockSleepMs);
+    const PhaseResult entered = sendUntilReady(Keyword::Knock, kKnockSleepMs);
+    if (!entered)
+        m_deviceAnswered = true;
+    return entered;
 }
 
 FTDI_Controller::PhaseResult FTDI_Controller::sendUntilReady(std::string_view keyword, int pauseMs)

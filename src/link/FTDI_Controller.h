@@ -47,6 +47,9 @@ public:
     [[nodiscard]] bool isOpen() const { return handle != FtHandle::None; }
     [[nodiscard]] std::span<const std::uint8_t> image() const;
     [[nodiscard]] const QString& versionTextRead() const { return versionText; }
+    // The device has answered the knock: it is there, its jumper fitted. Read from any thread, so
+    // that whoever waits can tell a silent device from a slow sequence.
+    [[nodiscard]] bool deviceAnswered() const { return m_deviceAnswered.load(); }
 
 protected:
     using PhaseResult = std::optional<ExchangeResult>;  // empty: the phase is done, go on
@@ -96,6 +99,7 @@ private:
         EndFrameCommitted
     };
     std::atomic<Delivery> m_delivery{Delivery::Open};
+    std::atomic<bool> m_deviceAnswered{false};
 };
 
 }  // namespace k5t

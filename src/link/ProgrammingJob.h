@@ -27,6 +27,7 @@ public:
         m_link.Stop();
         return !m_link.endFrameCommitted();
     }
+    [[nodiscard]] bool deviceAnswered() const { return m_link.deviceAnswered(); }
 
     // The CRC-16 of the image built by run(), which becomes the card's programming identifier.
     [[nodiscard]] std::uint16_t imageCrc() const { return m_imageCrc; }

@@ -19,6 +19,7 @@ public:
         m_link.Stop();
         return true;
     }
+    [[nodiscard]] bool deviceAnswered() const { return m_link.deviceAnswered(); }
 
     [[nodiscard]] const ReadBackRecord& readBackRecord() const { return m_record; }
     [[nodiscard]] int firmwareGeneration() const { return m_generation; }

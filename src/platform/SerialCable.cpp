@@ -185,4 +185,12 @@ std::optional<std::uint32_t> SerialCable::write(const std::uint8_t* bytes, std::
     return static_cast<std::uint32_t>(queued - std::min(unsent, queued));
 }
 
+QString portOpenProblem(const QString& portPath)
+{
+    QSerialPort port(portPath);
+    if (port.open(QIODevice::ReadWrite))
+        return {};
+    return port.errorString();
+}
+
 }  // namespace k5t

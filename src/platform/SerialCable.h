@@ -55,4 +55,9 @@ private:
     std::uint32_t m_writeTimeoutMs = 0;
 };
 
+// Why the system does not open the port, in its own words ("No such file or directory",
+// "Permission denied"); empty when it opens. Asked after an open failed, to tell the user more than
+// that no cable was found.
+[[nodiscard]] QString portOpenProblem(const QString& portPath);
+
 }  // namespace k5t

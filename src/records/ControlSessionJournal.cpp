@@ -6,6 +6,9 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <algorithm>
+#include <cstddef>
+
 namespace k5t {
 
 namespace {
@@ -56,45 +59,68 @@ bool insertEach(QSqlQuery& query, const QString& sql, qint64 sessionId,
     return true;
 }
 
-bool insertDetails(QSqlQuery& query, const ControlSession& session)
+// The items of a list that the table does not hold yet: it holds the first ones, in order.
+template <typename Item>
+std::optional<std::vector<Item>> itemsNotStored(QSqlQuery& query, const QString& table,
+                                                qint64 sessionId, const std::vector<Item>& items)
 {
-    const qint64 id = session.id;
+    query.prepare(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE session_id = ?").arg(table));
+    query.addBindValue(sessionId);
+    if (!query.exec() || !query.next())
+        return std::nullopt;
+    const auto stored = static_cast<std::size_t>(query.value(0).toLongLong());
+    return std::vector<Item>(
+        items.begin() + static_cast<std::ptrdiff_t>(std::min(stored, items.size())), items.end());
+}
+
+bool insertLoops(QSqlQuery& query, qint64 id, const std::vector<LoopSample>& loops)
+{
     return insertEach(query,
                       QStringLiteral("INSERT INTO control_loop_changes (session_id, at_ms, "
                                      "loop1_ohms, loop2_ohms) VALUES (?, ?, ?, ?)"),
-                      id, session.loops,
-                      [&](const LoopSample& sample) {
+                      id, loops, [&](const LoopSample& sample) {
                           query.addBindValue(sample.atMs);
                           query.addBindValue(int{sample.ohms[0]});
                           query.addBindValue(int{sample.ohms[1]});
+                      });
+}
+
+bool insertSims(QSqlQuery& query, qint64 id, const std::vector<SimSample>& sims)
+{
+    return insertEach(query,
+                      QStringLiteral("INSERT INTO control_sim_changes (session_id, at_ms, sim) "
+                                     "VALUES (?, ?, ?)"),
+                      id, sims, [&](const SimSample& sample) {
+                          query.addBindValue(sample.atMs);
+                          query.addBindValue(sample.sim);
+                      });
+}
+
+bool insertKeys(QSqlQuery& query, qint64 id, const std::vector<SeenKey>& keys)
+{
+    return insertEach(query,
+                      QStringLiteral("INSERT INTO control_keys_seen (session_id, at_ms, code, "
+                                     "subscriber) VALUES (?, ?, ?, ?)"),
+                      id, keys, [&](const SeenKey& key) {
+                          query.addBindValue(key.atMs);
+                          query.addBindValue(keyCodeTypedText(key.code));
+                          query.addBindValue(key.subscriber);
+                      });
+}
+
+bool insertCommandsAndProblems(QSqlQuery& query, const ControlSession& session)
+{
+    const qint64 id = session.id;
+    return insertEach(query,
+                      QStringLiteral("INSERT INTO control_output_commands (session_id, at_ms, "
+                                     "outputs, bits, confirmed_ms) VALUES (?, ?, ?, ?, ?)"),
+                      id, session.outputs,
+                      [&](const OutputCommand& command) {
+                          query.addBindValue(command.atMs);
+                          query.addBindValue(int{command.outputs});
+                          query.addBindValue(int{command.bits});
+                          query.addBindValue(optionalMs(command.confirmedAtMs));
                       })
-           && insertEach(query,
-                         QStringLiteral("INSERT INTO control_sim_changes (session_id, at_ms, sim) "
-                                        "VALUES (?, ?, ?)"),
-                         id, session.sims,
-                         [&](const SimSample& sample) {
-                             query.addBindValue(sample.atMs);
-                             query.addBindValue(sample.sim);
-                         })
-           && insertEach(query,
-                         QStringLiteral("INSERT INTO control_output_commands (session_id, at_ms, "
-                                        "outputs, bits, confirmed_ms) VALUES (?, ?, ?, ?, ?)"),
-                         id, session.outputs,
-                         [&](const OutputCommand& command) {
-                             query.addBindValue(command.atMs);
-                             query.addBindValue(int{command.outputs});
-                             query.addBindValue(int{command.bits});
-                             query.addBindValue(optionalMs(command.confirmedAtMs));
-                         })
-           && insertEach(query,
-                         QStringLiteral("INSERT INTO control_keys_seen (session_id, at_ms, code, "
-                                        "subscriber) VALUES (?, ?, ?, ?)"),
-                         id, session.keys,
-                         [&](const SeenKey& key) {
-                             query.addBindValue(key.atMs);
-                             query.addBindValue(keyCodeTypedText(key.code));
-                             query.addBindValue(key.subscriber);
-                         })
            && insertEach(query,
                          QStringLiteral("INSERT INTO control_link_problems (session_id, text, "
                                         "timeout, count) VALUES (?, ?, ?, ?)"),
@@ -103,6 +129,51 @@ bool insertDetails(QSqlQuery& query, const ControlSession& session)
                              query.addBindValue(problem.timeout ? 1 : 0);
                              query.addBindValue(problem.count);
                          });
+}
+
+bool insertDetails(QSqlQuery& query, const ControlSession& session)
+{
+    return insertLoops(query, session.id, session.loops)
+           && insertSims(query, session.id, session.sims)
+           && insertKeys(query, session.id, session.keys)
+           && insertCommandsAndProblems(query, session);
+}
+
+bool updateHeader(QSqlQuery& query, const ControlSession& session)
+{
+    query.prepare(
+        QStringLiteral("UPDATE control_sessions SET ended_ms = ?, answers = ? WHERE id = ?"));
+    query.addBindValue(session.endedAtMs);
+    query.addBindValue(session.answers);
+    query.addBindValue(session.id);
+    return query.exec() && query.numRowsAffected() == 1;
+}
+
+bool appendNewChanges(QSqlQuery& query, const ControlSession& session)
+{
+    const qint64 id = session.id;
+    const auto loops =
+        itemsNotStored(query, QStringLiteral("control_loop_changes"), id, session.loops);
+    if (!loops || !insertLoops(query, id, *loops))
+        return false;
+    const auto sims =
+        itemsNotStored(query, QStringLiteral("control_sim_changes"), id, session.sims);
+    if (!sims || !insertSims(query, id, *sims))
+        return false;
+    const auto keys = itemsNotStored(query, QStringLiteral("control_keys_seen"), id, session.keys);
+    return keys && insertKeys(query, id, *keys);
+}
+
+bool rewriteCommandsAndProblems(QSqlQuery& query, const ControlSession& session)
+{
+    for (const QString& table :
+         {QStringLiteral("control_output_commands"), QStringLiteral("control_link_problems")}) {
+        query.prepare(QStringLiteral("DELETE FROM %1 WHERE session_id = ?").arg(table));
+        query.addBindValue(session.id);
+        if (!query.exec())
+            return false;
+    }
+    return insertCommandsAndProblems(query, session);
 }
 
 std::uint16_t ohmsValue(const QVariant& value)
@@ -126,6 +197,14 @@ bool ControlSessionJournal::add(ControlSession& session)
     if (stored)
         session.id = id;
     return stored;
+}
+
+bool ControlSessionJournal::update(const ControlSession& session)
+{
+    return m_records.write([&](QSqlQuery& query) {
+        return updateHeader(query, session) && appendNewChanges(query, session)
+               && rewriteCommandsAndProblems(query, session);
+    });
 }
 
 std::optional<ControlSession> ControlSessionJournal::latestOfDevice(std::uint32_t deviceCode,

@@ -16,8 +16,13 @@ class ControlSessionJournal {
 public:
     explicit ControlSessionJournal(RecordsDatabase& records) : m_records(records) {}
 
-    // Stores a finished check and gives it its id.
+    // Stores a check, finished or still going on, and gives it its id.
     bool add(ControlSession& session);
+    // Brings a check stored earlier up to date: its end, its count of answers, and what it saw
+    // since. The changes, keys and loops it kept are only ever appended to, so only the new ones
+    // are written; the commands (whose confirmation comes later) and the problem counts are
+    // written whole.
+    bool update(const ControlSession& session);
 
     // The newest check of this device, found by its device code; a card whose code is still 0 (not
     // yet set) only finds the checks made for its own row.

@@ -16,7 +16,8 @@ namespace k5t {
 // The latest read-back of the device as the journal compares it with the card.
 struct ReadBackComparison {
     qint64 readAtMs = 0;
-    int differences = 0;  // 0: the device holds what the card says
+    int differences = 0;    // 0: the device holds what the card says
+    QString deviceVersion;  // the firmware version the device told then; empty when none
 };
 
 // Everything a commissioning report states.

@@ -7,6 +7,7 @@
 #include "data/Text1251.h"
 
 #include <QStringList>
+#include <algorithm>
 
 namespace k5t {
 
@@ -62,6 +63,16 @@ QString sessionLine(const ControlSession& session)
     return line;
 }
 
+// The card's setting, and beside it the version the device itself told at its latest read-back.
+QString firmwareText(const CommissioningFacts& facts)
+{
+    const QString setting = firmwareGenerationText(facts.card.firmwareVersion);
+    if (!facts.readBack || facts.readBack->deviceVersion.isEmpty())
+        return setting;
+    return QStringLiteral("%1 (в карточке); УОО сообщило версию %2")
+        .arg(setting, escaped(facts.readBack->deviceVersion));
+}
+
 QString headerSection(const CommissioningFacts& facts)
 {
     const Card& card = facts.card;
@@ -70,7 +81,7 @@ QString headerSection(const CommissioningFacts& facts)
     rows += row({QStringLiteral("Адрес"), escaped(fieldText(card.objectAddress))});
     rows += row({QStringLiteral("Код УО"), QString::number(card.deviceCode)});
     rows += row({QStringLiteral("Номер карточки"), escaped(fieldText(card.cardNumber))});
-    rows += row({QStringLiteral("Версия прошивки"), firmwareGenerationText(card.firmwareVersion)});
+    rows += row({QStringLiteral("Версия прошивки"), firmwareText(facts)});
     return QStringLiteral("<h2 align=\"center\">Отчёт о проверке УОО К5Т</h2>")
            + paragraph(sessionLine(facts.session)) + table(rows);
 }
@@ -148,6 +159,8 @@ QString outputName(int bit)
     }
 }
 
+constexpr int kLastOutputBit = 4;  // the five outputs; bit 7 is the SIM
+
 QString outputsSection(const CommissioningFacts& facts)
 {
     QString html = section(QStringLiteral("Выходы"));
@@ -156,9 +169,15 @@ QString outputsSection(const CommissioningFacts& facts)
         return html + paragraph(QStringLiteral("Выходы не переключались."));
     QString rows = row(
         {QStringLiteral("Выход"), QStringLiteral("Включение"), QStringLiteral("Выключение")}, true);
-    for (const OutputFigures& output : figures)
-        rows +=
-            row({outputName(output.bit), switchCountText(output.on), switchCountText(output.off)});
+    // One never switched on was not checked, whatever a blanket "all off" confirmed for it.
+    for (const OutputFigures& output : figures) {
+        if (output.bit <= kLastOutputBit && output.on.commanded == 0)
+            rows += row({outputName(output.bit), QStringLiteral("не проверялся"),
+                         QStringLiteral("не проверялся")});
+        else
+            rows += row(
+                {outputName(output.bit), switchCountText(output.on), switchCountText(output.off)});
+    }
     return html + table(rows);
 }
 
@@ -253,7 +272,7 @@ QUrl loopChartResource()
 
 QString loopValueText(std::uint16_t ohms)
 {
-    return ohms >= kOpenLoopOhms ? QStringLiteral(">60 КОм") : QStringLiteral("%1 Ом").arg(ohms);
+    return ohms >= kOpenLoopOhms ? QStringLiteral(">60 кОм") : QStringLiteral("%1 Ом").arg(ohms);
 }
 
 QString switchCountText(const SwitchCount& count)

@@ -44,6 +44,23 @@ private slots:
         m_db = database.databaseFileName;
     }
 
+    // The parser's own words too, whatever language the system speaks.
+    void helpIsRussian()
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LANG"), QStringLiteral("C"));
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(K5T_BIN_DIR "/k5t-cli"), {QStringLiteral("--help")});
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(process.exitCode(), 0);
+        const QString help = QString::fromUtf8(process.readAllStandardOutput());
+        QVERIFY(help.contains(QStringLiteral("Команды:")));
+        for (const char* english : {"Usage:", "Options:", "Arguments:", "Displays help"})
+            QVERIFY2(!help.contains(QLatin1String(english)), qPrintable(help));
+    }
+
     void listShowsOneLinePerCard()
     {
         const Run run = cli({QStringLiteral("list")});

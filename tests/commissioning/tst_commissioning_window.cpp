@@ -243,6 +243,53 @@ private slots:
                  qPrintable(text));
     }
 
+    // The check is in the records while the window is open, a few seconds behind at most, and the
+    // same check is completed when the window closes.
+    void aCheckIsKeptAsItGoes()
+    {
+        Bench bench;
+        bench.open();
+        bench.requestState();
+        QCOMPARE(bench.records->stored().size(), std::size_t(1));
+        QCOMPARE(bench.records->stored().front().endedAtMs, qint64{0});
+        bench.button("relay1Btn")->click();
+        bench.settle();
+        for (int second = 0; second < 3; ++second)
+            bench.requestState();
+        QCOMPARE(bench.records->stored().size(), std::size_t(1));
+        const ControlSession going = bench.records->stored().front();
+        QCOMPARE(going.outputs.size(), std::size_t(1));
+        QVERIFY(going.outputs[0].confirmedAtMs);
+        QVERIFY(going.answers >= 3);
+
+        bench.form.close();
+        QCOMPARE(bench.records->stored().size(), std::size_t(1));
+        QVERIFY(bench.records->stored().front().endedAtMs > 0);
+        QVERIFY(bench.records->stored().front().answers >= going.answers);
+    }
+
+    // A check the device never answered would stand in for the real one in the report.
+    void aCheckThatNeverReachedTheDeviceIsNotStored_data()
+    {
+        QTest::addColumn<bool>("cableAttached");
+        QTest::newRow("no cable") << false;
+        QTest::newRow("device silent") << true;
+    }
+    void aCheckThatNeverReachedTheDeviceIsNotStored()
+    {
+        QFETCH(bool, cableAttached);
+        Bench bench;
+        if (cableAttached)
+            bench.device.setSilent(true);
+        else
+            bench.cable.detachAll();
+        bench.open();
+        for (int second = 0; second < 5; ++second)
+            bench.requestState();
+        bench.form.close();
+        QVERIFY(bench.records->stored().empty());
+    }
+
     void withNoCardNothingIsRecorded()
     {
         Bench bench;

@@ -116,12 +116,15 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("Объект Объект 1")));
         QVERIFY(text.contains(QStringLiteral("Код УО 4241")));
         QVERIFY(text.contains(QStringLiteral("1 4700 Ом 4700 Ом 4700 Ом")));
-        QVERIFY(text.contains(QStringLiteral("2 >60 КОм >60 КОм >60 КОм")));
+        QVERIFY(text.contains(QStringLiteral("2 >60 кОм >60 кОм >60 кОм")));
         QVERIFY(
             text.contains(QStringLiteral("Абонент 1 (Ответственный) 00 01 51 2c 78 4d поднесён")));
         QVERIFY(
             text.contains(QStringLiteral("Абонент 2 (Дов. лицо) 66 55 44 33 22 11 не поднесён")));
         QVERIFY(text.contains(QStringLiteral("Реле 1 подтверждено —")));
+        // The other outputs were only in the "all off" of the same byte: none was checked.
+        QVERIFY2(text.contains(QStringLiteral("Зуммер не проверялся не проверялся")),
+                 qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("SIM 1 работала во время проверки")));
         QVERIFY(text.contains(QStringLiteral("Таймаутов 0")));
         QVERIFY2(text.contains(QRegularExpression(
@@ -132,6 +135,15 @@ private slots:
 
     void noRecordedCheckIsAFailure()
     {
+        // A check through a port that never opened is no check of the device.
+        const Run unreached =
+            cli({QStringLiteral("control"), QStringLiteral("--port"),
+                 m_dir.filePath(QStringLiteral("no-such-port")), QStringLiteral("--seconds"),
+                 QStringLiteral("1"), QStringLiteral("--record"), QStringLiteral("2")});
+        QCOMPARE(unreached.exitCode, 1);
+        QVERIFY2(unreached.errors.contains(QStringLiteral("Проверка не записана")),
+                 qPrintable(unreached.errors));
+        QVERIFY(!unreached.out.contains(QStringLiteral("recorded")));
         const Run report =
             cli({QStringLiteral("report"), QStringLiteral("2"), QStringLiteral("--out"),
                  m_dir.filePath(QStringLiteral("none.pdf"))});
@@ -141,6 +153,38 @@ private slots:
                  qPrintable(report.errors));
         QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("none.pdf"))));
         QCOMPARE(cli({QStringLiteral("report"), QStringLiteral("1")}).exitCode, 2);  // no --out
+    }
+
+    // Killed in the middle of a check, the program leaves the check in the records up to its last
+    // seconds.
+    void aKilledCheckIsKeptUpToItsLastSeconds()
+    {
+        EmulatorProcess emulator({QStringLiteral("--loops"), QStringLiteral("3300,65535")});
+        QVERIFY(!emulator.port().isEmpty());
+        QProcess control;
+        control.start(
+            kBinDir + QStringLiteral("/k5t-cli"),
+            {QStringLiteral("control"), QStringLiteral("--port"), emulator.port(),
+             QStringLiteral("--seconds"), QStringLiteral("60"), QStringLiteral("--record"),
+             QStringLiteral("2"), QStringLiteral("--db"), m_db});
+        QVERIFY(control.waitForStarted(5000));
+        QByteArray out;
+        while (out.count("Шлейф 1: 3300 Ом") < 4 && control.waitForReadyRead(5000))
+            out += control.readAllStandardOutput();
+        QVERIFY2(out.count("Шлейф 1: 3300 Ом") >= 4, out.constData());
+        control.kill();
+        QVERIFY(control.waitForFinished(5000));
+        QCOMPARE(control.exitStatus(), QProcess::CrashExit);
+
+        const QString pdf = m_dir.filePath(QStringLiteral("killed.pdf"));
+        const Run report =
+            cli({QStringLiteral("report"), QStringLiteral("2"), QStringLiteral("--out"), pdf});
+        QCOMPARE(report.exitCode, 0);
+        const QString text =
+            run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")})
+                .out.simplified();
+        QVERIFY2(text.contains(QStringLiteral("Код УО 4242")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("1 3300 Ом 3300 Ом 3300 Ом")), qPrintable(text));
     }
 
 private:

@@ -118,6 +118,9 @@ private slots:
                                    QStringLiteral("--seconds"), QStringLiteral("1")});
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.errors.contains(QStringLiteral("УОО не ответило")), qPrintable(run.errors));
+        QVERIFY2(
+            run.errors.contains(QStringLiteral("Порт /dev/null-no-such-port не открывается: ")),
+            qPrintable(run.errors));
     }
 
     void refusesBadOptions_data()

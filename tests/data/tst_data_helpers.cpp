@@ -2,6 +2,7 @@
 #include "data/CardJson.h"
 #include "data/Crc16.h"
 #include "data/DayDate.h"
+#include "data/FirmwareGeneration.h"
 #include "data/FrameChecksum.h"
 #include "data/HexText.h"
 #include "data/KeyCode.h"
@@ -40,6 +41,26 @@ class DataHelpersTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void generationFollowsTheVersionTheDeviceTells_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<int>("generation");  // -1: no version at all
+        QTest::newRow("old major") << QStringLiteral("19.20.0") << 0;
+        QTest::newRow("just below 20.10") << QStringLiteral("20.9.7") << 0;
+        QTest::newRow("20.10") << QStringLiteral("20.10.0") << 1;
+        QTest::newRow("20.13") << QStringLiteral("20.13.255") << 1;
+        QTest::newRow("20.14") << QStringLiteral("20.14.0") << 2;
+        QTest::newRow("later major") << QStringLiteral("21.0.0") << 2;
+        QTest::newRow("not told") << QStringLiteral("Н/Д") << -1;
+        QTest::newRow("two numbers") << QStringLiteral("20.14") << -1;
+    }
+    void generationFollowsTheVersionTheDeviceTells()
+    {
+        QFETCH(QString, version);
+        QFETCH(int, generation);
+        QCOMPARE(generationOfVersionText(version).value_or(-1), generation);
+    }
+
     void slotIsUsedFromChangeDate_data()
     {
         QTest::addColumn<double>("changedAt");

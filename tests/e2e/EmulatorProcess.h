@@ -57,6 +57,13 @@ public:
         }
         return true;
     }
+    // Everything the device has logged so far.
+    [[nodiscard]] QByteArray log()
+    {
+        m_process.waitForReadyRead(200);
+        m_log += m_process.readAll();
+        return m_log;
+    }
     int stop()
     {
         if (m_process.state() == QProcess::NotRunning)

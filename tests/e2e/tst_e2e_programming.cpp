@@ -6,6 +6,8 @@
 #include "data/Crc16.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -42,6 +44,10 @@ private slots:
     void failedProgrammingLeavesTheDatabaseUntouched();
     void interruptStopsTheSequence();
     void cardTheFileCannotRecordIsToldPlainly();
+    void aPortThatDoesNotOpenIsNamedWithTheReason_data();
+    void aPortThatDoesNotOpenIsNamedWithTheReason();
+    void theDeviceTellsAVersionOfItsGeneration_data();
+    void theDeviceTellsAVersionOfItsGeneration();
 
 private:
     Run cli(const QStringList& arguments);
@@ -88,8 +94,11 @@ void E2eProgrammingTest::programThenReadBack()
     const Run read = cli({QStringLiteral("read"), QStringLiteral("--port"), emulator.port(),
                           QStringLiteral("--out"), record, QStringLiteral("--json")});
     QCOMPARE(read.exitCode, 0);
-    QCOMPARE(read.out.section(QLatin1Char('\n'), 0, 0), QStringLiteral("version 1.4.0"));
-    QVERIFY(read.out.contains(QStringLiteral("\"cardNumber\": \"E2E-1\"")));
+    QJsonParseError parsed{};
+    const QJsonObject json = QJsonDocument::fromJson(read.out.toUtf8(), &parsed).object();
+    QCOMPARE(parsed.error, QJsonParseError::NoError);
+    QCOMPARE(json.value(QStringLiteral("version")).toString(), QStringLiteral("20.14.0"));
+    QCOMPARE(json.value(QStringLiteral("cardNumber")).toString(), QStringLiteral("E2E-1"));
     QCOMPARE(fileBytes(record), image);
 
     CardDatabase database(m_db);
@@ -178,6 +187,47 @@ void E2eProgrammingTest::cardTheFileCannotRecordIsToldPlainly()
              qPrintable(err));
     QCOMPARE(fileBytes(written).size(), 387);
     QCOMPARE(fileBytes(m_db), before);
+}
+
+void E2eProgrammingTest::aPortThatDoesNotOpenIsNamedWithTheReason_data()
+{
+    QTest::addColumn<QStringList>("command");
+    QTest::newRow("program") << QStringList{QStringLiteral("program"), QString::number(kRow)};
+    QTest::newRow("read") << QStringList{QStringLiteral("read")};
+}
+
+void E2eProgrammingTest::aPortThatDoesNotOpenIsNamedWithTheReason()
+{
+    QFETCH(QStringList, command);
+    const QString port = m_dir->filePath(QStringLiteral("ttyGone"));
+    const Run run = cli(command + QStringList{QStringLiteral("--port"), port});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(QStringLiteral("Порт %1 не открывается: ").arg(port)),
+             qPrintable(run.err));
+    QVERIFY2(!run.err.contains(QStringLiteral("Кабель FTDI не найден.")), qPrintable(run.err));
+}
+
+void E2eProgrammingTest::theDeviceTellsAVersionOfItsGeneration_data()
+{
+    QTest::addColumn<int>("generation");
+    QTest::addColumn<QString>("version");
+    QTest::newRow("before 20.10") << 0 << QStringLiteral("20.8.0");
+    QTest::newRow("20.10 to 20.13") << 1 << QStringLiteral("20.12.0");
+    QTest::newRow("20.14 on") << 2 << QStringLiteral("20.14.0");
+}
+
+void E2eProgrammingTest::theDeviceTellsAVersionOfItsGeneration()
+{
+    QFETCH(int, generation);
+    QFETCH(QString, version);
+    Emulator emulator(
+        {QStringLiteral("--generation"), QString::number(generation), QStringLiteral("--quiet")});
+    const Run read =
+        cli({QStringLiteral("read"), QStringLiteral("--port"), emulator.port(), "--json"});
+    QCOMPARE(read.exitCode, 0);
+    const QJsonObject json = QJsonDocument::fromJson(read.out.toUtf8()).object();
+    QCOMPARE(json.value(QStringLiteral("version")).toString(), version);
+    QCOMPARE(json.value(QStringLiteral("firmwareVersion")).toInt(-1), generation);
 }
 
 QTEST_GUILESS_MAIN(E2eProgrammingTest)

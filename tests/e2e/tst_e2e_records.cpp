@@ -82,10 +82,22 @@ private slots:
 
         changeApnInTheFile(QStringLiteral("apn.changed"));
         const CliRun changed = cli({QStringLiteral("diff"), row, lastWritten});
-        QCOMPARE(changed.exitCode, 0);
+        QCOMPARE(changed.exitCode, 1);
         QCOMPARE(lines(changed.out),
-                 (QStringList{QStringLiteral("apn1\tapn.changed\tinternet.mts.ru"),
+                 (QStringList{QStringLiteral("Точка доступа 1\tapn.changed\tinternet.mts.ru"),
                               QStringLiteral("differences 1")}));
+        const CliRun changedJson =
+            cli({QStringLiteral("diff"), row, lastWritten, QStringLiteral("--json")});
+        QCOMPARE(changedJson.exitCode, 1);
+        const QJsonArray differences = QJsonDocument::fromJson(changedJson.out.toUtf8())
+                                           .object()
+                                           .value(QStringLiteral("differences"))
+                                           .toArray();
+        QCOMPARE(differences.size(), 1);
+        QCOMPARE(differences[0].toObject().value(QStringLiteral("field")).toString(),
+                 QStringLiteral("apn1"));
+        QCOMPARE(differences[0].toObject().value(QStringLiteral("device")).toString(),
+                 QStringLiteral("internet.mts.ru"));
 
         QCOMPARE(cli(QStringList{QStringLiteral("program"), row} + port).exitCode, 0);
         const QString record = m_dir->filePath(QStringLiteral("record.bin"));
@@ -116,7 +128,7 @@ private slots:
         const QJsonObject newest = array[0].toObject();
         QCOMPARE(newest[QStringLiteral("operation")].toString(), QStringLiteral("read"));
         QCOMPARE(newest[QStringLiteral("deviceCode")].toInteger(), qint64{kDeviceCode});
-        QCOMPARE(newest[QStringLiteral("firmwareVersion")].toString(), QStringLiteral("1.4.0"));
+        QCOMPARE(newest[QStringLiteral("firmwareVersion")].toString(), QStringLiteral("20.14.0"));
         QCOMPARE(newest[QStringLiteral("cable")].toString(), emulator.port());
         QCOMPARE(newest[QStringLiteral("image")].toString().size(), 2 * 387);
         QCOMPARE(newest[QStringLiteral("objectName")].toString(), QStringLiteral("Магазин «Ёлка»"));
@@ -176,7 +188,7 @@ private slots:
                  QStringLiteral("УОО вернул ошибку при программировании"));
         QCOMPARE(failed[QStringLiteral("row")].toInt(), kRow);
         QCOMPARE(failed[QStringLiteral("image")].toString().size(), 2 * 387);
-        QCOMPARE(cli({QStringLiteral("diff"), row, QStringLiteral("--last-written")}).exitCode, 1);
+        QCOMPARE(cli({QStringLiteral("diff"), row, QStringLiteral("--last-written")}).exitCode, 2);
     }
 
     void badInputIsRefused_data()
@@ -185,7 +197,7 @@ private slots:
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("error");
         QTest::newRow("diff of a file that is no image")
-            << QStringList{"diff", "3", "--image", "cards.K5T"} << 1
+            << QStringList{"diff", "3", "--image", "cards.K5T"} << 2
             << QStringLiteral("Получены неверные данные от УОО.");
         QTest::newRow("diff with both sides")
             << QStringList{"diff", "3", "--image", "x", "--last-written"} << 2

@@ -1,4 +1,5 @@
 #include "data/Crc16.h"
+#include "data/FirmwareGeneration.h"
 #include "emulator/EmulatedD2xx.h"
 #include "emulator/HostMessageParser.h"
 #include "emulator/ProgrammingDevice.h"
@@ -37,6 +38,7 @@ private slots:
     void deviceAnswersOnlyOnceKnocked();
     void plainReadyIsFollowedByNextInAPollOfItsOwn();
     void sampleImagesCarryTheirCrc();
+    void sampleVersionsLieInTheirGeneration();
     void faultNamesRoundTrip();
     void timedReadWaitsInVirtualTimeUpToItsTimeout();
 };
@@ -87,7 +89,7 @@ void ProgrammingDeviceTest::deviceAnswersOnlyOnceKnocked()
     device.receive(bytesOf("PROG_K5T"));
     QCOMPARE(device.takeReady(100), QByteArray("READY"));
     device.receive(bytesOf("DEVICE"));
-    QCOMPARE(device.takeReady(100), QByteArray(":\x03\x01\x04\x00\xBE", 6));
+    QCOMPARE(device.takeReady(100), QByteArray(":\x03\x14\x0E\x00\xA1", 6));
     QCOMPARE(device.requestCount(HostMessageKind::Device), 2);
 }
 
@@ -113,6 +115,16 @@ void ProgrammingDeviceTest::sampleImagesCarryTheirCrc()
         QCOMPARE(crc16(bytesOf(image)), std::uint16_t{0});
     }
     QVERIFY(sampleDeviceImage(3).isEmpty());
+}
+
+void ProgrammingDeviceTest::sampleVersionsLieInTheirGeneration()
+{
+    for (int generation = 0; generation < kFirmwareGenerationCount; ++generation) {
+        const auto version = sampleFirmwareVersion(generation);
+        const QString text =
+            QStringLiteral("%1.%2.%3").arg(version[0]).arg(version[1]).arg(version[2]);
+        QCOMPARE(generationOfVersionText(text), std::optional<int>(generation));
+    }
 }
 
 void ProgrammingDeviceTest::faultNamesRoundTrip()

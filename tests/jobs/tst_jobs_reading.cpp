@@ -116,7 +116,8 @@ void JobsReadingTest::viewShowsWhatTheDeviceHolds()
 
     QVERIFY(f.messages.shown.isEmpty());
     QCOMPARE(f.dialogs.runs, 1);
-    QCOMPARE(f.versionShown, deviceTellsVersion ? QStringLiteral("1.4.0") : QStringLiteral("Н/Д"));
+    QCOMPARE(f.versionShown,
+             deviceTellsVersion ? QStringLiteral("20.14.0") : QStringLiteral("Н/Д"));
     QCOMPARE(viewText(f, "CodeUoo"), QStringLiteral("123456"));
     QCOMPARE(viewText(f, "NCardEdit"), QStringLiteral("К-77"));
     QCOMPARE(f.form2->findChild<QLabel*>(QStringLiteral("Label17"))->text(),

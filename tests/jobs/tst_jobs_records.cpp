@@ -298,6 +298,30 @@ private slots:
         QVERIFY(details.contains(QStringLiteral("Код УО=123456")));
         QVERIFY(details.contains(QStringLiteral("Время задержки на входной шлейф=45")));
         QVERIFY(details.contains(QStringLiteral("Шлейф 1=Входной охранный шлейф")));
+
+        // An edit not yet saved is compared too, and the dialog says that it is.
+        f.click("BitBtn1");
+        QVERIFY(f.window->editMode());
+        f.control<QLineEdit>("timePassEdit").setText(QStringLiteral("60"));
+        changed.clear();
+        f.dialogs.scripts.push_back([&](QDialog& dialog) {
+            status = static_cast<LastWriteDialog&>(dialog).statusText();
+            for (const FieldDifference& difference :
+                 static_cast<LastWriteDialog&>(dialog).differences())
+                changed.push_back(difference.part->label + QLatin1Char('=') + difference.cardText
+                                  + QLatin1Char('/') + difference.deviceText);
+            dialog.reject();
+        });
+        f.window->lastWriteActionTriggered();
+        // Besides the edit, what the editor itself would store differently from this fixture's
+        // hand-made card (a hidden partition, a default server) is what the next write changes too.
+        QVERIFY(std::find(changed.begin(), changed.end(),
+                          QStringLiteral("Время задержки на входной шлейф=60/45"))
+                != changed.end());
+        QVERIFY2(status.startsWith(QStringLiteral("Сравнивается карточка, как она на экране, с "
+                                                  "несохранёнными изменениями.")),
+                 qPrintable(status));
+        QCOMPARE(std::uint8_t{f.database->cards[0].entryDelay}, std::uint8_t{50});  // not saved
     }
 
     void aBackupIsRestoredFromTheWindowWhichKeepsItsRow()

@@ -146,7 +146,7 @@ void JobsStartupTest::programThenReadBack()
         form1.findChild<QPushButton*>(QStringLiteral("SpeedButton1"))->click();
         QVERIFY(QTest::qWaitFor([&form1] { return form1.jobThreadCount() == 0; }, 30'000));
         QCOMPARE(user.messages.size(), 1);
-        QCOMPARE(user.versionShown, QStringLiteral("1.4.0"));
+        QCOMPARE(user.versionShown, QStringLiteral("20.14.0"));
         QCOMPARE(user.codeShown, QStringLiteral("4242"));  // what was just written
         QCOMPARE(user.matchShown, QStringLiteral("Совпадает с карточкой строки 1"));
         QCOMPARE(windows.secondary->madeCount(), 1);  // the read-back view alone

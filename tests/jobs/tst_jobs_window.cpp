@@ -72,13 +72,15 @@ void JobsWindowTest::readBackViewAndCableDialogAsBuilt()
     QVERIFY(outputs->isTabVisible(0) && outputs->isTabVisible(1) && !outputs->isTabVisible(2));
     for (int page = 0; page < outputs->count(); ++page)
         QVERIFY(!outputs->widget(page)->isEnabled());
-    // Only the reserve console's group takes input; the view never writes anything back.
+    // No group takes input, the reserve console's neither: the view never writes anything back.
     for (QGroupBox* group : view.findChildren<QGroupBox*>()) {
         if (qobject_cast<QGroupBox*>(group->parentWidget()) != nullptr
             || group->objectName() == "GroupBox7")
             continue;
-        QCOMPARE(group->isEnabled(), group->objectName() == QStringLiteral("GroupBox8"));
+        QVERIFY2(!group->isEnabled(), qPrintable(group->objectName()));
     }
+    QCOMPARE(view.findChild<QGroupBox*>(QStringLiteral("GroupBox8"))->title(),
+             QStringLiteral("Резервный ПЦН"));
 
     QSet<QWidget*> labelled;
     for (QDialog* window :

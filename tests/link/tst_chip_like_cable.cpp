@@ -176,7 +176,7 @@ void ChipLikeCableTest::writeAndReadBackOverTheChip()
     QCOMPARE(reader.OpenCable(), OPEN_OK);
     QCOMPARE(reader.Start(), EXCHANGE_OK);
     QCOMPARE(toByteArray(reader.image()), image);  // the device keeps what it was given
-    QCOMPARE(reader.versionTextRead(), QStringLiteral("1.4.0"));
+    QCOMPARE(reader.versionTextRead(), QStringLiteral("20.14.0"));
     if (splitEvery > 0)
         QVERIFY(cable.chip().answersSplit() >= cable.chip().answersSent() / splitEvery);
 }

@@ -211,7 +211,7 @@ void LinkJobsTest::readingOutcome()
     QCOMPARE(outcome.jobSucceeded, succeeded);
     QCOMPARE(outcome.jobFailed, !reason.isEmpty());
     QCOMPARE(outcome.failureReason, reason);
-    QCOMPARE(job.versionText(), succeeded ? QStringLiteral("1.4.0") : QStringLiteral("Н/Д"));
+    QCOMPARE(job.versionText(), succeeded ? QStringLiteral("20.14.0") : QStringLiteral("Н/Д"));
     if (succeeded)
         QCOMPARE(toByteArray(job.readBackRecord()), stored);
     else

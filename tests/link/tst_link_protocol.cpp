@@ -229,7 +229,7 @@ void LinkProtocolTest::readFaults_data()
     QTest::addColumn<bool>("hostSaysError");
 
     const QString unknown = QStringLiteral("Н/Д");
-    const QString known = QStringLiteral("1.4.0");
+    const QString known = QStringLiteral("20.14.0");
     QTest::newRow("version checksum wrong: 4 tries, read goes on")
         << ProgrammingFault::BadVersionChecksum << EXCHANGE_OK << unknown << 4 << false;
     QTest::newRow("version answer of another kind")

@@ -118,6 +118,37 @@ private slots:
         QCOMPARE(read->loops.size(), session.loops.size());
     }
 
+    // A check stored while it goes on and brought up to date: what came since is added once, a
+    // command confirmed later and a problem seen again are written as they now stand.
+    void aCheckGoingOnIsBroughtUpToDate()
+    {
+        QTemporaryDir dir;
+        RecordsDatabase records(dir.filePath(QStringLiteral("journal.sqlite")));
+        ControlSessionJournal journal(records);
+        const qint64 startMs = 1'760'000'000'000;
+        ControlSession whole = sampleSession(4711, 3, startMs);
+        ControlSession going = whole;
+        going.endedAtMs = 0;
+        going.answers = 10;
+        going.loops.resize(1);
+        going.sims.resize(1);
+        going.keys.resize(1);
+        going.outputs[0].confirmedAtMs.reset();
+        going.problems.resize(1);
+        going.problems[0].count = 1;
+        QVERIFY(journal.add(going));
+        compareSessions(*journal.latestOfDevice(4711, 3), going);
+
+        whole.id = going.id;
+        QVERIFY(journal.update(whole));
+        QVERIFY(journal.update(whole));  // nothing new: nothing added twice
+        compareSessions(*journal.latestOfDevice(4711, 3), whole);
+
+        ControlSession unknown = whole;
+        unknown.id = whole.id + 1;
+        QVERIFY(!journal.update(unknown));
+    }
+
     // The newest check of the device, whichever row it was made from; another device's checks and
     // a card whose code is still 0 do not mix.
     void theNewestCheckOfTheDevice()

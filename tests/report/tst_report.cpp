@@ -160,7 +160,8 @@ private slots:
     {
         QTemporaryDir dir;
         CommissioningFacts facts{reportedCard(), scriptedSession(),
-                                 ReadBackComparison{at(8, 50, 0), 0}, chartPicture(), at(9, 12, 0)};
+                                 ReadBackComparison{at(8, 50, 0), 0, QStringLiteral("20.14.3")},
+                                 chartPicture(), at(9, 12, 0)};
         const RenderedReport report = render(facts, dir.path());
         const QString& text = report.text;
 
@@ -178,7 +179,8 @@ private slots:
         QCOMPARE(lineWith(text, QStringLiteral("Номер карточки")),
                  QStringLiteral("Номер карточки 0815"));
         QCOMPARE(lineWith(text, QStringLiteral("Версия прошивки")),
-                 QStringLiteral("Версия прошивки 20.14 и выше"));
+                 QStringLiteral(
+                     "Версия прошивки 20.14 и выше (в карточке); УОО сообщило версию 20.14.3"));
         // Programming
         QCOMPARE(lineWith(text, QStringLiteral("Дата последнего программирования")),
                  QStringLiteral("Дата последнего программирования 14 декабря 2026 г., 17:45"));
@@ -192,7 +194,7 @@ private slots:
                  QStringLiteral("Шлейф Последнее Наименьшее Наибольшее"));
         const QStringList loopLines = text.split(QLatin1Char('\n')).filter(QStringLiteral(" Ом"));
         QVERIFY(loopLines.size() >= 2);
-        QCOMPARE(loopLines[0].simplified(), QStringLiteral("1 4650 Ом 3900 Ом >60 КОм"));
+        QCOMPARE(loopLines[0].simplified(), QStringLiteral("1 4650 Ом 3900 Ом >60 кОм"));
         QCOMPARE(loopLines[1].simplified(), QStringLiteral("2 2210 Ом 2200 Ом 2210 Ом"));
         // Outputs
         QCOMPARE(lineWith(text, QStringLiteral("Реле 1")), QStringLiteral("Реле 1 подтверждено —"));
@@ -263,8 +265,8 @@ private slots:
             session.problems.push_back(
                 {QStringLiteral("Ошибка: %1").arg(QString(60, QChar(u'Щ'))) + QString::number(i),
                  false, 1});
-        CommissioningFacts facts{card, session, ReadBackComparison{at(8, 0, 0), 3}, chartPicture(),
-                                 at(9, 12, 0)};
+        CommissioningFacts facts{card, session, ReadBackComparison{at(8, 0, 0), 3, {}},
+                                 chartPicture(), at(9, 12, 0)};
         const RenderedReport report = render(facts, dir.path());
         QVERIFY(report.pages <= 2);
         QVERIFY(report.text.contains(QStringLiteral("отличается от карточки (отличий: 3)")));
@@ -287,7 +289,7 @@ private slots:
         session.problems.clear();
         for (int i = 0; i < troubles; ++i)
             session.problems.push_back({QStringLiteral("Ошибка: сбой %1").arg(i), false, 1});
-        CommissioningFacts facts{reportedCard(), session, ReadBackComparison{at(8, 50, 0), 0},
+        CommissioningFacts facts{reportedCard(), session, ReadBackComparison{at(8, 50, 0), 0, {}},
                                  chartPicture(), at(9, 12, 0)};
         const RenderedReport report = render(facts, dir.path());
         const QString lastLinkLine =

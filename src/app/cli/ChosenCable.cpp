@@ -1,7 +1,9 @@
 #include "ChosenCable.h"
 
 #include "CliOutput.h"
+#include "link/JobTexts.h"
 #include "platform/FtdiPortListing.h"
+#include "platform/SerialCable.h"
 #include "platform/SerialD2xx.h"
 
 namespace k5t::cli {
@@ -36,6 +38,18 @@ ChosenCable chooseCable(const CliContext& context)
     const QString serial =
         ports.empty() ? QString() : QString::fromLatin1(ports.front().serialNumber);
     return {std::make_unique<SerialD2xx>(), serial};
+}
+
+QString openFailureReason(const CliContext& context, const QString& reason)
+{
+    if (!context.parser.isSet(kPort)
+        || (reason != JobText::NoCable && reason != JobText::DriverNotResponding))
+        return reason;
+    const QString port = context.parser.value(kPort);
+    const QString problem = portOpenProblem(port);
+    if (problem.isEmpty())
+        return reason;
+    return QStringLiteral("Порт %1 не открывается: %2").arg(port, problem);
 }
 
 }  // namespace k5t::cli

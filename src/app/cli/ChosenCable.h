@@ -20,4 +20,8 @@ struct ChosenCable {
 
 [[nodiscard]] ChosenCable chooseCable(const CliContext& context);
 
+// A failed open through a port named by --port says which port and what the system said, not
+// that no FTDI cable was found; any other reason stays as it is.
+[[nodiscard]] QString openFailureReason(const CliContext& context, const QString& reason);
+
 }  // namespace k5t::cli

@@ -1,13 +1,16 @@
 #include "ControlCommand.h"
 
+#include "ChosenCable.h"
 #include "CliOutput.h"
 #include "StopOnInterrupt.h"
 #include "control/ControlDisplay.h"
 #include "control/ControlSessionRecorder.h"
 #include "control/FTDI_OstvanCtrl.h"
 #include "data/HexText.h"
+#include "link/JobTexts.h"
 #include "platform/SerialD2xx.h"
 #include "records/RecordsFiles.h"
+#include "ui/commissioning/CheckKeptAsItGoes.h"
 #include "ui/commissioning/JournalCheckRecords.h"
 
 #include <QCoreApplication>
@@ -78,13 +81,27 @@ QString stateLine(const ControlUpdate& update, std::uint8_t outputs)
         .arg(BytesToHexText(std::span(&outputs, 1)).trimmed());
 }
 
+// What a check given --record keeps: the recorder's bookkeeping, stored as it goes.
+struct RecordedCheck {
+    RecordedCheck(const Card& card, int row, const QString& journalPath)
+        : recorder(card, row, QDateTime::currentMSecsSinceEpoch()),
+          records(journalPath, messages),
+          kept(records)
+    {}
+
+    ControlSessionRecorder recorder;
+    StderrMessageSink messages;
+    JournalCheckRecords records;
+    CheckKeptAsItGoes kept;
+};
+
 // The window's two timers without the window: one takes a result every 10 ms, the other asks for
-// the state once a second while nothing is pending. With a recorder, the check is kept as the
+// the state once a second while nothing is pending. With a check to record, it is kept as the
 // window keeps it.
 class ControlRun {
 public:
-    ControlRun(D2xx& driver, const ControlOptions& options, ControlSessionRecorder* recorder)
-        : m_worker(driver, m_clock), m_options(options), m_recorder(recorder)
+    ControlRun(D2xx& driver, const ControlOptions& options, RecordedCheck* check)
+        : m_worker(driver, m_clock), m_options(options), m_check(check)
     {
         QObject::connect(&m_resultTimer, &QTimer::timeout, [this] { takeResult(); });
         QObject::connect(&m_stateTimer, &QTimer::timeout, [this] { requestState(); });
@@ -106,8 +123,10 @@ private:
             return;
         }
         const ControlUpdate update = takeControlResult(m_worker, m_clock);
-        if (m_recorder)
-            m_recorder->take(update, nowMs());
+        if (m_check) {
+            m_check->recorder.take(update, nowMs());
+            m_check->kept.took(m_check->recorder.session(), nowMs());
+        }
         if (!update.logLine.isEmpty())
             printLine(update.logLine);
         if (update.keyText)
@@ -138,8 +157,8 @@ private:
     }
     void commanded(std::uint8_t bits)
     {
-        if (m_recorder)
-            m_recorder->outputsCommanded(m_worker.OutputsState(), bits, nowMs());
+        if (m_check)
+            m_check->recorder.outputsCommanded(m_worker.OutputsState(), bits, nowMs());
     }
     [[nodiscard]] qint64 nowMs() const { return m_clock.now().toMSecsSinceEpoch(); }
 
@@ -149,19 +168,16 @@ private:
     QTimer m_resultTimer;
     QTimer m_stateTimer;
     int m_stateAnswers = 0;
-    ControlSessionRecorder* m_recorder;
+    RecordedCheck* m_check;
 };
 
-// Keeps the check in the records file beside the card file; false when it could not be kept.
-bool storeCheck(CliContext& context, ControlSessionRecorder& recorder)
+// Stores the check as it ended; false when it could not be kept.
+bool storeCheck(RecordedCheck& check)
 {
-    StderrMessageSink messages;
-    JournalCheckRecords records(journalFileName(context.database().databaseFileName), messages);
-    recorder.finish(QDateTime::currentMSecsSinceEpoch());
-    ControlSession check = recorder.session();
-    if (!records.store(check))
+    check.recorder.finish(QDateTime::currentMSecsSinceEpoch());
+    if (!check.kept.ended(check.recorder.session()))
         return false;
-    printLine(QStringLiteral("recorded %1").arg(check.id));
+    printLine(QStringLiteral("recorded %1").arg(check.kept.checkId()));
     return true;
 }
 
@@ -187,15 +203,16 @@ void addControlOptions(QCommandLineParser& parser)
 int controlCommand(CliContext& context)
 {
     const ControlOptions options = readOptions(context.parser);
-    std::optional<ControlSessionRecorder> recorder;
+    std::optional<RecordedCheck> recorded;
     if (options.recordRow) {
         const Card* card = context.cardInRow(*options.recordRow);
         if (!card)
             return ExitFailure;
-        recorder.emplace(*card, options.recordRow->toInt(), QDateTime::currentMSecsSinceEpoch());
+        recorded.emplace(*card, options.recordRow->toInt(),
+                         journalFileName(context.database().databaseFileName));
     }
     SerialD2xx driver(context.parser.value(QStringLiteral("port")));
-    ControlRun session(driver, options, recorder ? &*recorder : nullptr);
+    ControlRun session(driver, options, recorded ? &*recorded : nullptr);
 
     // Ctrl+C ends the run the way closing the window does: the link stops and the cable closes.
     const StopOnInterrupt interrupt([](void* link) { static_cast<ControlLink*>(link)->StopLink(); },
@@ -204,10 +221,16 @@ int controlCommand(CliContext& context)
     QCoreApplication::exec();
     session.stop();
 
-    // A check that met no answer is kept too: the report then says what went wrong.
-    if (recorder && !storeCheck(context, *recorder))
+    if (recorded && reachedTheDevice(recorded->recorder.session()) && !storeCheck(*recorded))
         return ExitFailure;
     if (session.stateAnswers() == 0) {
+        if (context.parser.isSet(QStringLiteral("port"))) {
+            const QString problem = openFailureReason(context, JobText::NoCable);
+            if (problem != JobText::NoCable)
+                printError(problem);
+        }
+        if (recorded)
+            printError(QStringLiteral("Проверка не записана: УОО не ответило."));
         printError(QStringLiteral("УОО не ответило на запрос состояния."));
         return ExitFailure;
     }

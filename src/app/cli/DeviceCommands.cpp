@@ -69,16 +69,18 @@ void journalReading(CliContext& context, const ReadingJob& job, const JobEnd& en
                                          read ? &record : nullptr, row, card));
 }
 
+// As JSON the version is a field of the one document, so that the whole output parses.
 void printReadBack(const ReadingJob& job, bool asJson)
 {
-    printLine(QStringLiteral("version ") + job.versionText());
-    const QJsonObject configuration =
-        readBackToJson(job.readBackRecord(), job.firmwareGeneration());
-    if (asJson)
+    QJsonObject configuration = readBackToJson(job.readBackRecord(), job.firmwareGeneration());
+    if (asJson) {
+        configuration.insert(QStringLiteral("version"), job.versionText());
         printLine(QString::fromUtf8(QJsonDocument(configuration).toJson(QJsonDocument::Indented))
                       .trimmed());
-    else
-        printLine(readBackLines(configuration).join(QLatin1Char('\n')));
+        return;
+    }
+    printLine(QStringLiteral("version ") + job.versionText());
+    printLine(readBackLines(configuration).join(QLatin1Char('\n')));
 }
 
 }  // namespace
@@ -117,7 +119,7 @@ int programCommand(CliContext& context)
         jobEnd(outcome, JobText::ProgrammingStopped, cableText(context, cable), clock),
         context.database().cards.at(static_cast<std::size_t>(slot)), slot + 1, job.image()));
     if (outcome.jobFailed) {
-        printError(JobText::programmingFailure(outcome.failureReason));
+        printError(JobText::programmingFailure(openFailureReason(context, outcome.failureReason)));
         return ExitFailure;
     }
     if (outcome.wasStopped()) {
@@ -146,7 +148,7 @@ int readCommand(CliContext& context)
     journalReading(context, job,
                    jobEnd(outcome, JobText::ReadingStopped, cableText(context, cable), clock));
     if (outcome.jobFailed) {
-        printError(JobText::readingFailure(outcome.failureReason));
+        printError(JobText::readingFailure(openFailureReason(context, outcome.failureReason)));
         return ExitFailure;
     }
     if (outcome.wasStopped()) {

@@ -11,7 +11,9 @@
 #include "records/RecordsDatabase.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 
 #include <vector>
 
@@ -97,6 +99,28 @@ std::optional<DeviceRecord> deviceSideOfDiff(CliContext& context, const Card& ca
     return device;
 }
 
+// The editor's captions, for the installer who reads them against the window.
+void printDifferences(const std::vector<FieldDifference>& differences)
+{
+    for (const FieldDifference& difference : differences)
+        printLine(QStringList{difference.part->label, column(difference.cardText),
+                              column(difference.deviceText)}
+                      .join(QLatin1Char('\t')));
+    printLine(QStringLiteral("differences %1").arg(differences.size()));
+}
+
+// Field keys, which a script can rely on whatever the captions become.
+QJsonObject differencesToJson(const std::vector<FieldDifference>& differences)
+{
+    QJsonArray array;
+    for (const FieldDifference& difference : differences)
+        array.append(QJsonObject{{QStringLiteral("field"), difference.part->name},
+                                 {QStringLiteral("caption"), difference.part->label},
+                                 {QStringLiteral("card"), difference.cardText},
+                                 {QStringLiteral("device"), difference.deviceText}});
+    return QJsonObject{{QStringLiteral("differences"), array}};
+}
+
 }  // namespace
 
 int backupsCommand(CliContext& context)
@@ -158,23 +182,25 @@ int historyCommand(CliContext& context)
     return ExitOk;
 }
 
+// Like diff(1): 0 when the two sides agree, 1 when they differ, 2 when they could not be
+// compared, so that a script can tell "differs" from "failed".
 int diffCommand(CliContext& context)
 {
     if (context.arguments.size() != 1)
         throw UsageError{QStringLiteral("diff СТРОКА (--image ФАЙЛ | --last-written)")};
     const Card* card = context.cardInRow(context.arguments.at(0));
     if (!card)
-        return ExitFailure;
+        return ExitUsage;
     const auto device = deviceSideOfDiff(context, *card);
     if (!device)
-        return ExitFailure;
+        return ExitUsage;
     const std::vector<FieldDifference> differences = compareWithDevice(*card, *device);
-    for (const FieldDifference& difference : differences)
-        printLine(QStringList{difference.part->name, column(difference.cardText),
-                              column(difference.deviceText)}
-                      .join(QLatin1Char('\t')));
-    printLine(QStringLiteral("differences %1").arg(differences.size()));
-    return ExitOk;
+    if (context.parser.isSet(QStringLiteral("json")))
+        printLine(
+            QString::fromUtf8(QJsonDocument(differencesToJson(differences)).toJson()).trimmed());
+    else
+        printDifferences(differences);
+    return differences.empty() ? ExitOk : ExitFailure;
 }
 
 }  // namespace k5t::cli

@@ -59,7 +59,7 @@ bool commandNeedsGui(int argc, char* argv[])
             }
             continue;
         }
-        return std::strcmp(argument, "report") == 0;
+        return std::strcmp(argument, "report") == 0 || std::strcmp(argument, "commission") == 0;
     }
     return false;
 }

@@ -1,5 +1,6 @@
 #include "CliCommand.h"
 #include "CliOutput.h"
+#include "CommissionCommand.h"
 #include "ControlCommand.h"
 #include "DatabaseCommands.h"
 #include "DeviceCommands.h"
@@ -9,6 +10,7 @@
 #include "ReportCommand.h"
 #include "RevisionCommands.h"
 #include "ServerCommands.h"
+#include "app/common/ToolkitTexts.h"
 #include "platform/OneWireBackendChoice.h"
 #include "records/ServerAddress.h"
 
@@ -46,6 +48,7 @@ const std::map<QString, Command>& commands()
         {QStringLiteral("revisions"), revisionsCommand},
         {QStringLiteral("revert"), revertCommand},
         {QStringLiteral("db"), dbCommand},
+        {QStringLiteral("commission"), commissionCommand},
     };
     return table;
 }
@@ -77,8 +80,12 @@ QString commandSummary()
         "  backups                    резервные копии базы, новые первыми\n"
         "  restore ИМЯ                восстановление базы из резервной копии\n"
         "  history [СТРОКА] [--json]  журнал программирования и считывания\n"
-        "  diff СТРОКА (--image ФАЙЛ | --last-written)\n"
+        "  diff СТРОКА (--image ФАЙЛ | --last-written) [--json]\n"
         "                             отличия карточки от образа или от последней записи в УОО\n"
+        "  commission СТРОКА [--port ПОРТ | --cable СЕРИЙНЫЙ_НОМЕР] [--out ОТЧЁТ.pdf]\n"
+        "             [--seconds N] [--yes]\n"
+        "                             пусконаладка УОО по карточке: считывание, запись с\n"
+        "                             проверкой, проверка на объекте, выключение выходов\n"
         "  db init URL                создание или обновление базы карточек на сервере\n"
         "                             PostgreSQL (URL: postgresql://сервер[:порт]/база)\n"
         "  db import ФАЙЛ URL         перенос файла базы карточек в новую базу на сервере\n"
@@ -113,12 +120,14 @@ void setUpParser(QCommandLineParser& parser)
                       QStringLiteral("ФАЙЛ")});
     parser.addOption({QStringLiteral("last-written"),
                       QStringLiteral("Сравнить с образом, последним успешно записанным в УОО.")});
+    parser.addOption(
+        {QStringLiteral("yes"), QStringLiteral("Не спрашивать подтверждений (commission).")});
     addControlOptions(parser);
     parser.addPositionalArgument(
         QStringLiteral("команда"),
         QStringLiteral("list, show, image, decode, keys, read-key, cables, "
                        "program, read, control, report, backups, "
-                       "restore, history, diff, revisions, revert, db"));
+                       "restore, history, diff, revisions, revert, db, commission"));
 }
 
 int usageFailure(const QCommandLineParser& parser, const QString& message)
@@ -143,6 +152,7 @@ int main(int argc, char* argv[])
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
     QCoreApplication::setApplicationName(QStringLiteral("k5t-cli"));
+    k5t::installToolkitTexts(*app);
 
     QCommandLineParser parser;
     setUpParser(parser);

@@ -96,8 +96,9 @@ void addEmulatorOptions(QCommandLineParser& parser)
          QStringLiteral("Поколение прошивки хранимого образа: 0, 1 или 2 (по умолчанию 2)."),
          QStringLiteral("N"), QStringLiteral("2")});
     parser.addOption({kVersion,
-                      QStringLiteral("Версия прошивки в ответе на DEVICE (по умолчанию 1.4.0)."),
-                      QStringLiteral("A.B.C"), QStringLiteral("1.4.0")});
+                      QStringLiteral("Версия прошивки в ответе на DEVICE (по умолчанию версия "
+                                     "поколения: 20.8.0, 20.12.0 или 20.14.0)."),
+                      QStringLiteral("A.B.C")});
     parser.addOption({kImage, QStringLiteral("Файл образа, который УОО отдаёт при считывании."),
                       QStringLiteral("ФАЙЛ")});
     parser.addOption({kSave, QStringLiteral("Файл, куда сохраняется каждый записанный образ."),
@@ -144,12 +145,15 @@ std::optional<EmulatorOptions> readEmulatorOptions(const QCommandLineParser& par
             return std::nullopt;
         options.servedImage = *image;
     }
-    const auto version = parseVersion(parser.value(kVersion));
-    if (!version) {
-        error = QStringLiteral("Версия прошивки задаётся как A.B.C, числа от 0 до 255.");
-        return std::nullopt;
+    options.firmwareVersion = sampleFirmwareVersion(generation);
+    if (parser.isSet(kVersion)) {
+        const auto version = parseVersion(parser.value(kVersion));
+        if (!version) {
+            error = QStringLiteral("Версия прошивки задаётся как A.B.C, числа от 0 до 255.");
+            return std::nullopt;
+        }
+        options.firmwareVersion = *version;
     }
-    options.firmwareVersion = *version;
     const auto fault = programmingFaultFromName(parser.value(kFault));
     if (!fault) {
         error = QStringLiteral("Неизвестная неисправность: %1").arg(parser.value(kFault));

@@ -17,7 +17,7 @@ namespace k5t {
 struct EmulatorOptions {
     QByteArray servedImage;
     QString saveWrittenTo;
-    std::array<std::uint8_t, 3> firmwareVersion{1, 4, 0};
+    std::array<std::uint8_t, 3> firmwareVersion{20, 14, 0};
     ProgrammingFault fault = ProgrammingFault::None;
     ProgrammingDevice::WriteAnswer writeAnswer = ProgrammingDevice::WriteAnswer::ReadyNext;
     bool quiet = false;

@@ -51,7 +51,11 @@ PtyDeviceServer::PtyDeviceServer(const EmulatorOptions& options)
         m_device.setRequestObserver([this](const ProgrammingRequest& r) { logRequest(r); });
     if (!options.quiet)
         m_control.setRequestObserver([](const ControlRequest& r) {
-            printLine(QStringLiteral("<- команда %1").arg(r.code));
+            // The outputs byte too: whoever watches can see that nothing is left switched on.
+            QString line = QStringLiteral("<- команда %1").arg(r.code);
+            if (!r.parameters.isEmpty())
+                line += QLatin1Char(' ') + QString::fromLatin1(r.parameters.toHex().toUpper());
+            printLine(line);
         });
     if (options.latencyTimerMs > 0)
         m_chip = std::make_unique<FtdiChipPackets>(m_cable, m_clock, options.latencyTimerMs,

@@ -1,6 +1,6 @@
 #include "GuiStartup.h"
 #include "MenuFolder.h"
-#include "ToolkitTexts.h"
+#include "app/common/ToolkitTexts.h"
 
 #include <QApplication>
 #include <QDir>

@@ -6,6 +6,10 @@ namespace k5t {
 
 bool CheckRecordsInMemory::store(ControlSession& session)
 {
+    if (session.id > 0 && session.id <= static_cast<qint64>(m_stored.size())) {
+        m_stored[static_cast<std::size_t>(session.id - 1)] = session;
+        return true;
+    }
     session.id = static_cast<qint64>(m_stored.size()) + 1;
     m_stored.push_back(session);
     return true;

@@ -16,7 +16,9 @@ namespace k5t {
 class CheckRecords {
 public:
     virtual ~CheckRecords() = default;
-    // Stores a finished check; false when it could not be kept (the keeper tells the user).
+    // Stores a check as it stands, finished or going on: the first time it gets its id, later
+    // times bring the stored one up to date. False when it could not be kept (the keeper tells
+    // the user).
     virtual bool store(ControlSession& session) = 0;
     // The newest check of the card's device.
     [[nodiscard]] virtual std::optional<ControlSession> latestCheck(const Card& card, int row) = 0;

@@ -22,7 +22,8 @@ ControlCheckRecording::ControlCheckRecording(TForm4& form, CommissioningPane& pa
       m_database(database),
       m_records(records),
       m_preview(preview),
-      m_clock(clock)
+      m_clock(clock),
+      m_kept(records)
 {
     connect(&form, &TForm4::checkStarted, this, &ControlCheckRecording::start);
     connect(&form, &TForm4::resultTaken, this, &ControlCheckRecording::take);
@@ -51,6 +52,7 @@ void ControlCheckRecording::start()
     m_card = m_database.cards[static_cast<std::size_t>(index)];
     m_row = index + 1;
     m_recorder.emplace(m_card, m_row, nowMs());
+    m_kept.begin();
 }
 
 void ControlCheckRecording::take(const ControlUpdate& update)
@@ -58,14 +60,19 @@ void ControlCheckRecording::take(const ControlUpdate& update)
     const qint64 now = nowMs();
     if (update.state)
         m_pane.showReading(now, update.state->loopOhms);
-    if (m_recorder)
-        m_recorder->take(update, now);
+    if (!m_recorder)
+        return;
+    m_recorder->take(update, now);
+    m_kept.took(m_recorder->session(), now);
 }
 
 void ControlCheckRecording::commanded(std::uint8_t outputs, std::uint8_t bits)
 {
-    if (m_recorder)
-        m_recorder->outputsCommanded(outputs, bits, nowMs());
+    if (!m_recorder)
+        return;
+    const qint64 now = nowMs();
+    m_recorder->outputsCommanded(outputs, bits, now);
+    m_kept.took(m_recorder->session(), now);
 }
 
 void ControlCheckRecording::end()
@@ -76,7 +83,7 @@ void ControlCheckRecording::end()
     ControlSession session = m_recorder->session();
     m_recorder.reset();
     m_pane.reportButton().setEnabled(false);
-    m_records.store(session);
+    (void)m_kept.ended(session);
 }
 
 void ControlCheckRecording::openReport()

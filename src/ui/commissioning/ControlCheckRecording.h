@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CheckKeptAsItGoes.h"
 #include "control/ControlDisplay.h"
 #include "control/ControlSessionRecorder.h"
 #include "data/Card.h"
@@ -18,9 +19,9 @@ class ReportPreview;
 class TForm4;
 
 // Records the check while the control window is open, for the card that was current when it
-// opened; feeds the live chart; stores the check when the window closes; and makes the report of
-// the check so far from "Отчёт о проверке…". With no card current nothing is recorded and the
-// report button is off.
+// opened; feeds the live chart; stores the check as it goes and once more when the window closes;
+// and makes the report of the check so far from "Отчёт о проверке…". With no card current nothing
+// is recorded and the report button is off.
 class ControlCheckRecording final : public QObject {
 public:
     ControlCheckRecording(TForm4& form, CommissioningPane& pane, const CardDatabase& database,
@@ -48,6 +49,7 @@ private:
     Card m_card;
     int m_row = 0;
     std::optional<ControlSessionRecorder> m_recorder;
+    CheckKeptAsItGoes m_kept;
 };
 
 }  // namespace k5t

@@ -14,7 +14,7 @@ JournalCheckRecords::JournalCheckRecords(const QString& journalPath, MessageSink
 
 bool JournalCheckRecords::store(ControlSession& session)
 {
-    if (m_checks.add(session))
+    if (session.id == 0 ? m_checks.add(session) : m_checks.update(session))
         return true;
     tellOnce();
     return false;
@@ -36,7 +36,7 @@ std::optional<ReadBackComparison> JournalCheckRecords::latestReadBack(const Card
     if (!device)
         return std::nullopt;
     return ReadBackComparison{read->timeUtc.toMSecsSinceEpoch(),
-                              int(compareWithDevice(card, *device).size())};
+                              int(compareWithDevice(card, *device).size()), read->firmwareVersion};
 }
 
 void JournalCheckRecords::tellOnce()

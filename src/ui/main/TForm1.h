@@ -61,6 +61,8 @@ public:
     void showCard(int slot);
     // Rebuilds slot `slot` from the editor, keeping its programming stamps and its keys.
     void storeCard(int slot);
+    // The current card as the editor shows it: while editing, with the edits not yet saved.
+    [[nodiscard]] Card cardOnScreen();
     // Rewrites the programming identifiers and the key button's enabling of the current card; the
     // list and the search hear of card changes from the database itself.
     void refreshCurrentRow();

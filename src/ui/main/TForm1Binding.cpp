@@ -67,6 +67,16 @@ void TForm1::storeCard(int slot)
     refreshCurrentRow();
 }
 
+Card TForm1::cardOnScreen()
+{
+    Card shown = m_database.card(m_database.currentIndex);
+    if (m_editMode) {
+        makeAllPages();
+        m_binding->collect(shown);
+    }
+    return shown;
+}
+
 void TForm1::refreshCurrentRow()
 {
     const int slot = m_database.currentIndex;

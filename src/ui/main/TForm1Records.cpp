@@ -20,6 +20,8 @@
 
 #include <QAction>
 
+#include <cstring>
+
 namespace k5t {
 
 namespace {
@@ -145,13 +147,16 @@ void TForm1::lastWriteActionTriggered()
     }
     if (m_lastWriteDialog == nullptr)
         m_lastWriteDialog = new LastWriteDialog(this);
+    // The next write takes what is on screen once saved, so that is what is compared.
+    const Card& stored = m_database.cards[std::size_t(m_database.currentIndex)];
+    const Card onScreen = cardOnScreen();
+    const bool unsaved = std::memcmp(&onScreen, &stored, sizeof(Card)) != 0;
     RecordsDatabase records(m_records.journalPath, kReadingBusyTimeoutMs);
-    const auto lastWrite = ProgrammingJournal(records).lastSuccessfulWrite(*deviceCode);
+    const auto lastWrite = ProgrammingJournal(records).lastSuccessfulWrite(onScreen.deviceCode);
     if (!records.problem().isEmpty())
         m_lastWriteDialog->showProblem(records.problem());
     else
-        m_lastWriteDialog->compare(m_database.cards[std::size_t(m_database.currentIndex)],
-                                   lastWrite);
+        m_lastWriteDialog->compare(onScreen, lastWrite, unsaved);
     (void)m_dialogs->run(*m_lastWriteDialog);
 }
 

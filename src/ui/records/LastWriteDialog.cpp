@@ -29,7 +29,18 @@ void LastWriteDialog::showProblem(const QString& problem)
     m_ui->statusLabel->setText(problem);
 }
 
-void LastWriteDialog::compare(const Card& card, const std::optional<JournalEntry>& lastWrite)
+void LastWriteDialog::compare(const Card& card, const std::optional<JournalEntry>& lastWrite,
+                              bool unsavedEdits)
+{
+    compareCard(card, lastWrite);
+    if (unsavedEdits)
+        m_ui->statusLabel->setText(
+            QStringLiteral("Сравнивается карточка, как она на экране, с несохранёнными "
+                           "изменениями.\n")
+            + m_ui->statusLabel->text());
+}
+
+void LastWriteDialog::compareCard(const Card& card, const std::optional<JournalEntry>& lastWrite)
 {
     m_differences.clear();
     if (!lastWrite) {

@@ -25,7 +25,9 @@ public:
     ~LastWriteDialog() override;
 
     // `lastWrite` is the journal's newest successful programming of the card's device code.
-    void compare(const Card& card, const std::optional<JournalEntry>& lastWrite);
+    // `unsavedEdits`: the card is the editor's, with changes not yet saved, and the status says so.
+    void compare(const Card& card, const std::optional<JournalEntry>& lastWrite,
+                 bool unsavedEdits = false);
     // The journal could not be read: says why instead.
     void showProblem(const QString& problem);
 
@@ -33,6 +35,7 @@ public:
     [[nodiscard]] const std::vector<FieldDifference>& differences() const { return m_differences; }
 
 private:
+    void compareCard(const Card& card, const std::optional<JournalEntry>& lastWrite);
     void fillTable();
 
     std::unique_ptr<Ui::LastWriteDialog> m_ui;
