@@ -99,6 +99,12 @@ void ControlSessionRecorder::outputsCommanded(std::uint8_t outputs, std::uint8_t
     m_session.outputs.push_back({atMs, outputs, bits, std::nullopt});
 }
 
+void ControlSessionRecorder::resume(ControlSession earlier)
+{
+    m_session = std::move(earlier);
+    m_session.endedAtMs = 0;
+}
+
 void ControlSessionRecorder::finish(qint64 endedAtMs)
 {
     m_session.endedAtMs = endedAtMs;

@@ -22,6 +22,9 @@ public:
     // `bits` are the outputs the command means to switch, within the whole byte sent.
     void outputsCommanded(std::uint8_t outputs, std::uint8_t bits, qint64 atMs);
     void finish(qint64 endedAtMs);
+    // Goes on with a check that was cut off (the program was killed, the laptop went flat): what it
+    // saw stays, and it keeps its number in the records.
+    void resume(ControlSession earlier);
 
     [[nodiscard]] const ControlSession& session() const { return m_session; }
 

@@ -210,16 +210,29 @@ bool ControlSessionJournal::update(const ControlSession& session)
 std::optional<ControlSession> ControlSessionJournal::latestOfDevice(std::uint32_t deviceCode,
                                                                     int row)
 {
+    return newestOfDevice(deviceCode, row, false);
+}
+
+std::optional<ControlSession> ControlSessionJournal::unfinishedOfDevice(std::uint32_t deviceCode,
+                                                                        int row)
+{
+    return newestOfDevice(deviceCode, row, true);
+}
+
+std::optional<ControlSession> ControlSessionJournal::newestOfDevice(std::uint32_t deviceCode,
+                                                                    int row, bool unfinishedOnly)
+{
     if (!m_records.isOpen())
         return std::nullopt;
     QSqlQuery query = m_records.query();
     query.prepare(QStringLiteral(
         "SELECT id, started_ms, ended_ms, row, card_number, device_code, object_name, answers "
         "FROM control_sessions WHERE device_code = ? AND (? <> 0 OR row = ?) "
-        "ORDER BY id DESC LIMIT 1"));
+        "AND (? = 0 OR ended_ms = 0) ORDER BY id DESC LIMIT 1"));
     query.addBindValue(qint64{deviceCode});
     query.addBindValue(qint64{deviceCode});
     query.addBindValue(row);
+    query.addBindValue(unfinishedOnly ? 1 : 0);
     if (!query.exec()) {
         m_records.fail(query.lastError());
         return std::nullopt;

@@ -27,8 +27,13 @@ public:
     // The newest check of this device, found by its device code; a card whose code is still 0 (not
     // yet set) only finds the checks made for its own row.
     [[nodiscard]] std::optional<ControlSession> latestOfDevice(std::uint32_t deviceCode, int row);
+    // The same, among the checks that never ended (cut off by a crash): one to resume.
+    [[nodiscard]] std::optional<ControlSession> unfinishedOfDevice(std::uint32_t deviceCode,
+                                                                   int row);
 
 private:
+    [[nodiscard]] std::optional<ControlSession> newestOfDevice(std::uint32_t deviceCode, int row,
+                                                               bool unfinishedOnly);
     [[nodiscard]] bool readDetails(ControlSession& session);
 
     RecordsDatabase& m_records;

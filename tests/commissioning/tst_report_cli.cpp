@@ -185,6 +185,21 @@ private slots:
                 .out.simplified();
         QVERIFY2(text.contains(QStringLiteral("Код УО 4242")), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("1 3300 Ом 3300 Ом 3300 Ом")), qPrintable(text));
+
+        // The cut-off check goes on where it stopped, under its own number.
+        const Run resumed =
+            cli({QStringLiteral("control"), QStringLiteral("--port"), emulator.port(),
+                 QStringLiteral("--seconds"), QStringLiteral("2"), QStringLiteral("--record"),
+                 QStringLiteral("2"), QStringLiteral("--resume")});
+        QCOMPARE(resumed.exitCode, 0);
+        QVERIFY2(resumed.out.startsWith(QStringLiteral("resumed 2\n")), qPrintable(resumed.out));
+        QVERIFY2(resumed.out.contains(QStringLiteral("\nrecorded 2\n")), qPrintable(resumed.out));
+        const Run again =
+            cli({QStringLiteral("control"), QStringLiteral("--port"), emulator.port(),
+                 QStringLiteral("--seconds"), QStringLiteral("1"), QStringLiteral("--record"),
+                 QStringLiteral("2"), QStringLiteral("--resume")});
+        QVERIFY2(again.out.startsWith(QStringLiteral("Прерванной проверки нет")),
+                 qPrintable(again.out));
     }
 
 private:

@@ -171,6 +171,20 @@ private:
     RecordedCheck* m_check;
 };
 
+// Goes on with the card's check that was cut off, when there is one.
+void resumeCheck(RecordedCheck& check, const Card& card, int row)
+{
+    std::optional<ControlSession> earlier = check.records.unfinishedCheck(card, row);
+    if (!earlier) {
+        printLine(QStringLiteral("Прерванной проверки нет, начата новая."));
+        return;
+    }
+    const qint64 id = earlier->id;
+    check.recorder.resume(std::move(*earlier));
+    check.kept.begin(id);
+    printLine(QStringLiteral("resumed %1").arg(id));
+}
+
 // Stores the check as it ended; false when it could not be kept.
 bool storeCheck(RecordedCheck& check)
 {
@@ -195,6 +209,8 @@ void addControlOptions(QCommandLineParser& parser)
                       QStringLiteral("HEX")});
     parser.addOption(
         {QStringLiteral("sim"), QStringLiteral("Выбор SIM: 1 или 2."), QStringLiteral("1|2")});
+    parser.addOption({QStringLiteral("resume"),
+                      QStringLiteral("С --record: продолжить прерванную проверку карточки.")});
     parser.addOption({QStringLiteral("record"),
                       QStringLiteral("Записать проверку в журнал для карточки в строке СТРОКА."),
                       QStringLiteral("СТРОКА")});
@@ -210,6 +226,8 @@ int controlCommand(CliContext& context)
             return ExitFailure;
         recorded.emplace(*card, options.recordRow->toInt(),
                          journalFileName(context.database().databaseFileName));
+        if (context.parser.isSet(QStringLiteral("resume")))
+            resumeCheck(*recorded, *card, options.recordRow->toInt());
     }
     SerialD2xx driver(context.parser.value(QStringLiteral("port")));
     ControlRun session(driver, options, recorded ? &*recorded : nullptr);

@@ -73,7 +73,7 @@ QString commandSummary()
         "  read [--port ПОРТ | --cable СЕРИЙНЫЙ_НОМЕР] [--out ЗАПИСЬ] [--json]\n"
         "                             считывание конфигурации и версии УОО\n"
         "  control [--port ПОРТ] [--seconds N] [--set-outputs HEX] [--sim 1|2]\n"
-        "          [--record СТРОКА]\n"
+        "          [--record СТРОКА [--resume]]\n"
         "                             контроль аппаратуры работающего УОО\n"
         "  report СТРОКА --out ФАЙЛ.pdf\n"
         "                             отчёт о последней записанной проверке УОО карточки\n"

@@ -22,6 +22,11 @@ public:
     virtual bool store(ControlSession& session) = 0;
     // The newest check of the card's device.
     [[nodiscard]] virtual std::optional<ControlSession> latestCheck(const Card& card, int row) = 0;
+    // The newest check of the card's device that never ended, to be resumed.
+    [[nodiscard]] virtual std::optional<ControlSession> unfinishedCheck(const Card&, int)
+    {
+        return std::nullopt;
+    }
     // The newest read-back of the card's device, compared with the card.
     [[nodiscard]] virtual std::optional<ReadBackComparison> latestReadBack(const Card& card,
                                                                            int row) = 0;

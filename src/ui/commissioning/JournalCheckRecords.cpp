@@ -25,6 +25,11 @@ std::optional<ControlSession> JournalCheckRecords::latestCheck(const Card& card,
     return m_checks.latestOfDevice(card.deviceCode, row);
 }
 
+std::optional<ControlSession> JournalCheckRecords::unfinishedCheck(const Card& card, int row)
+{
+    return m_checks.unfinishedOfDevice(card.deviceCode, row);
+}
+
 // The card is compared as it stands now: a card changed since the read no longer matches it, which
 // is what the installer has to know before signing.
 std::optional<ReadBackComparison> JournalCheckRecords::latestReadBack(const Card& card, int row)

@@ -20,6 +20,7 @@ public:
 
     bool store(ControlSession& session) override;
     [[nodiscard]] std::optional<ControlSession> latestCheck(const Card& card, int row) override;
+    [[nodiscard]] std::optional<ControlSession> unfinishedCheck(const Card& card, int row) override;
     [[nodiscard]] std::optional<ReadBackComparison> latestReadBack(const Card& card,
                                                                    int row) override;
 
