@@ -220,8 +220,7 @@ void measureShownWindow(int seconds, bool withChart)
     cable.attach("FTCTRL01", device);
     TForm4 form(cable, clock);
     CardDatabase database(QStringLiteral("/nonexistent/bench.K5T"));
-    database.cards.resize(kSlotCount);
-    database.cards[0].changedAt = 46000;
+    database.cardInSlot(0)->changedAt = 46000;
     database.currentIndex = 0;
     ModalDialogRunner dialogs;
     QtMessageService messages;

@@ -42,7 +42,7 @@ Card benchCard(int i)
 void fillDatabase(CardDatabase& database)
 {
     for (int i = 0; i < kSlotCount; ++i)
-        database.cards[std::size_t(i)] = benchCard(i);
+        *database.cardInSlot(i) = benchCard(i);
 }
 
 using Clock = std::chrono::steady_clock;
@@ -107,7 +107,7 @@ SaveTimes savePhasesMs(const CardDatabase& database)
     const auto start = Clock::now();
     QSaveFile file(database.databaseFileName);
     (void)file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-    (void)writeCardDatabase(file, database.cards, database.newCardTemplate);
+    (void)writeCardDatabase(file, database.allCards(), database.newCardTemplate);
     const double writeMs = msSince(start);
     const auto commitStart = Clock::now();
     (void)file.commit();

@@ -57,7 +57,7 @@ CardDatabase& fullDatabase(const QString& fileName)
     static CardDatabase database(fileName);
     database.databaseFileName = fileName;
     for (int i = 0; i < kSlotCount; ++i)
-        database.cards[std::size_t(i)] = benchCard(i);
+        *database.cardInSlot(i) = benchCard(i);
     return database;
 }
 
@@ -172,7 +172,7 @@ void BM_BackupMade(benchmark::State& state)
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        database.cards[0].deviceCode = std::uint32_t(++round);
+        database.cardInSlot(0)->deviceCode = std::uint32_t(++round);
         (void)database.save(sink);
         clock.advanceMs(60'000);
         state.ResumeTiming();

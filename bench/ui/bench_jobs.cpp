@@ -62,7 +62,7 @@ struct JobWindow {
         device.setStoredImage(k5t::sampleDeviceImage(2));
         driver.attach("FT123456", device);
         window = std::make_unique<k5t::TForm1>(database, messages, clock);
-        database.cards[0] = benchCard();
+        *database.cardInSlot(0) = benchCard();
         ftdiDialog = std::make_unique<k5t::TftdiDialog>(window.get());
         form2 = std::make_unique<k5t::TForm2>(window.get());
         window->setJobWindows(cable, *ftdiDialog, *form2, dialogs);

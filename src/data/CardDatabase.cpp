@@ -1,7 +1,6 @@
 #include "CardDatabase.h"
 
 #include "ProgrammingStamp.h"
-#include "ZeroedMemory.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -9,6 +8,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <stdexcept>
+#include <string>
 
 namespace k5t {
 
@@ -24,6 +25,14 @@ QString backupNameFor(const QString& path)
     return candidate;
 }
 
+// An invalid slot is a caller's fault, found at once rather than writing past the table.
+std::size_t checkedSlot(int slot)
+{
+    if (!isValidSlot(slot))
+        throw std::out_of_range("card slot " + std::to_string(slot));
+    return static_cast<std::size_t>(slot);
+}
+
 bool sameFile(const QString& a, const QString& b)
 {
     return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
@@ -32,12 +41,12 @@ bool sameFile(const QString& a, const QString& b)
 }  // namespace
 
 CardDatabase::CardDatabase(QString fileName, QObject* parent)
-    : QObject(parent), cards(kSlotCount), databaseFileName(std::move(fileName))
+    : QObject(parent), databaseFileName(std::move(fileName))
 {}
 
 const Card& CardDatabase::card(int slot) const
 {
-    return cards.at(static_cast<std::size_t>(slot));
+    return m_cards.cards()[checkedSlot(slot)];
 }
 
 bool CardDatabase::holdsCard(int slot) const
@@ -47,7 +56,7 @@ bool CardDatabase::holdsCard(int slot) const
 
 void CardDatabase::store(int slot, const Card& card)
 {
-    cards.at(static_cast<std::size_t>(slot)) = card;
+    m_cards.cards()[checkedSlot(slot)] = card;
     emit cardChanged(slot);
 }
 
@@ -58,7 +67,7 @@ void CardDatabase::clear(int slot)
 
 void CardDatabase::stamp(int slot, std::uint16_t imageCrc, const QDateTime& now)
 {
-    stampProgrammedCard(cards.at(static_cast<std::size_t>(slot)), imageCrc, now);
+    stampProgrammedCard(m_cards.cards()[checkedSlot(slot)], imageCrc, now);
     emit cardChanged(slot);
 }
 
@@ -82,10 +91,8 @@ void CardDatabase::readAhead(const RunElsewhere& runElsewhere)
 LoadResult CardDatabase::readIntoSlots()
 {
     newCardTemplate = Card{};
-    const LoadResult result = loadCardDatabase(databaseFileName, cards, newCardTemplate);
-    const std::size_t kept = std::min(result.cardsRead, cards.size());
-    clearZeroed(cards.data(), cards.size() * sizeof(Card), kept * sizeof(Card),
-                (cards.size() - kept) * sizeof(Card));
+    const LoadResult result = loadCardDatabase(databaseFileName, m_cards.cards(), newCardTemplate);
+    m_cards.clearFrom(result.cardsRead);
     return result;
 }
 
@@ -97,7 +104,7 @@ LoadResult CardDatabase::load()
     LoadResult result;
     if (started && started->reads(databaseFileName)) {
         CardFileContents read = started->take();
-        cards.swap(read.cards);
+        m_cards = std::move(read.table);
         newCardTemplate = read.newCardTemplate;
         result = read.result;
     } else {
@@ -139,7 +146,8 @@ bool CardDatabase::save(MessageSink& messages)
         return false;
     if (m_writeObserver)
         m_writeObserver->beforeWrite();
-    const bool written = saveCardDatabase(databaseFileName, cards, newCardTemplate, messages);
+    const bool written =
+        saveCardDatabase(databaseFileName, m_cards.cards(), newCardTemplate, messages);
     if (m_writeObserver)
         m_writeObserver->afterWrite(written);
     return written;
@@ -148,12 +156,17 @@ bool CardDatabase::save(MessageSink& messages)
 Card* CardDatabase::cardInRow(int row)
 {
     const int slot = slotOfRow(row);
-    return holdsCard(slot) ? &cards[static_cast<std::size_t>(slot)] : nullptr;
+    return holdsCard(slot) ? &m_cards.cards()[static_cast<std::size_t>(slot)] : nullptr;
+}
+
+Card* CardDatabase::cardInSlot(int slot)
+{
+    return isValidSlot(slot) ? &m_cards.cards()[static_cast<std::size_t>(slot)] : nullptr;
 }
 
 int CardDatabase::usedCardCount() const
 {
-    return static_cast<int>(std::count_if(cards.begin(), cards.end(), isCardUsed));
+    return static_cast<int>(std::count_if(allCards().begin(), allCards().end(), isCardUsed));
 }
 
 QString unreadableFileMessage(const UnreadableDatabaseFile& file)

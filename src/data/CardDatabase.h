@@ -3,6 +3,8 @@
 #include "Card.h"
 #include "CardDatabaseFile.h"
 #include "CardFileRead.h"
+#include "CardRows.h"
+#include "CardTable.h"
 #include "DatabaseWriteObserver.h"
 #include "MessageSink.h"
 
@@ -13,7 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <vector>
+#include <span>
 
 namespace k5t {
 
@@ -29,21 +31,6 @@ struct UnreadableDatabaseFile {
     std::size_t cardsKept = 0;  // slots filled before the read broke off
 };
 
-// Slots count from 0, as the file stores the cards; rows count from 1, as the card list and the
-// command line show them. The two meet here alone.
-[[nodiscard]] constexpr int rowOfSlot(int slot)
-{
-    return slot + 1;
-}
-[[nodiscard]] constexpr int slotOfRow(int row)
-{
-    return row - 1;
-}
-[[nodiscard]] constexpr bool isValidSlot(int slot)
-{
-    return slot >= 0 && slot < kSlotCount;
-}
-
 // The whole card database, held in memory for the run and written back whole. Whoever changes a
 // card does it through store, clear, stamp or notifyChanged, so that everything that shows cards
 // hears of it through the one signal cardChanged.
@@ -55,7 +42,6 @@ public:
 
     explicit CardDatabase(QString fileName = composeDatabaseFileName(), QObject* parent = nullptr);
 
-    CardSlots cards;  // kSlotCount cards, read freely; slot i is row i + 1 of the list
     Card newCardTemplate{};
     int currentIndex = -1;  // the selected slot; -1 before the first selection
     QString databaseFileName;
@@ -68,6 +54,9 @@ public:
     void readAhead(const RunElsewhere& runElsewhere = {});
     LoadResult load();  // notifies kAllSlots
     bool save(MessageSink& messages);
+
+    // Every slot in order, empty ones included, for whoever reads them all.
+    [[nodiscard]] std::span<const Card, kSlotCount> allCards() const { return m_cards.cards(); }
 
     // --- reading and changing one card; `slot` must be valid
     [[nodiscard]] const Card& card(int slot) const;
@@ -85,6 +74,9 @@ public:
         return m_unreadable;
     }
     [[nodiscard]] Card* cardInRow(int row);  // nullptr when the row has no card
+    // For a writer that changes a card in place and then calls notifyChanged; nullptr for an
+    // invalid slot, the card of an empty one.
+    [[nodiscard]] Card* cardInSlot(int slot);
     // Whoever must know before and after the file is written (the backups); none by default.
     void setWriteObserver(DatabaseWriteObserver* observer) { m_writeObserver = observer; }
     [[nodiscard]] int usedCardCount() const;
@@ -98,6 +90,7 @@ private:
 
     [[nodiscard]] LoadResult readIntoSlots();
 
+    CardTable m_cards;
     std::optional<UnreadableDatabaseFile> m_unreadable;
     std::unique_ptr<CardFileReadAhead> m_readAhead;
     DatabaseWriteObserver* m_writeObserver = nullptr;

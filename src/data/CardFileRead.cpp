@@ -8,12 +8,12 @@ namespace k5t {
 
 CardFileContents readCardFile(const QString& fileName)
 {
-    CardFileContents contents{CardSlots(kSlotCount), Card{}, {}};
+    CardFileContents contents;
     // A card file found is read into the slots at once, most often all 9000 of them; without one
     // the slots stay untouched zeroed memory.
     if (QFileInfo::exists(fileName))
-        preferHugePages(contents.cards.data(), contents.cards.size() * sizeof(Card));
-    contents.result = loadCardDatabase(fileName, contents.cards, contents.newCardTemplate);
+        contents.table.preferHugePages();
+    contents.result = loadCardDatabase(fileName, contents.table.cards(), contents.newCardTemplate);
     return contents;
 }
 

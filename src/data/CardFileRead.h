@@ -2,7 +2,7 @@
 
 #include "Card.h"
 #include "CardDatabaseFile.h"
-#include "ZeroedAllocator.h"
+#include "CardTable.h"
 
 #include <QString>
 
@@ -12,15 +12,10 @@
 
 namespace k5t {
 
-// The empty card is all zero bytes, so the slots come from zeroed memory: an empty slot costs no
-// time at start-up, and no memory until a card is written into it.
-static_assert(isAllZero(Card{}));
-using CardSlots = std::vector<Card, ZeroedAllocator<Card>>;
-
 // A database file's cards read into fresh slots, so that whatever the file does not fill is empty
 // without a byte of it written, with what the read came to.
 struct CardFileContents {
-    CardSlots cards;
+    CardTable table;
     Card newCardTemplate{};
     LoadResult result;
 };

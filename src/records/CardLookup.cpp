@@ -1,5 +1,6 @@
 #include "CardLookup.h"
 
+#include "data/CardRows.h"
 #include "data/Text1251.h"
 
 namespace k5t {
@@ -11,7 +12,7 @@ int rowOfDeviceCard(std::span<const Card> cards, std::uint32_t deviceCode,
         const Card& card = cards[slot];
         if (isCardUsed(card) && card.deviceCode == deviceCode
             && fieldText(card.cardNumber) == cardNumber)
-            return static_cast<int>(slot) + 1;
+            return rowOfSlot(static_cast<int>(slot));
     }
     return 0;
 }

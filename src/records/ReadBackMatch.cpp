@@ -2,6 +2,7 @@
 
 #include "CardLookup.h"
 #include "JobJournalEntries.h"
+#include "data/CardRows.h"
 
 namespace k5t {
 
@@ -14,7 +15,7 @@ ReadBackMatch matchReadBack(std::span<const Card> cards, const DeviceRecord& dev
         match.status = QStringLiteral("Карточка с кодом УО %1 не найдена").arg(deviceCode);
         return match;
     }
-    match.differences = compareWithDevice(cards[std::size_t(match.row - 1)], device);
+    match.differences = compareWithDevice(cards[std::size_t(slotOfRow(match.row))], device);
     match.status = match.differences.empty()
                        ? QStringLiteral("Совпадает с карточкой строки %1").arg(match.row)
                        : QStringLiteral("Отличий от карточки строки %1: %2")

@@ -35,10 +35,10 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         CardDatabase database(m_dir.filePath(QStringLiteral("cards.K5T")));
-        database.cards[0] = test::sampleCard(1001, QStringLiteral("A-1"));
-        database.cards[4] = test::sampleCard(1005, QStringLiteral("A-5"));
-        database.cards[4].programmedAt = 45000.75;
-        database.cards[4].firmwareVersion = 0;
+        *database.cardInSlot(0) = test::sampleCard(1001, QStringLiteral("A-1"));
+        *database.cardInSlot(4) = test::sampleCard(1005, QStringLiteral("A-5"));
+        database.cardInSlot(4)->programmedAt = 45000.75;
+        database.cardInSlot(4)->firmwareVersion = 0;
         test::RecordingMessageSink messages;
         QVERIFY(database.save(messages));
         m_db = database.databaseFileName;

@@ -87,8 +87,7 @@ struct Bench {
     Bench()
     {
         cable.attach("FTCTRL01", device, "K5T control cable");
-        database.cards.resize(kSlotCount);
-        Card& card = database.cards[kCardRow - 1];
+        Card& card = *database.cardInSlot(slotOfRow(kCardRow));
         card.changedAt = 46000;
         card.deviceCode = 4242;
         card.keys[0] = {1, 1, keyCodeFromOneWireId(kDemoKey), 0};
@@ -304,7 +303,7 @@ private slots:
     void theLatestCheckFromOutsideTheWindow()
     {
         Bench bench;
-        const Card& card = bench.database.cards[kCardRow - 1];
+        const Card& card = bench.database.card(slotOfRow(kCardRow));
         showLatestCheckReport(card, kCardRow, *bench.commissioning.records,
                               *bench.commissioning.preview, bench.messages, bench.clock, nullptr);
         QCOMPARE(bench.messages.lastText(),

@@ -70,7 +70,7 @@ private slots:
         QVERIFY(m_dir.isValid());
         CardDatabase database(m_dir.filePath(QStringLiteral("ProgInfo_20.K5T")));
         for (const int row : {1, 2}) {
-            Card& card = database.cards[static_cast<std::size_t>(row - 1)];
+            Card& card = *database.cardInSlot(slotOfRow(row));
             card.changedAt = 46000;
             card.deviceCode = static_cast<std::uint32_t>(4240 + row);
             card.keys[0] = {1, 1, {0x4D, 0x78, 0x2C, 0x51, 0x01, 0x00}, 0};

@@ -1,5 +1,6 @@
 #include "data/Card.h"
 #include "data/CardJson.h"
+#include "data/CardTable.h"
 #include "data/Crc16.h"
 #include "data/DayDate.h"
 #include "data/FirmwareGeneration.h"
@@ -7,7 +8,6 @@
 #include "data/HexText.h"
 #include "data/KeyCode.h"
 #include "data/Text1251.h"
-#include "data/ZeroedMemory.h"
 
 #include <QScopeGuard>
 #include <QStringDecoder>
@@ -18,12 +18,14 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <vector>
 
 #include <time.h>
 
 #ifdef __linux__
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 using namespace k5t;
@@ -332,33 +334,49 @@ private slots:
         QCOMPARE((*code)[5], static_cast<std::uint8_t>(typed.left(2).toUInt(nullptr, 16)));
     }
 
-    void zeroedMemory_data()
+    // Zeroed, every byte writable, mapped on a huge page boundary, a cleared tail zero again with
+    // its whole pages given back, and all of it released with the last owner.
+    void cardTable()
     {
-        QTest::addColumn<qsizetype>("bytes");
-        QTest::newRow("a few bytes") << qsizetype{100};
-        QTest::newRow("just under a huge page") << qsizetype{kHugePageSize - 1};
-        QTest::newRow("a huge page") << qsizetype{kHugePageSize};
-        QTest::newRow("the card table") << qsizetype{9001 * 932};
-    }
-    // Zeroed, every byte writable, a large table on a huge page boundary, and all of it given back.
-    void zeroedMemory()
-    {
-        QFETCH(qsizetype, bytes);
-        const auto size = static_cast<std::size_t>(bytes);
-        auto* memory = static_cast<std::uint8_t*>(allocateZeroed(size));
-        QVERIFY(memory != nullptr);
-        QVERIFY(std::all_of(memory, memory + size, [](std::uint8_t byte) { return byte == 0; }));
-        std::fill(memory, memory + size, std::uint8_t{0xA5});
-        QCOMPARE(memory[size - 1], std::uint8_t{0xA5});
+        const auto allEqual = [](std::span<const std::uint8_t> bytes, std::uint8_t value) {
+            return std::all_of(bytes.begin(), bytes.end(), [value](auto b) { return b == value; });
+        };
+        CardTable table;
+        const std::span<std::uint8_t> bytes(reinterpret_cast<std::uint8_t*>(table.cards().data()),
+                                            table.cards().size_bytes());
+        QCOMPARE(bytes.size(), CardTable::kBytes);
+        QVERIFY(allEqual(bytes, 0));
+        std::fill(bytes.begin(), bytes.end(), std::uint8_t{0xA5});
+        QCOMPARE(bytes.back(), std::uint8_t{0xA5});
+
+        constexpr std::size_t kKept = 1234;  // a cleared tail that starts inside a page
+        table.clearFrom(kKept);
 #ifdef __linux__
-        if (isMapped(size))
-            QCOMPARE(reinterpret_cast<std::uintptr_t>(memory) % kHugePageSize, std::uintptr_t{0});
+        const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+        std::vector<unsigned char> resident(bytes.size() / page + 1);
+        if (CardTable::isMapped()) {
+            QCOMPARE(reinterpret_cast<std::uintptr_t>(bytes.data()) % (std::uintptr_t{2} << 20),
+                     std::uintptr_t{0});
+            // Looked at before the cleared bytes are read, which would map the zero page there.
+            QCOMPARE(mincore(bytes.data(), bytes.size(), resident.data()), 0);
+            const std::size_t firstWholePage = (kKept * sizeof(Card) + page - 1) / page;
+            QCOMPARE(resident[firstWholePage] & 1, 0);
+            QCOMPARE(resident[bytes.size() / page - 1] & 1, 0);
+        }
 #endif
-        releaseZeroed(memory, size);
+        QVERIFY(allEqual(bytes.first(kKept * sizeof(Card)), 0xA5));
+        QVERIFY(allEqual(bytes.subspan(kKept * sizeof(Card)), 0));
+        table.clearFrom(kSlotCount);  // nothing to clear
+        QVERIFY(allEqual(bytes.first(kKept * sizeof(Card)), 0xA5));
+
+        CardTable moved = std::move(table);
+        QCOMPARE(static_cast<void*>(moved.cards().data()), static_cast<void*>(bytes.data()));
 #ifdef __linux__
-        if (isMapped(size)) {
-            std::vector<unsigned char> resident(size / 4096 + 1);
-            QCOMPARE(mincore(memory, size, resident.data()), -1);
+        if (CardTable::isMapped()) {
+            {
+                const CardTable released = std::move(moved);
+            }
+            QCOMPARE(mincore(bytes.data(), bytes.size(), resident.data()), -1);
             QCOMPARE(errno, ENOMEM);
         }
 #endif

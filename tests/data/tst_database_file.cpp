@@ -109,7 +109,7 @@ private slots:
         QFETCH(QString, change);
         QFETCH(int, slot);
         CardDatabase database(m_dir.filePath(QStringLiteral("missing.K5T")));
-        database.cards[3] = test::sampleCard(4);
+        *database.cardInSlot(3) = test::sampleCard(4);
         std::vector<int> heard;
         QObject::connect(&database, &CardDatabase::cardChanged,
                          [&heard](int changed) { heard.push_back(changed); });
@@ -121,7 +121,7 @@ private slots:
             database.clear(slot);
             QVERIFY(!database.holdsCard(slot));
         } else if (change == QLatin1String("stamp")) {
-            database.cards[0].progId = 0x1111;
+            database.cardInSlot(0)->progId = 0x1111;
             database.stamp(slot, 0x2222, QDateTime(QDate(2024, 5, 6), QTime(7, 8)));
             QCOMPARE(std::uint16_t{database.card(0).prevProgId}, 0x1111);
             QCOMPARE(std::uint16_t{database.card(0).progId}, 0x2222);
@@ -140,8 +140,8 @@ private slots:
         QCOMPARE(rowOfSlot(0), 1);
         QCOMPARE(slotOfRow(kSlotCount), kSlotCount - 1);
         CardDatabase database(QStringLiteral("unused.K5T"));
-        database.cards[kSlotCount - 1] = test::sampleCard(1);
-        QCOMPARE(database.cardInRow(kSlotCount), &database.cards[kSlotCount - 1]);
+        *database.cardInSlot(kSlotCount - 1) = test::sampleCard(1);
+        QCOMPARE(database.cardInRow(kSlotCount), database.cardInSlot(kSlotCount - 1));
         QVERIFY(!database.cardInRow(0) && !database.cardInRow(kSlotCount + 1));
         QVERIFY(!database.holdsCard(-1) && !database.holdsCard(kSlotCount));
     }
@@ -205,7 +205,8 @@ private slots:
         CardDatabase database;
         QVERIFY(database.load().ok());
         QCOMPARE(database.usedCardCount(), kSlotCount);
-        QCOMPARE(std::uint32_t{database.cards.back().deviceCode}, std::uint32_t(kSlotCount));
+        QCOMPARE(std::uint32_t{database.card(kSlotCount - 1).deviceCode},
+                 std::uint32_t(kSlotCount));
         QCOMPARE(fieldText(database.newCardTemplate.apn1), QStringLiteral("template.apn"));
     }
 
@@ -299,7 +300,7 @@ private slots:
         CardDatabase reloaded;
         QCOMPARE(reloaded.load().usedFile, QStringLiteral("ProgInfo_20.K5T"));
         QCOMPARE(reloaded.usedCardCount(), 2);
-        QCOMPARE(std::uint32_t{reloaded.cards[1].legacySlotIndex}, 1U);
+        QCOMPARE(std::uint32_t{reloaded.card(1).legacySlotIndex}, 1U);
     }
 
     // A load reads into the slots in place: the first slot after the file's cards shares a page
@@ -309,19 +310,18 @@ private slots:
         writeFile(CardDatabase::composeDatabaseFileName(), currentFile(3));
         CardDatabase database;
         for (const int slot : {3, 4, 8000, kSlotCount - 1})
-            database.cards[std::size_t(slot)] = test::sampleCard(std::uint32_t(slot + 1));
+            *database.cardInSlot(slot) = test::sampleCard(std::uint32_t(slot + 1));
         database.newCardTemplate = templateCard();
         QVERIFY(database.load().ok());
         QCOMPARE(database.usedCardCount(), 3);
         for (const int slot : {3, 4, 8000, kSlotCount - 1})  // every byte, as the next save writes
-            QVERIFY2(isAllZero(database.cards[std::size_t(slot)]),
-                     qPrintable(QString::number(slot)));
+            QVERIFY2(isAllZero(database.card(slot)), qPrintable(QString::number(slot)));
         QCOMPARE(database.newCardTemplate.firmwareVersion, std::uint8_t(0));
 
         QFile::remove(CardDatabase::composeDatabaseFileName());
         QCOMPARE(database.load().status, LoadStatus::NoFile);
         QCOMPARE(database.usedCardCount(), 0);
-        QVERIFY(isAllZero(database.cards[0]));
+        QVERIFY(isAllZero(database.card(0)));
     }
 
     // The file read ahead, on a thread of its own or as a job run elsewhere, is the file that
@@ -358,9 +358,9 @@ private slots:
         CardDatabase readNow(database.databaseFileName);
         QVERIFY(readNow.load().ok());
         QCOMPARE(database.usedCardCount(), how == QLatin1String("renamed") ? 5 : 3);
-        QVERIFY(std::memcmp(database.cards.data(), readNow.cards.data(),
-                            database.cards.size() * kCardSize)
-                == 0);
+        QVERIFY(
+            std::memcmp(database.allCards().data(), readNow.allCards().data(), CardTable::kBytes)
+            == 0);
         QVERIFY(std::memcmp(&database.newCardTemplate, &readNow.newCardTemplate, kCardSize) == 0);
     }
 
@@ -376,20 +376,20 @@ private slots:
     void saveWritesEveryRecordAndReadsBackTheSame()
     {
         CardDatabase database;
-        database.cards[0] = test::sampleCard(1);
-        database.cards[8999] = test::sampleCard(9000);
+        *database.cardInSlot(0) = test::sampleCard(1);
+        *database.cardInSlot(8999) = test::sampleCard(9000);
         database.newCardTemplate = templateCard();
         RecordingMessageSink messages;
         QVERIFY(database.save(messages));
 
         const QByteArray written = readFile(database.databaseFileName);
         QCOMPARE(written.size(), kDatabaseFileSize);
-        QCOMPARE(written.left(qsizetype(kCardSize)), cardRecord(database.cards[0]));
+        QCOMPARE(written.left(qsizetype(kCardSize)), cardRecord(database.card(0)));
         QCOMPARE(written.right(qsizetype(kCardSize)), cardRecord(templateCard()));
 
         CardDatabase reloaded;
         QVERIFY(reloaded.load().ok());
-        QVERIFY(std::memcmp(reloaded.cards.data(), database.cards.data(),
+        QVERIFY(std::memcmp(reloaded.allCards().data(), database.allCards().data(),
                             kCardSize * std::size_t(kSlotCount))
                 == 0);
     }
@@ -423,13 +423,13 @@ private slots:
     void failedSaveKeepsTheOldFileIntact()
     {
         CardDatabase database;
-        database.cards[3] = test::sampleCard(4);
+        *database.cardInSlot(3) = test::sampleCard(4);
         RecordingMessageSink messages;
         QVERIFY(database.save(messages));
         const QByteArray before = readFile(database.databaseFileName);
 
         // A file-size limit makes the disk "full" for root too.
-        database.cards[4] = test::sampleCard(5);
+        *database.cardInSlot(4) = test::sampleCard(5);
         rlimit saved{};
         QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
         rlimit small = saved;
@@ -461,7 +461,7 @@ private slots:
         QVERIFY(unreadableFileMessage(*database.unreadableFile()).contains(backup));
         QCOMPARE(readFile(database.databaseFileName), garbage);  // loading touches nothing
 
-        database.cards[0] = test::sampleCard(1);
+        *database.cardInSlot(0) = test::sampleCard(1);
         RecordingMessageSink messages;
         QVERIFY(database.save(messages));
         QVERIFY(database.save(messages));  // the second save does not move the new file aside

@@ -51,13 +51,13 @@ private slots:
         CardDatabase database(m_dir->filePath(QStringLiteral("cards.K5T")));
         Card quiet = test::sampleCard(4243, QStringLiteral("E2E-3"));
         quiet.loopType = {0, 0};
-        database.cards[kQuietRow - 1] = quiet;
+        *database.cardInSlot(slotOfRow(kQuietRow)) = quiet;
         Card loop = test::sampleCard(4244, QStringLiteral("E2E-4"));
         loop.loopType = {1, 0};
-        database.cards[kLoopRow - 1] = loop;
+        *database.cardInSlot(slotOfRow(kLoopRow)) = loop;
         Card keys = quiet;
         keys.firmwareVersion = 1;
-        database.cards[kKeysRow - 1] = keys;
+        *database.cardInSlot(slotOfRow(kKeysRow)) = keys;
         test::RecordingMessageSink messages;
         QVERIFY(database.save(messages));
         m_db = database.databaseFileName;

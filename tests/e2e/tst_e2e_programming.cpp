@@ -61,7 +61,7 @@ void E2eProgrammingTest::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     CardDatabase database(m_dir->filePath(QStringLiteral("cards.K5T")));
-    Card& card = database.cards[kRow - 1];
+    Card& card = *database.cardInSlot(slotOfRow(kRow));
     card = test::sampleCard(4242, QStringLiteral("E2E-1"));
     card.firmwareVersion = 2;
     card.progId = kOldProgId;

@@ -49,7 +49,7 @@ private:
     {
         CardDatabase database(m_db);
         QVERIFY(database.load().ok());
-        setFieldText(database.cards[kRow - 1].apn1, apn);
+        setFieldText(database.cardInSlot(slotOfRow(kRow))->apn1, apn);
         test::RecordingMessageSink messages;
         QVERIFY(database.save(messages));
     }
@@ -60,7 +60,8 @@ private slots:
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
         CardDatabase database(m_dir->filePath(QStringLiteral("cards.K5T")));
-        database.cards[kRow - 1] = test::sampleCard(kDeviceCode, QStringLiteral("E2E-1"));
+        *database.cardInSlot(slotOfRow(kRow)) =
+            test::sampleCard(kDeviceCode, QStringLiteral("E2E-1"));
         test::RecordingMessageSink messages;
         QVERIFY(database.save(messages));
         m_db = database.databaseFileName;

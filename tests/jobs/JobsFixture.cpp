@@ -106,7 +106,7 @@ Card JobsFixture::storedCard(int slot) const
 {
     CardDatabase onDisk(databasePath());
     (void)onDisk.load();
-    return onDisk.cards[static_cast<std::size_t>(slot)];
+    return onDisk.card(slot);
 }
 
 Card viewedCard(int generation)

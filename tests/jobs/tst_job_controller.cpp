@@ -34,7 +34,7 @@ struct ControllerBench {
         device.setStoredImage(sampleDeviceImage(2));
         cable.attach("FT123456", device);
         jobs.setCable(cable, [](const QStringList&) { return QString(); });
-        database.cards[4] = viewedCard(2);
+        *database.cardInSlot(4) = viewedCard(2);
         QObject::connect(&jobs, &JobController::stateChanged,
                          [this](JobState state) { states.push_back(state); });
         QObject::connect(&jobs, &JobController::jobEnding, [this] { events << "ending"; });
@@ -42,7 +42,7 @@ struct ControllerBench {
             // The stamp is in the card already; the file is written after the user is told.
             events << QStringLiteral("programmed %1 stamped %2 saved %3")
                           .arg(slot)
-                          .arg(database.cards[4].programmedAt > 0)
+                          .arg(database.card(4).programmedAt > 0)
                           .arg(QFile::exists(database.databaseFileName));
         });
         QObject::connect(&jobs, &JobController::programmingFailed,
@@ -104,7 +104,7 @@ private slots:
         QVERIFY(b.waitForThreads());
         QCOMPARE(b.events,
                  (QStringList{"ending", "programming failed", "ending", "reading failed"}));
-        QCOMPARE(double{b.database.cards[4].programmedAt}, 0.0);
+        QCOMPARE(double{b.database.card(4).programmedAt}, 0.0);
         QVERIFY(!QFile::exists(b.database.databaseFileName));
     }
 

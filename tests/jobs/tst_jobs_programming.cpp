@@ -141,7 +141,7 @@ void JobsProgrammingTest::successStampsTheCardAndSavesIt()
     QCOMPARE(f.messages.shown.size(), 1);
     QCOMPARE(f.messages.lastTitle(), QStringLiteral("Операция завершена"));
     QCOMPARE(f.messages.lastText(), kProgrammingSucceeded);
-    const Card& card = f.database->cards[0];
+    const Card& card = f.database->card(0);
     QCOMPARE(std::uint16_t{card.prevProgId}, kOldProgId);
     QCOMPARE(std::uint16_t{card.progId}, written);
     QVERIFY(card.programmedAt >= before && card.programmedAt <= daysFromDateTime(f.clock.now()));
@@ -193,8 +193,8 @@ void JobsProgrammingTest::failureTellsTheReasonAndChangesNothing()
     QCOMPARE(f.messages.lastTitle(), QStringLiteral("Внимание"));
     QCOMPARE(f.messages.lastText(), QStringLiteral("Программирование НЕ проведено!\n\nПричина:\n")
                                         + reason + QStringLiteral("\n\n"));
-    QCOMPARE(std::uint16_t{f.database->cards[0].progId}, kOldProgId);
-    QCOMPARE(double{f.database->cards[0].programmedAt}, 0.0);
+    QCOMPARE(std::uint16_t{f.database->card(0).progId}, kOldProgId);
+    QCOMPARE(double{f.database->card(0).programmedAt}, 0.0);
     QCOMPARE(std::uint16_t{f.storedCard(0).progId}, kOldProgId);
     QVERIFY(f.cell(1, 5).isEmpty());
     verifyIdleControls(f);
@@ -236,7 +236,7 @@ void JobsProgrammingTest::stopDuringTheWriteIsToldOnce()
     QVERIFY(f.waitForJobsToEnd());
     QCOMPARE(f.messages.shown.size(), 1);
     QCOMPARE(f.device.completedWrites(), 0);
-    QCOMPARE(std::uint16_t{f.database->cards[0].progId}, kOldProgId);
+    QCOMPARE(std::uint16_t{f.database->card(0).progId}, kOldProgId);
     QCOMPARE(f.driver.openHandleCount(), 0);
     verifyIdleControls(f);
 }
@@ -282,8 +282,8 @@ void JobsProgrammingTest::stopAfterTheDeviceTookTheCardStillStampsIt()
     QCOMPARE(f.messages.shown.size(), 1);
     QCOMPARE(f.messages.lastText(), kProgrammingSucceeded);
     const std::uint16_t written = crcAtEnd(f.device.writtenImage());
-    QCOMPARE(std::uint16_t{f.database->cards[0].progId}, written);
-    QCOMPARE(std::uint16_t{f.database->cards[0].prevProgId}, kOldProgId);
+    QCOMPARE(std::uint16_t{f.database->card(0).progId}, written);
+    QCOMPARE(std::uint16_t{f.database->card(0).prevProgId}, kOldProgId);
     QVERIFY(!f.cell(1, 5).isEmpty());
     QCOMPARE(std::uint16_t{f.storedCard(0).progId}, written);
     verifyIdleControls(f);
@@ -308,7 +308,7 @@ void JobsProgrammingTest::cardTheFileCannotRecordIsToldPlainly()
                                 QStringLiteral("Ошибка: Ошибка записи на диск"),
                                 QStringLiteral("Внимание: ") + kProgrammedButNotSaved}));
     const std::uint16_t written = crcAtEnd(f.device.writtenImage());
-    QCOMPARE(std::uint16_t{f.database->cards[0].progId}, written);
+    QCOMPARE(std::uint16_t{f.database->card(0).progId}, written);
     QCOMPARE(std::uint16_t{f.storedCard(0).progId}, kOldProgId);
 
     QVERIFY(f.window->close());  // with room on the disk again
@@ -337,7 +337,7 @@ void JobsProgrammingTest::lateStoppedJobLeavesTheNewerOneAlone()
     QCOMPARE(f.messages.shown.size(), 2);
     QCOMPARE(f.messages.lastText(), kProgrammingSucceeded);
     QCOMPARE(f.device.completedWrites(), 1);
-    QCOMPARE(std::uint16_t{f.database->cards[0].progId}, crcAtEnd(f.device.writtenImage()));
+    QCOMPARE(std::uint16_t{f.database->card(0).progId}, crcAtEnd(f.device.writtenImage()));
     verifyIdleControls(f);
 }
 
@@ -357,13 +357,13 @@ void JobsProgrammingTest::searchDuringTheJobLeavesOtherCardsUnstamped()
     QVERIFY(f.waitForJobsToEnd());
 
     QCOMPARE(f.messages.lastText(), kProgrammingSucceeded);
-    QCOMPARE(std::uint16_t{f.database->cards[0].progId}, crcAtEnd(f.device.writtenImage()));
-    QCOMPARE(std::uint16_t{f.database->cards[0].prevProgId}, kOldProgId);
-    QCOMPARE(std::uint16_t{f.database->cards[2].progId}, kOldProgId);
-    QCOMPARE(double{f.database->cards[2].programmedAt}, 0.0);
+    QCOMPARE(std::uint16_t{f.database->card(0).progId}, crcAtEnd(f.device.writtenImage()));
+    QCOMPARE(std::uint16_t{f.database->card(0).prevProgId}, kOldProgId);
+    QCOMPARE(std::uint16_t{f.database->card(2).progId}, kOldProgId);
+    QCOMPARE(double{f.database->card(2).programmedAt}, 0.0);
     QVERIFY(!f.cell(1, 5).isEmpty());
     QVERIFY(f.cell(3, 5).isEmpty());
-    QCOMPARE(std::uint16_t{f.storedCard(0).progId}, std::uint16_t{f.database->cards[0].progId});
+    QCOMPARE(std::uint16_t{f.storedCard(0).progId}, std::uint16_t{f.database->card(0).progId});
     QCOMPARE(std::uint16_t{f.storedCard(2).progId}, kOldProgId);
 }
 

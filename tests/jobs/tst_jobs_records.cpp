@@ -165,8 +165,8 @@ private slots:
         QVERIFY(f.form2->markedControls().empty());
 
         // The card changes after the write: the view marks what the device still holds.
-        setFieldText(f.database->cards[0].apn2, QStringLiteral("apn.new"));
-        f.database->cards[0].smsFlags &= std::uint8_t(~0x08);
+        setFieldText(f.database->cardInSlot(0)->apn2, QStringLiteral("apn.new"));
+        f.database->cardInSlot(0)->smsFlags &= std::uint8_t(~0x08);
         f.closeNextReadBackView();
         f.click("SpeedButton1");
         QVERIFY(f.waitForJobsToEnd());
@@ -181,7 +181,7 @@ private slots:
                  QStringLiteral("В карточке строки 1: нет"));
 
         // The card is deleted meanwhile: nothing to compare with, and nothing of the marks stays.
-        f.database->cards[0] = Card{};
+        *f.database->cardInSlot(0) = Card{};
         f.closeNextReadBackView();
         f.click("SpeedButton1");
         QVERIFY(f.waitForJobsToEnd());
@@ -227,7 +227,7 @@ private slots:
         // The check report is asked for the card the menu was opened on.
         menu->actions().constLast()->trigger();
         using Asked = std::vector<std::pair<std::uint32_t, int>>;
-        const std::uint32_t code = f.database->cards[4].deviceCode;  // a copy of the packed field
+        const std::uint32_t code = f.database->card(4).deviceCode;  // a copy of the packed field
         QCOMPARE(records.reportsAsked, (Asked{{code, 5}}));
 
         // A shortcut opens the history of the current card.
@@ -268,8 +268,9 @@ private slots:
                  qPrintable(status));
 
         // One field changed and saved: it is what the next write changes.
-        setFieldText(f.database->cards[0].objectName, QStringLiteral("Склад 2"));  // not written
-        f.database->cards[0].entryDelay = 50;
+        setFieldText(f.database->cardInSlot(0)->objectName,
+                     QStringLiteral("Склад 2"));  // not written
+        f.database->cardInSlot(0)->entryDelay = 50;
         std::vector<QString> changed;
         f.dialogs.scripts.push_back([&](QDialog& dialog) {
             for (const FieldDifference& difference :
@@ -321,7 +322,7 @@ private slots:
         QVERIFY2(status.startsWith(QStringLiteral("Сравнивается карточка, как она на экране, с "
                                                   "несохранёнными изменениями.")),
                  qPrintable(status));
-        QCOMPARE(std::uint8_t{f.database->cards[0].entryDelay}, std::uint8_t{50});  // not saved
+        QCOMPARE(std::uint8_t{f.database->card(0).entryDelay}, std::uint8_t{50});  // not saved
     }
 
     void aBackupIsRestoredFromTheWindowWhichKeepsItsRow()
@@ -330,7 +331,7 @@ private slots:
         JournalledWindow records(f);
         QVERIFY(records.backups.backUp().kind == BackupOutcome::Kind::Made);
         f.clock.sleepMs(2000);
-        setFieldText(f.database->cards[4].objectName, QStringLiteral("Изменён"));
+        setFieldText(f.database->cardInSlot(4)->objectName, QStringLiteral("Изменён"));
         QVERIFY(f.database->save(f.messages));
         f.selectRow(5);
         QCOMPARE(f.control<QLineEdit>("Edit1").text(), QStringLiteral("Изменён"));

@@ -141,7 +141,7 @@ void JobsStartupTest::programThenReadBack()
         QVERIFY(QTest::qWaitFor([&form1] { return form1.jobThreadCount() == 0; }, 30'000));
         QCOMPARE(user.messages.size(), 1);
         QVERIFY(user.messages.first().startsWith(QStringLiteral("Программирование произведено")));
-        QVERIFY(services.database.cards[0].programmedAt > 0);
+        QVERIFY(services.database.card(0).programmedAt > 0);
 
         form1.findChild<QPushButton*>(QStringLiteral("SpeedButton1"))->click();
         QVERIFY(QTest::qWaitFor([&form1] { return form1.jobThreadCount() == 0; }, 30'000));

@@ -307,7 +307,7 @@ void JobsWindowTest::closingDuringAJobEndsItQuietly()
         QCOMPARE(f.device.completedWrites(), 1);
     const std::uint16_t expected =
         f.device.completedWrites() == 1 ? imageCrc(f.device.writtenImage()) : 0;
-    QCOMPARE(std::uint16_t{f.database->cards[0].progId}, expected);
+    QCOMPARE(std::uint16_t{f.database->card(0).progId}, expected);
     QCOMPARE(std::uint16_t{f.storedCard(0).progId}, expected);
 }
 

@@ -47,8 +47,7 @@ int main(int argc, char* argv[])
 
     QTemporaryDir dir;
     CardDatabase database(dir.filePath(QStringLiteral("ProgInfo_20.K5T")));
-    database.cards.assign(kSlotCount, Card{});
-    Card& card = database.cards[0];
+    Card& card = *database.cardInSlot(0);
     card.changedAt = 45000.5;
     card.keys[0] = installedKey(1, {0x4d, 0x78, 0x2c, 0x51, 0x01, 0x00}, 45359.6);
     card.keys[2] = installedKey(17, {0xff, 0xff, 0xff, 0xff, 0xff, 0xff}, 45360.25);

@@ -41,8 +41,7 @@ private slots:
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("ProgInfo_20.K5T"));
         CardDatabase database(file);
-        database.cards.assign(kSlotCount, Card{});
-        Card& card = database.cards[2];
+        Card& card = *database.cardInSlot(2);
         card.changedAt = 45000.5;
         card.keys[0] = installedKey(1, {0x4d, 0x78, 0x2c, 0x51, 0x01, 0x00}, 45359.6);
         card.keys[3] = installedKey(17, {0xff, 0xff, 0xff, 0xff, 0xff, 0xff}, 45360.25);

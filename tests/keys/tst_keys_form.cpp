@@ -49,14 +49,13 @@ struct KeyTableFixture {
 
     KeyTableFixture()
     {
-        database.cards.assign(kSlotCount, Card{});
         Card& card = this->card();
         card.changedAt = 45000.25;
         card.optionFlags = kPartitionSupport;
         database.currentIndex = kSlot;
     }
 
-    Card& card() { return database.cards[kSlot]; }
+    Card& card() { return *database.cardInSlot(kSlot); }
 
     void open(int tab = 1)
     {

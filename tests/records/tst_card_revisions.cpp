@@ -86,7 +86,7 @@ void CardRevisionsTest::aCardSavedBeforeRevisionsIsKeptFirst()
     test::RecordingMessageSink messages;
     {
         CardDatabase older(base.database.databaseFileName);
-        older.cards[3] = cardNamed(QStringLiteral("Из файла"));
+        *older.cardInSlot(3) = cardNamed(QStringLiteral("Из файла"));
         QVERIFY(older.save(messages));
     }
     base.database.load();

@@ -46,7 +46,7 @@ struct Run {
     }
     bool saveCard(int slot, std::uint32_t deviceCode)
     {
-        database.cards[std::size_t(slot)] = test::sampleCard(deviceCode);
+        *database.cardInSlot(slot) = test::sampleCard(deviceCode);
         return database.save(messages);
     }
 
@@ -222,7 +222,7 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("на её месте лежит файл")));
         CardDatabase saved(m_file);
         QVERIFY(saved.load().ok());
-        QCOMPARE(std::uint32_t{saved.cards[2].deviceCode}, 33u);
+        QCOMPARE(std::uint32_t{saved.card(2).deviceCode}, 33u);
     }
 
     void aSecondWindowsSaveIsBackedUpBeforeOursReplacesIt()
@@ -266,7 +266,7 @@ private slots:
         QCOMPARE(readFile(keeper.pathOf(*keeper.find(outcome.safetyBackup))), changed);
         CardDatabase restored(m_file);
         QVERIFY(restored.load().ok());
-        QCOMPARE(std::uint32_t{restored.cards[0].deviceCode}, 11u);
+        QCOMPARE(std::uint32_t{restored.card(0).deviceCode}, 11u);
     }
 
     void restoreTakesOnlyAPlainBackupName_data()

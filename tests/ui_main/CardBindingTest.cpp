@@ -152,7 +152,7 @@ void CardBindingTest::storeConversions()
     f.window->BitBtn1Click();
     f.apply({"CodeUoo=" + code, "timePassEdit=" + delay, "NCardEdit=" + cardNumber});
     f.window->storeCard(0);
-    const Card& card = f.database->cards[0];
+    const Card& card = f.database->card(0);
     QTEST(std::uint32_t{card.deviceCode}, "storedCode");
     QTEST(int{card.entryDelay}, "storedDelay");
     QTEST(fieldText(card.cardNumber), "storedCardNumber");
@@ -175,7 +175,7 @@ void CardBindingTest::storeKeepsKeysAndProgrammingStamps()
         f.window->BitBtn2Click();
         QVERIFY2(f.messages.shown.isEmpty(), qPrintable(f.messages.lastText()));
     }
-    const Card& stored = f.database->cards[0];
+    const Card& stored = f.database->card(0);
     QCOMPARE(stored.keys[0].code, card.keys[0].code);
     QCOMPARE(stored.keys[5].subscriber, std::uint8_t{7});
     QCOMPARE(double{stored.keys[5].entered}, 45001.5);
@@ -233,7 +233,7 @@ void CardBindingTest::everyFieldIsShownAndStoredBack()
     f.window->storeCard(0);
     Card expected = card;
     expected.changedAt = daysFromDateTime(f.clock.now());
-    const auto stored = cardBytes(f.database->cards[0]);
+    const auto stored = cardBytes(f.database->card(0));
     const auto wanted = cardBytes(expected);
     QStringList differing;
     for (std::size_t offset = 0; offset < stored.size(); ++offset) {
@@ -305,7 +305,7 @@ void CardBindingTest::newCardIsStoredTheSameWithSheetsUnopened()
         f.startValidNewCard(3);
         f.window->BitBtn2Click();
         QVERIFY2(f.messages.shown.isEmpty(), qPrintable(f.messages.lastText()));
-        stored.push_back(f.database->cards[2]);
+        stored.push_back(f.database->card(2));
     }
     const auto opened = cardBytes(stored[0]);
     const auto unopened = cardBytes(stored[1]);

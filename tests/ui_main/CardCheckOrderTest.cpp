@@ -114,7 +114,7 @@ std::unique_ptr<CardDatabase> databaseWithTakenCodes()
 {
     auto database = std::make_unique<CardDatabase>(QStringLiteral("unused.K5T"));
     for (auto [slot, code] : {std::pair{7, 700u}, std::pair{8, 32000u}}) {
-        Card& card = database->cards[static_cast<std::size_t>(slot)];
+        Card& card = *database->cardInSlot(slot);
         card.deviceCode = code;
         card.changedAt = 45000;
     }

@@ -133,7 +133,7 @@ void CardChecksTest::failedCheckShowsItsMessage()
     f.window->BitBtn2Click();
     if (message.isEmpty()) {
         QVERIFY2(f.messages.shown.isEmpty(), qPrintable(f.messages.lastText()));
-        QVERIFY(isCardUsed(f.database->cards[0]));
+        QVERIFY(isCardUsed(f.database->card(0)));
         return;
     }
     QCOMPARE(f.messages.shown.size(), 1);
@@ -141,7 +141,7 @@ void CardChecksTest::failedCheckShowsItsMessage()
     QCOMPARE(f.messages.lastTitle(), QStringLiteral("Внимание!"));
     QCOMPARE(f.messages.shown.last().buttons, MessageButtons::Ok);
     QVERIFY(f.window->editMode());
-    QVERIFY(!isCardUsed(f.database->cards[0]));
+    QVERIFY(!isCardUsed(f.database->card(0)));
     QVERIFY(!f.databaseFileExists());
 }
 

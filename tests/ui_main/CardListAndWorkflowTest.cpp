@@ -159,7 +159,7 @@ void CardListAndWorkflowTest::savingCreatesACardAndItsRow()
     f.startValidNewCard(4);
     f.window->BitBtn2Click();
     QVERIFY2(f.messages.shown.isEmpty(), qPrintable(f.messages.lastText()));
-    const Card& card = f.database->cards[3];
+    const Card& card = f.database->card(3);
     QVERIFY(isCardUsed(card));
     QCOMPARE(std::uint32_t{card.deviceCode}, 104u);
     QCOMPARE(double{card.changedAt}, daysFromDateTime(f.clock.now()));
@@ -318,14 +318,14 @@ void CardListAndWorkflowTest::deleteEmptiesTheSlot()
     f.window->BitBtn1Click();
     f.messages.answers = {MessageAnswer::No};
     f.window->BitBtn3Click();
-    QVERIFY(isCardUsed(f.database->cards[0]));
+    QVERIFY(isCardUsed(f.database->card(0)));
     QVERIFY(f.window->editMode());
     QVERIFY(!f.databaseFileExists());
     f.window->BitBtn3Click();  // answered Yes
     QCOMPARE(f.messages.shown.last().text,
              QStringLiteral("Вы точно хотите удалить запись безвозвратно?"));
     QCOMPARE(f.messages.shown.last().title, QStringLiteral("Внимание"));
-    const auto bytes = cardBytes(f.database->cards[0]);
+    const auto bytes = cardBytes(f.database->card(0));
     QVERIFY(std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; }));
     for (int column = 1; column <= 5; ++column)
         QCOMPARE(f.cell(1, column), QString());
@@ -365,7 +365,7 @@ void CardListAndWorkflowTest::closingInEditModeAsks()
     QVERIFY(f.window->isVisible());
     QVERIFY(f.window->editMode());
     QVERIFY(f.window->close());  // Yes: closes without storing
-    QVERIFY(!isCardUsed(f.database->cards[0]));
+    QVERIFY(!isCardUsed(f.database->card(0)));
     QVERIFY(!f.databaseFileExists());
 }
 
@@ -455,8 +455,8 @@ void CardListAndWorkflowTest::laterSheetsAreMadeWhenTheirTabOpens()
 
     f.window->BitBtn2Click();
     QVERIFY2(f.messages.shown.isEmpty(), qPrintable(f.messages.lastText()));
-    QCOMPARE(fieldText(f.database->cards[0].simPin1), QStringLiteral("9999"));
-    QCOMPARE(fieldText(f.database->cards[0].updateServerAddress),
+    QCOMPARE(fieldText(f.database->card(0).simPin1), QStringLiteral("9999"));
+    QCOMPARE(fieldText(f.database->card(0).updateServerAddress),
              fieldText(card.updateServerAddress));
     for (const char* page : {"UpdateSheet", "Add_GSM_Sheet", "Res_Pcn_Sheet"}) {
         openTab(network, f.control<QWidget>(page));

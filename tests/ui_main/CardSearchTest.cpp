@@ -37,12 +37,12 @@ void CardSearchTest::findsAtTheEdges()
     QFETCH(QString, text);
     QFETCH(int, position);
     CardDatabase database(QStringLiteral("unused.K5T"));
-    database.cards[0] = usedCard(1, "A", "первый я");
-    setFieldText(database.cards[0].simId1, QStringLiteral("X"));
-    database.cards[1] = usedCard(2, "B", "аб");
-    setFieldText(database.cards[1].simPhone1, QStringLiteral("Y2"));
-    database.cards[4] = usedCard(5, "E", "только здесь");
-    database.cards[8999] = usedCard(9000, "Z", "ПОСЛЕДНИЙ");
+    *database.cardInSlot(0) = usedCard(1, "A", "первый я");
+    setFieldText(database.cardInSlot(0)->simId1, QStringLiteral("X"));
+    *database.cardInSlot(1) = usedCard(2, "B", "аб");
+    setFieldText(database.cardInSlot(1)->simPhone1, QStringLiteral("Y2"));
+    *database.cardInSlot(4) = usedCard(5, "E", "только здесь");
+    *database.cardInSlot(8999) = usedCard(9000, "Z", "ПОСЛЕДНИЙ");
     CardSearch search(database);
     QTEST(search.findNext(text, position).value_or(0), "expectedRow");
     // Texts made ahead, in steps, find the same.
@@ -58,11 +58,11 @@ void CardSearchTest::findsAtTheEdges()
 void CardSearchTest::seesAChangedCardAfterInvalidate()
 {
     CardDatabase database(QStringLiteral("unused.K5T"));
-    database.cards[10] = usedCard(11, "K", "старое");
+    *database.cardInSlot(10) = usedCard(11, "K", "старое");
     CardSearch search(database);
     QVERIFY(search.prepareTexts(kSlotCount));
     QCOMPARE(search.findNext(QStringLiteral("старое"), 0).value_or(0), 11);
-    setFieldText(database.cards[10].objectName, QStringLiteral("новое"));
+    setFieldText(database.cardInSlot(10)->objectName, QStringLiteral("новое"));
     search.invalidate(10);
     QVERIFY(!search.isPrepared());
     QCOMPARE(search.findNext(QStringLiteral("старое"), 0).value_or(0), 0);
@@ -73,14 +73,14 @@ void CardSearchTest::seesAChangedCardAfterInvalidate()
 void CardSearchTest::hearsChangesFromTheDatabase()
 {
     CardDatabase database(QStringLiteral("unused.K5T"));
-    database.cards[10] = usedCard(11, "K", "старое");
+    *database.cardInSlot(10) = usedCard(11, "K", "старое");
     CardSearch search(database);
     QCOMPARE(search.findNext(QStringLiteral("старое"), 0).value_or(0), 11);
     database.store(20, usedCard(21, "L", "новое"));
     QCOMPARE(search.findNext(QStringLiteral("новое"), 0).value_or(0), 21);
     database.clear(10);
     QCOMPARE(search.findNext(QStringLiteral("старое"), 0).value_or(0), 0);
-    setFieldText(database.cards[20].objectName, QStringLiteral("третье"));
+    setFieldText(database.cardInSlot(20)->objectName, QStringLiteral("третье"));
     database.notifyChanged(20);
     QCOMPARE(search.findNext(QStringLiteral("третье"), 0).value_or(0), 21);
 }

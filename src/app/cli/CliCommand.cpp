@@ -132,7 +132,7 @@ int CliContext::rowNumber(const QString& rowText) const
 Card* CliContext::cardInRow(const QString& rowText)
 {
     const int slot = usedSlotInRow(rowText);
-    return slot < 0 ? nullptr : &database().cards[static_cast<std::size_t>(slot)];
+    return slot < 0 ? nullptr : database().cardInRow(rowOfSlot(slot));
 }
 
 int CliContext::usedSlotInRow(const QString& rowText)

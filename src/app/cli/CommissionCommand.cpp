@@ -185,7 +185,7 @@ bool writeOnly(Flow& flow)
     if (!recordProgrammedCard(flow.context.database(), flow.slot, job.imageCrc(), flow.clock.now(),
                               messages))
         printError(QStringLiteral("Карточка записана в УОО, но база не сохранена."));
-    flow.card = flow.context.database().cards.at(static_cast<std::size_t>(flow.slot));
+    flow.card = flow.context.database().card(flow.slot);
     return true;
 }
 
@@ -335,7 +335,7 @@ int commissionCommand(CliContext& context)
     flow.slot = context.usedSlotInRow(context.arguments.at(0));
     if (flow.slot < 0)
         return ExitUsage;
-    flow.card = context.database().cards.at(static_cast<std::size_t>(flow.slot));
+    flow.card = context.database().card(flow.slot);
     // Here the card is what the base holds: there is no editor whose edits could differ from it.
     setStep(flow, CommissioningStep::Card, StepState::Passed);
     flow.cable = chooseCable(context);

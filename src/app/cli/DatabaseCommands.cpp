@@ -59,9 +59,9 @@ int listCommand(CliContext& context)
 {
     requireArgumentCount(context, 0, "list не принимает аргументов.");
     const CardDatabase& database = context.database();
-    for (std::size_t slot = 0; slot < database.cards.size(); ++slot) {
-        if (isCardUsed(database.cards[slot]))
-            printLine(listLine(rowOfSlot(static_cast<int>(slot)), database.cards[slot]));
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        if (database.holdsCard(slot))
+            printLine(listLine(rowOfSlot(slot), database.card(slot)));
     }
     // The list of a file that could not be read is not the whole base; a script must not take
     // it for one.

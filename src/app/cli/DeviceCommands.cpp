@@ -61,7 +61,7 @@ void journalReading(CliContext& context, const ReadingJob& job, const JobEnd& en
 {
     const bool read = end.outcome == JournalOutcome::Ok;
     const ReadBackRecord& record = job.readBackRecord();
-    const int row = read ? rowOfDeviceCard(context.database().cards, recordDeviceCode(record),
+    const int row = read ? rowOfDeviceCard(context.database().allCards(), recordDeviceCode(record),
                                            recordCardNumber(record))
                          : 0;
     const Card* card = row > 0 ? context.database().cardInRow(row) : nullptr;
@@ -111,13 +111,11 @@ int programCommand(CliContext& context)
         return ExitFailure;
     const ChosenCable cable = chooseCable(context);
     RealClock clock;
-    ProgrammingJob job(*cable.driver, clock,
-                       context.database().cards.at(static_cast<std::size_t>(slot)),
-                       cable.cableSerial);
+    ProgrammingJob job(*cable.driver, clock, context.database().card(slot), cable.cableSerial);
     const JobOutcome outcome = runStoppable(job);
     context.addJournalEntry(programmingEntry(
         jobEnd(outcome, JobText::ProgrammingStopped, cableText(context, cable), clock),
-        context.database().cards.at(static_cast<std::size_t>(slot)), slot + 1, job.image()));
+        context.database().card(slot), rowOfSlot(slot), job.image()));
     if (outcome.jobFailed) {
         printError(JobText::programmingFailure(openFailureReason(context, outcome.failureReason)));
         return ExitFailure;

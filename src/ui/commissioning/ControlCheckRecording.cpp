@@ -44,13 +44,12 @@ void ControlCheckRecording::start()
     if (LiveLoopChart* chart = m_pane.chart())
         chart->restart(nowMs());
     const int index = m_database.currentIndex;
-    const bool hasCard = index >= 0 && index < static_cast<int>(m_database.cards.size())
-                         && isCardUsed(m_database.cards[static_cast<std::size_t>(index)]);
+    const bool hasCard = m_database.holdsCard(index);
     m_pane.reportButton().setEnabled(hasCard);
     if (!hasCard)
         return;
-    m_card = m_database.cards[static_cast<std::size_t>(index)];
-    m_row = index + 1;
+    m_card = m_database.card(index);
+    m_row = rowOfSlot(index);
     m_recorder.emplace(m_card, m_row, nowMs());
     m_kept.begin();
 }

@@ -240,10 +240,7 @@ int TkeysForm::selectedRow() const
 
 Card* TkeysForm::currentCard() const
 {
-    const int index = m_database.currentIndex;
-    if (index < 0 || index >= static_cast<int>(m_database.cards.size()))
-        return nullptr;
-    return &m_database.cards[static_cast<std::size_t>(index)];
+    return m_database.cardInSlot(m_database.currentIndex);
 }
 
 }  // namespace k5t

@@ -32,8 +32,7 @@ QVariant CardListModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         if (numberColumn)
             return QString::number(rowOfSlot(index.row()));
-        return cardListCellText(m_database.cards[static_cast<std::size_t>(index.row())],
-                                index.column());
+        return cardListCellText(m_database.card(index.row()), index.column());
     case Qt::BackgroundRole:
         // The number column is fixed like the title row, so it wears the same colour.
         return numberColumn ? QVariant(QApplication::palette().button()) : QVariant();

@@ -85,7 +85,7 @@ const CardSearch::SlotTexts& CardSearch::textsOf(int slot)
         m_texts.resize(static_cast<std::size_t>(kSlotCount));
     SlotTexts& texts = m_texts[static_cast<std::size_t>(slot)];
     if (!texts.valid) {
-        const Card& card = m_database.cards[static_cast<std::size_t>(slot)];
+        const Card& card = m_database.card(slot);
         texts.lowerListText = joinedListText(card);
         texts.simText = joinedSimText(card);
         texts.valid = true;

@@ -113,8 +113,8 @@ std::optional<QString> uniqueDeviceCode(const CardCheckInput& in, const CardData
                                         int currentIndex)
 {
     const qint64 code = wholeNumberOr(in.deviceCode.text, -1);
-    for (int slot = 0; slot < static_cast<int>(database.cards.size()); ++slot) {
-        const Card& card = database.cards[static_cast<std::size_t>(slot)];
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        const Card& card = database.card(slot);
         if (slot != currentIndex && isCardUsed(card) && qint64{card.deviceCode} == code)
             return QStringLiteral("Такой код УО уже есть в базе");
     }

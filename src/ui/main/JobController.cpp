@@ -52,7 +52,7 @@ void JobController::startProgramming(int slot)
     setState(JobState::Programming);
     chooseCable();
     auto thread = std::make_unique<TProgThread>(
-        *m_cable, m_clock, m_database.cards.at(static_cast<std::size_t>(slot)), slot, m_cableSerial,
+        *m_cable, m_clock, m_database.card(slot), slot, m_cableSerial,
         [this](JobThread& job) { programmingHandBack(static_cast<TProgThread&>(job)); });
     m_running = thread.get();
     startThread(std::move(thread));
@@ -199,7 +199,7 @@ void JobController::journalProgramming(const TProgThread& job)
     if (!m_addEntry)
         return;
     const JobEnd end = jobEndOf(job, JobText::ProgrammingStopped, job.cableSerial(), m_clock.now());
-    m_addEntry(programmingEntry(end, m_database.cards.at(std::size_t(job.slot())), job.slot() + 1,
+    m_addEntry(programmingEntry(end, m_database.card(job.slot()), rowOfSlot(job.slot()),
                                 bytesOf(job.image())));
 }
 
@@ -210,10 +210,10 @@ void JobController::journalReading(const TReadThread& job)
     const JobEnd end = jobEndOf(job, JobText::ReadingStopped, job.cableSerial(), m_clock.now());
     const bool read = end.outcome == JournalOutcome::Ok;
     const ReadBackRecord& record = job.readBackRecord();
-    const int row =
-        read ? rowOfDeviceCard(m_database.cards, recordDeviceCode(record), recordCardNumber(record))
-             : 0;
-    const Card* card = row > 0 ? &m_database.cards[std::size_t(row - 1)] : nullptr;
+    const int row = read ? rowOfDeviceCard(m_database.allCards(), recordDeviceCode(record),
+                                           recordCardNumber(record))
+                         : 0;
+    const Card* card = row > 0 ? &m_database.card(slotOfRow(row)) : nullptr;
     m_addEntry(readingEntry(end, bytesOf(job.receivedImage()), job.versionText(),
                             read ? &record : nullptr, row, card));
 }

@@ -42,7 +42,7 @@ void TForm1::showCard(int slot)
     Card newCard = m_database.newCardTemplate;
     newCard.firmwareVersion = static_cast<std::uint8_t>(generationNumber(kNewestGeneration));
     newCard.optionFlags = 0;
-    const Card& stored = m_database.cards[static_cast<std::size_t>(slot)];
+    const Card& stored = m_database.card(slot);
     const bool used = isCardUsed(stored);
     m_binding->show(used ? stored : newCard, !used);
     refreshCurrentRow();

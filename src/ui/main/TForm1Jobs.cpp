@@ -200,7 +200,8 @@ void TForm1::showReadBack(const ReadBackRecord& record, int firmwareGeneration,
     TForm2& view = m_form2();
     view.fillReadBackView(record);
     view.versionEdit().setText(versionText);
-    view.showComparison(matchReadBack(m_database.cards, DeviceRecord{record, firmwareGeneration}));
+    view.showComparison(
+        matchReadBack(m_database.allCards(), DeviceRecord{record, firmwareGeneration}));
     (void)m_dialogs->run(view);
 }
 

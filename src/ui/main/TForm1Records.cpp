@@ -69,7 +69,7 @@ void TForm1::setRecords(WindowRecords records)
 
 void TForm1::reloadCards()
 {
-    const int row = m_database.currentIndex + 1;
+    const int row = rowOfSlot(m_database.currentIndex);
     (void)m_database.load();
     m_listModel->refreshAll();
     m_search.invalidateAll();
@@ -111,17 +111,17 @@ bool TForm1::restoreBackupNamed(const QString& name)
 std::optional<std::uint32_t> TForm1::currentDeviceCode() const
 {
     const int slot = m_database.currentIndex;
-    if (slot < 0 || slot >= kSlotCount || !isCardUsed(m_database.cards[std::size_t(slot)]))
+    if (!m_database.holdsCard(slot))
         return std::nullopt;
     // A copy: the optional would bind a reference to the packed, unaligned field.
-    return std::uint32_t{m_database.cards[std::size_t(slot)].deviceCode};
+    return std::uint32_t{m_database.card(slot).deviceCode};
 }
 
 void TForm1::historyActionTriggered()
 {
     if (m_dialogs == nullptr || m_database.currentIndex < 0)
         return;
-    const int row = m_database.currentIndex + 1;
+    const int row = rowOfSlot(m_database.currentIndex);
     RecordsDatabase records(m_records.journalPath, kReadingBusyTimeoutMs);
     ProgrammingJournal journal(records);
     std::vector<JournalEntry> entries = journal.entriesOfCard(row, currentDeviceCode());
@@ -148,7 +148,7 @@ void TForm1::lastWriteActionTriggered()
     if (m_lastWriteDialog == nullptr)
         m_lastWriteDialog = new LastWriteDialog(this);
     // The next write takes what is on screen once saved, so that is what is compared.
-    const Card& stored = m_database.cards[std::size_t(m_database.currentIndex)];
+    const Card& stored = m_database.card(m_database.currentIndex);
     const Card onScreen = cardOnScreen();
     const bool unsaved = std::memcmp(&onScreen, &stored, sizeof(Card)) != 0;
     RecordsDatabase records(m_records.journalPath, kReadingBusyTimeoutMs);
@@ -169,7 +169,7 @@ void TForm1::checkReportActionTriggered()
         return;
     }
     const int slot = m_database.currentIndex;
-    m_records.showCheckReport(m_database.cards[std::size_t(slot)], slot + 1);
+    m_records.showCheckReport(m_database.card(slot), rowOfSlot(slot));
 }
 
 }  // namespace k5t

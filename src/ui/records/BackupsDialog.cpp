@@ -52,7 +52,7 @@ void BackupsDialog::refresh()
     table.setRowCount(int(m_listed.size()));
     for (int row = 0; row < int(m_listed.size()); ++row) {
         const BackupFile& backup = m_listed[std::size_t(row)];
-        const auto summary = summarizeBackup(m_backups.pathOf(backup), m_current.cards);
+        const auto summary = summarizeBackup(m_backups.pathOf(backup), m_current.allCards());
         table.setItem(row, 0, cell(dateTimeText(backup.timeUtc.toLocalTime())));
         table.setItem(
             row, 1,
