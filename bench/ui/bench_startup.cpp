@@ -3,6 +3,9 @@
 // reports it through a pipe) and to the program's exit, and peak resident memory of each. The fair
 // floor is the window that shows a line of text, as it loads the fonts every real window needs; the
 // window without text is reported beside it.
+//   k5t-bench-ui-startup [ROUNDS [OTHER_MAIN...]]
+// Each OTHER_MAIN is the start-up program (bin/k5t-bench-startup-main) of another build, run with
+// 9000 cards in the same rounds, so that two builds are compared in paired runs.
 #include "FirstFrame.h"
 #include "FullDatabase.h"
 #include "SpawnedProgram.h"
@@ -140,6 +143,8 @@ int main(int argc, char* argv[])
         makeSeries("window without text", bin + QStringLiteral("/k5t-bench-startup-bare"),
                    dir.path()),
     };
+    for (int other = 2; other < argc; ++other)
+        series.push_back(makeSeries(argv[other], QString::fromLocal8Bit(argv[other]), dir.path()));
     for (Series& each : series)  // warms the file cache for all
         (void)runOnce(each.program, each.workDir);
     // Each round starts with the next program, so that none always runs first, right after the
@@ -154,14 +159,21 @@ int main(int argc, char* argv[])
     std::printf("start-up to first frame, offscreen, %d rounds (median)\n", rounds);
     for (const Series& each : series)
         each.print();
-    std::printf("  time    %.2fx the text window (target <= 1.5x), %.2fx the window without text\n",
-                full.medianMs() / textFloor.medianMs(), full.medianMs() / bareFloor.medianMs());
+    std::printf(
+        "  time    %.2fx the text window (%.1f ms against %.1f ms; target <= 1.5x), %.2fx the "
+        "window without text (%.1f ms)\n",
+        full.medianMs() / textFloor.medianMs(), full.medianMs(), textFloor.medianMs(),
+        full.medianMs() / bareFloor.medianMs(), bareFloor.medianMs());
+    for (std::size_t other = 4; other < series.size(); ++other)
+        std::printf("  other   %s: %.2fx the text window (%.1f ms), %+.1f MiB against this build\n",
+                    series[other].label, series[other].medianMs() / textFloor.medianMs(),
+                    series[other].medianMs(), series[other].medianMb() - full.medianMb());
     std::printf("          to exit, with the windows taken down: %.2fx the text window\n",
                 full.medianExitMs() / textFloor.medianExitMs());
     std::printf(
-        "  memory  %.1f MiB over the text window (target <= %.1f MiB: 8.4 MB of cards + 5 MB), "
-        "%.1f MiB over the window without text\n",
-        full.medianMb() - textFloor.medianMb(), kDatabaseMb + kMemoryAllowanceMb,
-        full.medianMb() - bareFloor.medianMb());
+        "  memory  %.1f MiB over the text window (%.1f MiB against %.1f MiB; target <= %.1f MiB: "
+        "8.4 MB of cards + 5 MB), %.1f MiB over the window without text\n",
+        full.medianMb() - textFloor.medianMb(), full.medianMb(), textFloor.medianMb(),
+        kDatabaseMb + kMemoryAllowanceMb, full.medianMb() - bareFloor.medianMb());
     return 0;
 }

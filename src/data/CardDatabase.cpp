@@ -81,9 +81,9 @@ QString CardDatabase::composeDatabaseFileName()
     return QStringLiteral("ProgInfo_") + QStringLiteral("20") + QStringLiteral(".K5T");
 }
 
-void CardDatabase::readAhead(const RunElsewhere& runElsewhere)
+void CardDatabase::readAhead()
 {
-    m_readAhead = std::make_unique<CardFileReadAhead>(databaseFileName, runElsewhere);
+    m_readAhead = std::make_unique<CardFileReadAhead>(databaseFileName);
 }
 
 // Any other load reads into the slots the cards already have, whose pages are in place once they

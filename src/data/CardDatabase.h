@@ -48,10 +48,9 @@ public:
 
     [[nodiscard]] static QString composeDatabaseFileName();
 
-    // Starts reading the file on another thread (one of its own, or the job is handed to
-    // `runElsewhere`), into slots of its own; the next load() of the same file takes them instead
-    // of reading the file then.
-    void readAhead(const RunElsewhere& runElsewhere = {});
+    // Starts reading the file on a thread of its own, into a table of its own; the next load() of
+    // the same file takes that table instead of reading the file then.
+    void readAhead();
     LoadResult load();  // notifies kAllSlots
     bool save(MessageSink& messages);
 

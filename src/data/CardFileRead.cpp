@@ -2,8 +2,6 @@
 
 #include <QFileInfo>
 
-#include <memory>
-
 namespace k5t {
 
 CardFileContents readCardFile(const QString& fileName)
@@ -17,18 +15,10 @@ CardFileContents readCardFile(const QString& fileName)
     return contents;
 }
 
-CardFileReadAhead::CardFileReadAhead(const QString& fileName, const RunElsewhere& runElsewhere)
-    : m_fileName(fileName), m_absolutePath(QFileInfo(fileName).absoluteFilePath())
-{
-    if (!runElsewhere) {
-        m_contents = std::async(std::launch::async, readCardFile, fileName);
-        return;
-    }
-    auto read = std::make_shared<std::packaged_task<CardFileContents()>>(
-        [fileName] { return readCardFile(fileName); });
-    m_contents = read->get_future();
-    runElsewhere([read] { (*read)(); });
-}
+CardFileReadAhead::CardFileReadAhead(const QString& fileName)
+    : m_absolutePath(QFileInfo(fileName).absoluteFilePath()),
+      m_contents(std::async(std::launch::async, readCardFile, fileName))
+{}
 
 bool CardFileReadAhead::reads(const QString& fileName) const
 {
@@ -37,11 +27,7 @@ bool CardFileReadAhead::reads(const QString& fileName) const
 
 CardFileContents CardFileReadAhead::take()
 {
-    try {
-        return m_contents.get();
-    } catch (const std::future_error&) {  // the job was dropped before it ran
-        return readCardFile(m_fileName);
-    }
+    return m_contents.get();
 }
 
 }  // namespace k5t

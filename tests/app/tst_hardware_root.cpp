@@ -6,10 +6,10 @@
 #include "data/CardDatabase.h"
 #include "emulator/OneWireEmulator.h"
 #include "platform/Clock.h"
-#include "platform/LazySerialD2xx.h"
 #include "platform/OneWireAutomatic.h"
 #include "platform/OneWireKernel.h"
 #include "platform/OneWireOwfs.h"
+#include "platform/SerialD2xx.h"
 #include "ui/control/TForm4.h"
 #include "ui/keys/KeyWindows.h"
 
@@ -30,9 +30,7 @@ private slots:
         RealClock clock;
         HardwareRoot hardware(StartupOptions{}, clock);
         QVERIFY(dynamic_cast<AutomaticOneWire*>(&hardware.keyReader()));
-        auto* serial = dynamic_cast<LazySerialD2xx*>(&hardware.controlCable());
-        QVERIFY(serial != nullptr);
-        QVERIFY2(serial->failure().isEmpty(), qPrintable(serial->failure()));
+        QVERIFY(dynamic_cast<SerialD2xx*>(&hardware.controlCable()) != nullptr);
         QVERIFY(&hardware.jobCable() != &hardware.controlCable());  // no handle is shared
         QVERIFY(!hardware.demoKeyToucher());
 

@@ -14,8 +14,6 @@
 #include <sys/resource.h>
 #include <csignal>
 #include <cstring>
-#include <functional>
-#include <thread>
 
 using namespace k5t;
 using k5t::test::RecordingMessageSink;
@@ -324,15 +322,12 @@ private slots:
         QVERIFY(isAllZero(database.card(0)));
     }
 
-    // The file read ahead, on a thread of its own or as a job run elsewhere, is the file that
-    // load() reads; a job dropped unrun, or a read ahead of a file no longer the database's, leaves
-    // load() to read the file itself.
+    // The file read ahead is the file that load() reads; a read ahead of a file no longer the
+    // database's leaves load() to read the file itself.
     void cardsReadAheadAreTheCardsOfTheFile_data()
     {
         QTest::addColumn<QString>("how");
-        QTest::newRow("on a thread of its own") << "own thread";
-        QTest::newRow("handed to another thread") << "elsewhere";
-        QTest::newRow("handed over and dropped unrun") << "dropped";
+        QTest::newRow("the same file") << "same";
         QTest::newRow("of a file since renamed") << "renamed";
     }
     void cardsReadAheadAreTheCardsOfTheFile()
@@ -342,15 +337,7 @@ private slots:
         writeFile(CardDatabase::composeDatabaseFileName(), currentFile(3, templateCard()));
         writeFile(otherFile, currentFile(5, templateCard()));
         CardDatabase database;
-        std::function<void()> handedOver;
-        if (how == QLatin1String("own thread"))
-            database.readAhead();
-        else
-            database.readAhead([&handedOver](std::function<void()> job) { handedOver = job; });
-        if (how == QLatin1String("elsewhere") || how == QLatin1String("renamed"))
-            std::thread(handedOver).join();
-        if (how == QLatin1String("dropped"))
-            handedOver = nullptr;
+        database.readAhead();
         if (how == QLatin1String("renamed"))
             database.databaseFileName = otherFile;
 

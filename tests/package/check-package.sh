@@ -54,8 +54,8 @@ grep -qx 'options wire timeout=1 slave_ttl=3' "$root/usr/lib/modprobe.d/k5t-w1.c
   || fail "w1 options"
 zcat "$root/usr/share/man/man1/k5t-cli.1.gz" | grep -q '^\.TH K5T-CLI 1' || fail "manual page"
 dpkg-deb -f "$deb" Depends | grep -q 'libqt6core6' || fail "dependencies not computed"
-# The programs load the chart, the print preview and the serial ports from lib/k5t/modules.
-for module in k5t-charts k5t-serial; do
+# The programs load the chart and the print preview from lib/k5t/modules.
+for module in k5t-charts; do
   file="$root/usr/lib/k5t/modules/$module.so"
   [ -f "$file" ] || fail "$module module"
   ! ldd "$file" | grep -q 'not found' || fail "$module module's libraries"

@@ -41,8 +41,8 @@ private slots:
     void damagedVersionLeavesTheListAlone();
     void everyFieldIsShownAndStoredBack_data();
     void everyFieldIsShownAndStoredBack();
-    void laterSheetsShowWhatTheyWouldHaveShown_data();
-    void laterSheetsShowWhatTheyWouldHaveShown();
+    void tabsOpenedLaterShowWhatTheyWouldHaveShown_data();
+    void tabsOpenedLaterShowWhatTheyWouldHaveShown();
     void newCardIsStoredTheSameWithSheetsUnopened();
 };
 
@@ -244,7 +244,7 @@ void CardBindingTest::everyFieldIsShownAndStoredBack()
                                              + differing.join(QStringLiteral(", "))));
 }
 
-void CardBindingTest::laterSheetsShowWhatTheyWouldHaveShown_data()
+void CardBindingTest::tabsOpenedLaterShowWhatTheyWouldHaveShown_data()
 {
     QTest::addColumn<Card>("before");
     QTest::addColumn<Card>("card");  // a card not used shows the template
@@ -258,9 +258,9 @@ void CardBindingTest::laterSheetsShowWhatTheyWouldHaveShown_data()
     QTest::newRow("template after full card, editing") << fullCard() << Card{} << true;
 }
 
-// A sheet made after its card was shown looks exactly as it would had it been made before: its
-// values, its rules' enabling, and nothing else of the window disturbed.
-void CardBindingTest::laterSheetsShowWhatTheyWouldHaveShown()
+// Tabs opened after a card was shown show exactly what tabs opened before it show: their values,
+// their rules' enabling, and nothing else of the window disturbed.
+void CardBindingTest::tabsOpenedLaterShowWhatTheyWouldHaveShown()
 {
     QFETCH(Card, before);
     QFETCH(Card, card);
@@ -278,7 +278,6 @@ void CardBindingTest::laterSheetsShowWhatTheyWouldHaveShown()
     madeLater.selectRow(2);
     if (editing)
         madeLater.window->BitBtn1Click();
-    QVERIFY(madeLater.window->findChild<QLineEdit*>(QStringLiteral("smsNumber1Edit")) == nullptr);
     madeLater.openEveryTab();
 
     const auto expected = editorState(*madeFirst.window);

@@ -48,8 +48,8 @@ private slots:
     void closingInEditModeAsks();
     void closeWritesTheFileOnlyAfterASave();
     void editModeEnabling();
-    void laterSheetsAreMadeWhenTheirTabOpens();
-    void sheetMadeAsItsCardIsShownShowsThatCard();
+    void tabPagesShowTheCardAndKeepEdits();
+    void tabOpenedAsItsCardIsShownShowsThatCard();
     void keysButtonOpensTheKeyWindow();
     void unreadableDatabaseIsReported();
 };
@@ -421,9 +421,9 @@ void openTab(QTabWidget& pages, const QWidget& page)
 
 }  // namespace
 
-// The tab pages not on screen at start are made when their tab is first opened, or unseen when a
-// save reads the whole card; either way they look as if made with the window.
-void CardListAndWorkflowTest::laterSheetsAreMadeWhenTheirTabOpens()
+// The tab pages not on screen at start show the card when their tab is opened, keep the user's
+// edits, and look the same whenever they are opened.
+void CardListAndWorkflowTest::tabPagesShowTheCardAndKeepEdits()
 {
     const Card card = fullCard();
     MainWindowFixture f({{0, card}});
@@ -432,8 +432,6 @@ void CardListAndWorkflowTest::laterSheetsAreMadeWhenTheirTabOpens()
         fixture->window->show();
         QVERIFY(QTest::qWaitForWindowExposed(fixture->window.get()));
     }
-    for (const char* name : {"PUK1_Edit", "smsNumber1Edit", "ipUpdateEdit", "Ip1ResEdit"})
-        QVERIFY2(f.window->findChild<QWidget*>(QString::fromLatin1(name)) == nullptr, name);
     auto& network = f.control<QTabWidget>("PageControl1");
     const QRect placed = network.currentWidget()->geometry();
 
@@ -447,7 +445,7 @@ void CardListAndWorkflowTest::laterSheetsAreMadeWhenTheirTabOpens()
     QCOMPARE(network.currentWidget()->geometry(), placed);
     QCOMPARE(f.text("Pin1Edit"), QStringLiteral("9999"));  // the user's edit stays
 
-    // The buzzer's page is made as its tab opens, before the description of its profile is read.
+    // Opening the buzzer's page describes its profile.
     auto& outputs = f.control<QTabWidget>("PageControl2");
     openTab(outputs, f.control<QWidget>("BuzzerPage"));
     QCOMPARE(f.control<QComboBox>("RelayComboBox2").currentIndex(), int{card.outputProfile[1]});
@@ -471,8 +469,8 @@ void CardListAndWorkflowTest::laterSheetsAreMadeWhenTheirTabOpens()
 }
 
 // A card whose device has no reserve console hides that tab while it is open; the tab that opens
-// instead is made then, in the middle of showing the card, and shows that card.
-void CardListAndWorkflowTest::sheetMadeAsItsCardIsShownShowsThatCard()
+// instead shows that card.
+void CardListAndWorkflowTest::tabOpenedAsItsCardIsShownShowsThatCard()
 {
     Card older = usedCard(7, "O", "o");
     older.firmwareVersion = 1;
@@ -484,7 +482,6 @@ void CardListAndWorkflowTest::sheetMadeAsItsCardIsShownShowsThatCard()
     QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
     auto& network = f.control<QTabWidget>("PageControl1");
     openTab(network, f.control<QWidget>("Res_Pcn_Sheet"));
-    QVERIFY(f.window->findChild<QWidget*>(QStringLiteral("ipUpdateEdit")) == nullptr);
 
     f.selectRow(2);
     QCOMPARE(network.currentWidget(), &f.control<QWidget>("UpdateSheet"));

@@ -51,9 +51,6 @@ void EditorRulesTest::hiddenControlsStayHidden()
         auto& network = f.control<QTabWidget>("PageControl1");
         auto& balance = f.control<QWidget>("Bal_Sheet");
         QVERIFY(!network.isTabVisible(network.indexOf(&balance)));
-        // Pages never seen are never made.
-        QVERIFY(balance.children().isEmpty());
-        QVERIFY(f.control<QWidget>("Out2Page").children().isEmpty());
         QVERIFY(!f.control<QTabWidget>("PageControl2").isTabVisible(2));
     }
     QCOMPARE(f.control<QLineEdit>("CodeUoo").maxLength(), 9);

@@ -35,8 +35,8 @@ public:
     // the item as the user would choose it.
     void apply(const QStringList& assignments) const;
     void selectRow(int row) const;
-    // Opens every tab of the window in turn, as a user would, so that every page is made, and
-    // goes back to the tab that was open.
+    // Opens every tab of the window in turn, as a user would, and goes back to the tab that was
+    // open.
     void openEveryTab() const;
     // Edit mode on an empty slot, filled so that every check passes.
     void startValidNewCard(int row) const;
@@ -57,10 +57,6 @@ template <class T>
 T& MainWindowFixture::control(const char* name) const
 {
     T* found = window->findChild<T*>(QString::fromLatin1(name));
-    if (found == nullptr) {  // on a page not yet made
-        openEveryTab();
-        found = window->findChild<T*>(QString::fromLatin1(name));
-    }
     if (found == nullptr)
         qFatal("no control %s", name);
     return *found;

@@ -3,10 +3,10 @@
 #include "emulator/ControlDemoCable.h"
 #include "emulator/DemoProgrammingCable.h"
 #include "emulator/OneWireEmulator.h"
-#include "platform/LazySerialD2xx.h"
 #include "platform/OneWireAutomatic.h"
 #include "platform/OneWireKernel.h"
 #include "platform/OneWireOwfs.h"
+#include "platform/SerialD2xx.h"
 #include "platform/SerializedD2xx.h"
 
 #include <chrono>
@@ -25,11 +25,11 @@ const QString kOwfsOnUsb = QStringLiteral("-u");
 
 // Only the backends of the chosen mode exist; the others stay empty.
 struct HardwareRoot::Backends {
-    std::unique_ptr<LazySerialD2xx> serialJobCable;
+    std::unique_ptr<SerialD2xx> serialJobCable;
     std::unique_ptr<DemoProgrammingCable> demoJobCable;
     std::unique_ptr<SerializedD2xx> jobCable;
 
-    std::unique_ptr<LazySerialD2xx> serialControlCable;
+    std::unique_ptr<SerialD2xx> serialControlCable;
     std::unique_ptr<ControlDemoCable> demoControlCable;
     D2xx* controlCable = nullptr;
 
@@ -50,9 +50,9 @@ HardwareRoot::HardwareRoot(const StartupOptions& options, Clock& clock)
         b.demoReader = reader.get();
         b.keyReader = std::move(reader);
     } else {
-        b.serialJobCable = std::make_unique<LazySerialD2xx>(options.portPath);
+        b.serialJobCable = std::make_unique<SerialD2xx>(options.portPath);
         b.jobCable = std::make_unique<SerializedD2xx>(*b.serialJobCable);
-        b.serialControlCable = std::make_unique<LazySerialD2xx>(options.portPath);
+        b.serialControlCable = std::make_unique<SerialD2xx>(options.portPath);
         b.controlCable = b.serialControlCable.get();
         b.keyReader = createKeyReader(options.oneWire);
     }

@@ -3,9 +3,6 @@
 #include "records/RecordsFiles.h"
 #include "ui/commissioning/CardCheckReport.h"
 #include "ui/commissioning/JournalCheckRecords.h"
-#include "ui/common/FusionFrames.h"
-#include "ui/common/PaintThreads.h"
-#include "ui/common/PngReadAhead.h"
 
 namespace k5t {
 
@@ -61,16 +58,9 @@ int SecondaryWindows::madeCount() const
 
 GuiWindows createWindows(GuiServices& services)
 {
-    // Before any window exists, so that none is polished by another style first.
-    useFusionFrames();
-    // The card file and the first frame's pictures are read on other cores while the windows are
-    // made; the main window takes the cards.
-    std::vector<std::function<void()>> readings;
-    services.database.readAhead(
-        [&readings](std::function<void()> job) { readings.push_back(std::move(job)); });
-    readings.push_back(readPngPicturesAhead(QStringList{FusionFrames::groupBoxFramePicture()}
-                                            + TForm1::pictureFiles()));
-    startPaintThreads(std::move(readings));
+    // The card file is read on another core while the windows are made; the main window takes
+    // the cards.
+    services.database.readAhead();
     GuiWindows windows;
     windows.caretRest = std::make_unique<CaretRest>();
     services.records =

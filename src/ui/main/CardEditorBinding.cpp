@@ -46,8 +46,6 @@ CardEditorBinding::CardEditorBinding(QWidget& window, const EditorControls& cont
 
 void CardEditorBinding::show(Card source, bool isTemplate)
 {
-    // First, for a rule below may hide the open tab, and so make the page of the next one.
-    m_shown = source;
     showTexts(source, isTemplate);
     tickAll(m_card, optionChecks, source.optionFlags);
     showLoops(source);
@@ -57,24 +55,11 @@ void CardEditorBinding::show(Card source, bool isTemplate)
     showEntryDelay(source);
     showPartitionSupport(source);
     showFirmwareVersion(source);
-    // The pages' own rules read only their own controls, so a page filled now shows what it
-    // would have shown filled among the others.
-    for (LaterPage which : kLaterPages) {
-        if (m_controls.isMade(which))
-            showPage(which);
-    }
-}
-
-void CardEditorBinding::showPage(LaterPage which)
-{
-    Card& source = m_shown;
-    switch (which) {
-    case LaterPage::AddGsm: showSimDetails(source); return;
-    case LaterPage::Sms: showSms(source); return;
-    case LaterPage::Update: showUpdates(source); return;
-    case LaterPage::ReservePcn: showReserveConsole(source); return;
-    case LaterPage::Buzzer: m_card.RelayComboBox2->setCurrentIndex(source.outputProfile[1]); return;
-    }
+    // The pages' own rules read only their own controls, so these come last.
+    showSimDetails(source);
+    showSms(source);
+    showUpdates(source);
+    showReserveConsole(source);
 }
 
 void CardEditorBinding::showTexts(Card& source, bool isTemplate)
@@ -178,8 +163,6 @@ void CardEditorBinding::showSms(Card& source)
 
 void CardEditorBinding::collect(Card& card) const
 {
-    for ([[maybe_unused]] LaterPage which : kLaterPages)
-        Q_ASSERT(m_controls.isMade(which));
     collectEdits(m_card, objectTexts, card);
     collectEdits(m_card, pinTexts, card);
     collectEdits(m_card, channelTexts, card);

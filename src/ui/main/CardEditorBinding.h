@@ -6,12 +6,11 @@
 class QWidget;
 
 // Puts a card into the editor's controls and collects it back. The controls are the only
-// editing buffer; the binding keeps only the card last shown, for the pages made after it.
+// editing buffer.
 namespace k5t {
 
 class EditorRules;
 struct EditorControls;
-enum class LaterPage;
 
 class CardEditorBinding {
 public:
@@ -19,14 +18,10 @@ public:
     CardEditorBinding(QWidget& window, const EditorControls& controls, EditorRules& rules);
 
     // Fills every control from `source` in the editor's order, running the rules after the values
-    // they depend on; a page not yet made is filled when it is. `isTemplate`: the source is the
-    // new-card template of an empty slot.
+    // they depend on. `isTemplate`: the source is the new-card template of an empty slot.
     void show(Card source, bool isTemplate);
-    // Fills the page `which`, just made, from the card last shown.
-    void showPage(LaterPage which);
 
     // Writes every field that a control supplies into `card`; other bytes are left as they are.
-    // Every page must be made.
     void collect(Card& card) const;
 
 private:
@@ -47,7 +42,6 @@ private:
     const EditorControls& m_controls;
     const CardControls& m_card;
     EditorRules& m_rules;
-    Card m_shown{};
 };
 
 }  // namespace k5t

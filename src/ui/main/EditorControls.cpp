@@ -41,16 +41,6 @@ void takeUpdateControls(EditorControls& controls, const Ui::UpdateSheet& update)
 
 }  // namespace
 
-PageOnDemand& EditorControls::page(LaterPage which) const
-{
-    return *laterPages[static_cast<std::size_t>(which)];
-}
-
-bool EditorControls::isMade(LaterPage which) const
-{
-    return page(which).isMade();
-}
-
 EditorControls editorControls(const Ui::TForm1& form)
 {
     EditorControls controls;
@@ -59,6 +49,14 @@ EditorControls editorControls(const Ui::TForm1& form)
     takeEditorOnlyControls(card, form);
     const Ui::MainGsmSheet& channels = form.MainGSM_Sheet->form();
     takeChannelControls(card, channels);
+    takeSimControls(card, form.Add_GSM_Sheet->form());
+    takeSmsControls(card, form.SMS_Sheet->form());
+    takeUpdateControls(controls, form.UpdateSheet->form());
+    takeReserveControls(card, form.Res_Pcn_Sheet->form());
+    card.RelayComboBox1 = form.Out1Page->form().RelayComboBox1;
+    card.RelayComboBox2 = form.BuzzerPage->form().RelayComboBox2;
+    controls.outputProfiles = {card.RelayComboBox1, card.RelayComboBox2,
+                               form.Out2Page->form().RelayComboBox3};
     controls.UseSim1 = channels.UseSim1;
     controls.UseSim2 = channels.UseSim2;
     controls.Label63 = form.Label63;
@@ -67,30 +65,7 @@ EditorControls editorControls(const Ui::TForm1& form)
     controls.PageControl1 = form.PageControl1;
     controls.PageControl2 = form.PageControl2;
     controls.Res_Pcn_Sheet = form.Res_Pcn_Sheet;
-    card.RelayComboBox1 = form.Out1Page->form().RelayComboBox1;
-    controls.outputProfiles[0] = card.RelayComboBox1;
-    controls.laterPages = {form.Add_GSM_Sheet, form.SMS_Sheet, form.UpdateSheet, form.Res_Pcn_Sheet,
-                           form.BuzzerPage};
-    for (LaterPage which : kLaterPages) {
-        if (controls.isMade(which))
-            takePageControls(controls, form, which);
-    }
     return controls;
-}
-
-void takePageControls(EditorControls& controls, const Ui::TForm1& form, LaterPage which)
-{
-    CardControls& card = controls.card;
-    switch (which) {
-    case LaterPage::AddGsm: takeSimControls(card, form.Add_GSM_Sheet->form()); return;
-    case LaterPage::Sms: takeSmsControls(card, form.SMS_Sheet->form()); return;
-    case LaterPage::Update: takeUpdateControls(controls, form.UpdateSheet->form()); return;
-    case LaterPage::ReservePcn: takeReserveControls(card, form.Res_Pcn_Sheet->form()); return;
-    case LaterPage::Buzzer:
-        card.RelayComboBox2 = form.BuzzerPage->form().RelayComboBox2;
-        controls.outputProfiles[1] = card.RelayComboBox2;
-        return;
-    }
 }
 
 }  // namespace k5t

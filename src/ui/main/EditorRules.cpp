@@ -50,26 +50,15 @@ void EditorRules::connectControls()
     connect(m_card.partSupportCheck, &QCheckBox::toggled, this,
             &EditorRules::partSupportCheckClick);
     connect(m_card.VersionCombo, &QComboBox::activated, this, &EditorRules::VersionComboChange);
-    connectOutputProfile(0);
+    for (int page = 0; page < int(m_controls.outputProfiles.size()); ++page)
+        connectOutputProfile(page);
+    connect(m_controls.PageControl2, &QTabWidget::currentChanged, this,
+            &EditorRules::PageControl2Change);
     connect(m_controls.UseSim1, &QCheckBox::toggled, this, &EditorRules::UseSim1Click);
     connect(m_controls.UseSim2, &QCheckBox::toggled, this, &EditorRules::UseSim2Click);
-    for (LaterPage which : kLaterPages) {
-        if (m_controls.isMade(which))
-            connectPage(which);
-    }
-}
-
-void EditorRules::connectPage(LaterPage which)
-{
-    switch (which) {
-    case LaterPage::AddGsm: return;  // plain texts, no rules
-    case LaterPage::Sms: connectSmsControls(); return;
-    case LaterPage::Update: connectUpdateControls(); return;
-    case LaterPage::ReservePcn:
-        connect(m_card.resPcnCheck, &QCheckBox::toggled, this, &EditorRules::resPcnCheckClick);
-        return;
-    case LaterPage::Buzzer: connectOutputProfile(1); return;
-    }
+    connectSmsControls();
+    connectUpdateControls();
+    connect(m_card.resPcnCheck, &QCheckBox::toggled, this, &EditorRules::resPcnCheckClick);
 }
 
 void EditorRules::connectOutputProfile(int page)

@@ -15,11 +15,8 @@ namespace k5t {
 class EditorRules final : public QObject {
     Q_OBJECT
 public:
-    // `controls` is the window's own, and gains a sheet's controls when the sheet is made.
+    // `controls` is the window's own, every page's included.
     EditorRules(const EditorControls& controls, QObject* parent);
-
-    // Ties the controls of `which` to their rules, once the page is made.
-    void connectPage(LaterPage which);
 
     void Cord1Change();
     void Cord1PartChange();
@@ -31,7 +28,7 @@ public:
     void allowUpdateCheckClick();
     void defaultUpdSettingsClick();
     void RelayComboBox1Change(int page);  // showProfileText
-    void PageControl2Change();            // the window runs it once the opened page is made
+    void PageControl2Change();
     void UseSim1Click();
     void UseSim2Click();
 

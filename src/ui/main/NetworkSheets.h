@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PageOnDemand.h"
+#include "FormPage.h"
 #include "ui_AddGsmSheet.h"
 #include "ui_BalanceSheet.h"
 #include "ui_MainGsmSheet.h"
@@ -9,8 +9,7 @@
 #include "ui_UpdateSheet.h"
 
 // The sheets of "Настройки сети", each a Designer form of its own so that the window's form stays
-// small. The first is made with the window, once it is in place in its tab widget, so that its
-// controls are made in the window's face; the others when first needed.
+// small.
 namespace k5t {
 
 class MainGsmSheet final : public FormPage<Ui::MainGsmSheet> {
@@ -38,7 +37,7 @@ public:
     using FormPage::FormPage;
 };
 
-// Its tab never shows, so it is never made.
+// Its tab never shows: the balance page was dropped from the device.
 class BalanceSheet final : public FormPage<Ui::BalanceSheet> {
 public:
     using FormPage::FormPage;

@@ -1,12 +1,11 @@
 #pragma once
 
-#include "PageOnDemand.h"
+#include "FormPage.h"
 #include "ui_BuzzerPage.h"
 #include "ui_Out1Page.h"
 #include "ui_Out2Page.h"
 
-// The pages of the device's outputs, one profile list each. The first is made with the window,
-// once it is in place; the buzzer's when first needed; the second output's tab never shows.
+// The pages of the device's outputs, one profile list each; the second output's tab never shows.
 namespace k5t {
 
 class Out1Page final : public FormPage<Ui::Out1Page> {

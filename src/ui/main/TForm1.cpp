@@ -3,7 +3,6 @@
 #include "ui_TForm1.h"
 
 #include "CardEditorBinding.h"
-#include "CardListHeader.h"
 #include "CardListModel.h"
 #include "CardListText.h"
 #include "EditorRules.h"
@@ -13,7 +12,6 @@
 #include "ProgramVersion.h"
 #include "data/CardOptions.h"
 #include "ui/common/MessageService.h"
-#include "ui/common/StylePicture.h"
 
 #include <QCloseEvent>
 #include <QFocusEvent>
@@ -36,11 +34,6 @@ constexpr int kColumnWidths[kCardListColumnCount] = {64, 59, 101, 435, 144, 131}
 constexpr int kProgressTimerMs = 100;
 constexpr int kSearchSlotsPerStep = 250;  // a few milliseconds: typing never waits for a step
 constexpr int kVisibleOutputPages = 2;    // "Out2" keeps its page but never shows its tab
-// The pictures setUpPictures puts on the window, all drawn from their files of 16 pixels.
-constexpr std::array kWindowPictures{
-    QStyle::SP_ComputerIcon,     QStyle::SP_ArrowForward, QStyle::SP_FileDialogDetailedView,
-    QStyle::SP_DialogSaveButton, QStyle::SP_TrashIcon,    QStyle::SP_DialogCloseButton};
-constexpr int kPictureFileSide = 16;
 
 }  // namespace
 
@@ -61,9 +54,7 @@ TForm1::TForm1(CardDatabase& database, MessageService& messages, Clock& clock, Q
     narrow.setStretch(QFont::SemiCondensed);
     setFont(narrow);
     m_ui->setupUi(this);
-    // The pages open at start, made once in place, so that their controls are made in this face.
-    m_ui->MainGSM_Sheet->make();
-    m_ui->Out1Page->make();
+    setUpTabPages();
     m_controls = editorControls(*m_ui);
     m_rules = new EditorRules(m_controls, this);
     m_binding = std::make_unique<CardEditorBinding>(*this, m_controls, *m_rules);
@@ -117,7 +108,6 @@ void TForm1::setUpWindow()
 void TForm1::setUpCardList()
 {
     QTableView& grid = *m_ui->SetsGrid;
-    grid.setHorizontalHeader(new CardListHeader(&grid));
     grid.horizontalHeader()->setFixedHeight(kRowHeight);
     // The rows' header is set up before the model comes, so that its 9000 sections are laid out
     // once, at their final height.
@@ -134,6 +124,21 @@ void TForm1::setUpCardList()
     grid.setWordWrap(false);
     for (int column = 0; column < kCardListColumnCount; ++column)
         grid.setColumnWidth(column, kColumnWidths[column]);
+}
+
+// Each page made once, in place in its tab widget, so that its controls are made in this face.
+void TForm1::setUpTabPages()
+{
+    Ui::TForm1& form = *m_ui;
+    form.MainGSM_Sheet->setUp();
+    form.Add_GSM_Sheet->setUp();
+    form.SMS_Sheet->setUp();
+    form.UpdateSheet->setUp();
+    form.Res_Pcn_Sheet->setUp();
+    form.Bal_Sheet->setUp();
+    form.Out1Page->setUp();
+    form.BuzzerPage->setUp();
+    form.Out2Page->setUp();
 }
 
 void TForm1::setUpPages()
@@ -160,24 +165,16 @@ std::array<QWidget*, 5> TForm1::editedNetworkSheets() const
             m_ui->Res_Pcn_Sheet};
 }
 
-QStringList TForm1::pictureFiles()
-{
-    QStringList files;
-    for (const QStyle::StandardPixmap which : kWindowPictures)
-        files.append(stylePictureFile(which, kPictureFileSide));
-    return files;
-}
-
 void TForm1::setUpPictures()
 {
     const QStyle& look = *style();
-    m_ui->Image1->setPixmap(stylePicture(look, QStyle::SP_ComputerIcon).pixmap(28, 28));
-    m_ui->SpeedButton3->setIcon(stylePicture(look, QStyle::SP_ArrowForward));
+    m_ui->Image1->setPixmap(look.standardIcon(QStyle::SP_ComputerIcon).pixmap(28, 28));
+    m_ui->SpeedButton3->setIcon(look.standardIcon(QStyle::SP_ArrowForward));
     m_ui->SpeedButton3->setAutoRaise(true);
-    m_ui->BitBtn1->setIcon(stylePicture(look, QStyle::SP_FileDialogDetailedView));
-    m_ui->BitBtn2->setIcon(stylePicture(look, QStyle::SP_DialogSaveButton));
-    m_ui->BitBtn3->setIcon(stylePicture(look, QStyle::SP_TrashIcon));
-    m_ui->ExitBtn->setIcon(stylePicture(look, QStyle::SP_DialogCloseButton));
+    m_ui->BitBtn1->setIcon(look.standardIcon(QStyle::SP_FileDialogDetailedView));
+    m_ui->BitBtn2->setIcon(look.standardIcon(QStyle::SP_DialogSaveButton));
+    m_ui->BitBtn3->setIcon(look.standardIcon(QStyle::SP_TrashIcon));
+    m_ui->ExitBtn->setIcon(look.standardIcon(QStyle::SP_DialogCloseButton));
 }
 
 void TForm1::connectControls()
@@ -200,8 +197,6 @@ void TForm1::connectControls()
     connect(m_ui->ProgBtn, &QPushButton::clicked, this, &TForm1::ProgBtnClick);
     connect(m_ui->SpeedButton1, &QPushButton::clicked, this, &TForm1::SpeedButton1Click);
     connect(m_timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
-    connect(m_ui->PageControl1, &QTabWidget::currentChanged, this, &TForm1::networkPageOpened);
-    connect(m_ui->PageControl2, &QTabWidget::currentChanged, this, &TForm1::outputPageOpened);
 }
 
 void TForm1::loadCards()

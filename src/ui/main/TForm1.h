@@ -51,9 +51,6 @@ public:
            QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // The picture files the window shows at start, for reading them ahead.
-    [[nodiscard]] static QStringList pictureFiles();
-
     // Enables the controls for editing or viewing; callers set the mode themselves first.
     void setEditMode(bool on);
     void findNext();
@@ -131,6 +128,7 @@ protected:
 private:
     void setUpWindow();
     void setUpCardList();
+    void setUpTabPages();
     void setUpPages();
     [[nodiscard]] std::array<QWidget*, 5> editedNetworkSheets() const;
     void setUpPictures();
@@ -141,13 +139,6 @@ private:
     void FormClose();
     [[nodiscard]] bool currentCardHasPartitions() const;
     [[nodiscard]] CardCheckInput checkInput() const;
-    // A tab page is made when its tab is opened, or when the whole card is read back from the
-    // editor.
-    void networkPageOpened(int page);
-    void outputPageOpened(int page);
-    void makeOpenedPage(const QWidget* opened);
-    void makePage(LaterPage which);
-    void makeAllPages();
 
     void connectJobs();
     void showJobState(JobState state);

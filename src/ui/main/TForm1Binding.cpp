@@ -9,7 +9,6 @@
 #include "CardValidation.h"
 #include "EditorRules.h"
 #include "NewCardTemplate.h"
-#include "PageOnDemand.h"
 #include "data/CardOptions.h"
 #include "data/DayDate.h"
 #include "data/FirmwareGeneration.h"
@@ -59,7 +58,6 @@ void TForm1::storeCard(int slot)
     // a store from the editor must not lose them.
     kept.keys = card.keys;
     Card stored = kept;
-    makeAllPages();
     m_binding->collect(stored);
     m_database.newCardTemplate = makeNewCardTemplate(stored);
     stored.changedAt = daysFromDateTime(m_clock.now());
@@ -70,10 +68,8 @@ void TForm1::storeCard(int slot)
 Card TForm1::cardOnScreen()
 {
     Card shown = m_database.card(m_database.currentIndex);
-    if (m_editMode) {
-        makeAllPages();
+    if (m_editMode)
         m_binding->collect(shown);
-    }
     return shown;
 }
 
@@ -117,48 +113,11 @@ CardCheckInput TForm1::checkInput() const
 
 bool TForm1::validateCard()
 {
-    makeAllPages();
     const auto failure = firstFailedCheck(checkInput(), m_database, m_database.currentIndex);
     if (!failure)
         return true;
     m_messages.inform(QString::fromUtf8(kValidationTitle), *failure);
     return false;
-}
-
-void TForm1::networkPageOpened(int page)
-{
-    makeOpenedPage(m_ui->PageControl1->widget(page));
-}
-
-void TForm1::outputPageOpened(int page)
-{
-    makeOpenedPage(m_ui->PageControl2->widget(page));
-    m_rules->PageControl2Change();  // it reads the profile list of the page just made
-}
-
-void TForm1::makeOpenedPage(const QWidget* opened)
-{
-    for (LaterPage which : kLaterPages) {
-        if (&m_controls.page(which) == opened)
-            makePage(which);
-    }
-}
-
-void TForm1::makePage(LaterPage which)
-{
-    PageOnDemand& page = m_controls.page(which);
-    if (page.isMade())
-        return;
-    page.make();
-    takePageControls(m_controls, *m_ui, which);
-    m_rules->connectPage(which);
-    m_binding->showPage(which);
-}
-
-void TForm1::makeAllPages()
-{
-    for (LaterPage which : kLaterPages)
-        makePage(which);
 }
 
 }  // namespace k5t
