@@ -3,6 +3,7 @@
 // thread, and run from the window's button on a job thread with its blocking hand-back, the
 // success message, the database write (programming) or the read-back view (reading), and the
 // thread taken down.
+#include "common/MainWindowAccess.h"
 #include "common/ScriptedMessageService.h"
 #include "data/DayDate.h"
 #include "data/Text1251.h"
@@ -65,13 +66,13 @@ struct JobWindow {
         *database.cardInSlot(0) = benchCard();
         ftdiDialog = std::make_unique<k5t::TftdiDialog>(window.get());
         form2 = std::make_unique<k5t::TForm2>(window.get());
-        window->setJobWindows(cable, *ftdiDialog, *form2, dialogs);
+        k5t::TForm1TestAccess::setJobWindows(*window, cable, *ftdiDialog, *form2, dialogs);
     }
 
     void runFromButton(const char* button)
     {
         window->findChild<QPushButton*>(QString::fromLatin1(button))->click();
-        while (window->jobThreadCount() != 0)
+        while (k5t::TForm1TestAccess::jobThreadCount(*window) != 0)
             QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
 };

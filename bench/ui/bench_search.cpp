@@ -5,6 +5,7 @@
 // steps after the first frame (the counter says how long after), then the first letter is typed.
 #include "FirstFrame.h"
 #include "FullDatabase.h"
+#include "common/MainWindowAccess.h"
 #include "common/ScriptedMessageService.h"
 #include "platform/Clock.h"
 #include "ui/main/CardSearch.h"
@@ -87,7 +88,7 @@ void BM_FirstLetterTyped(benchmark::State& state)
         k5t::bench::waitForFirstFrame(window);
         QElapsedTimer sinceFirstFrame;
         sinceFirstFrame.start();
-        while (!window.searchIsPrepared())
+        while (!k5t::TForm1TestAccess::searchIsPrepared(window))
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         readyMs += static_cast<double>(sinceFirstFrame.elapsed());
         auto* search = window.findChild<QLineEdit*>(QStringLiteral("SearchEdit"));

@@ -1,4 +1,5 @@
 #include "JobsFixture.h"
+#include "common/MainWindowAccess.h"
 
 #include "common/RecordingMessageSink.h"
 #include "data/CardDatabaseFile.h"
@@ -37,7 +38,7 @@ JobsFixture::JobsFixture(const std::vector<std::pair<int, Card>>& cardsBySlot)
     window = std::make_unique<TForm1>(*database, messages, clock);
     ftdiDialog = std::make_unique<TftdiDialog>(window.get());
     form2 = std::make_unique<TForm2>(window.get());
-    window->setJobWindows(cable, *ftdiDialog, *form2, dialogs);
+    TForm1TestAccess::setJobWindows(*window, cable, *ftdiDialog, *form2, dialogs);
 }
 
 JobsFixture::~JobsFixture()
@@ -85,7 +86,8 @@ QString JobsFixture::cell(int row, int column) const
 
 bool JobsFixture::waitForJobsToEnd() const
 {
-    return QTest::qWaitFor([this] { return window->jobThreadCount() == 0; }, 20'000);
+    return QTest::qWaitFor([this] { return TForm1TestAccess::jobThreadCount(*window) == 0; },
+                           20'000);
 }
 
 void JobsFixture::closeNextReadBackView()

@@ -1,6 +1,7 @@
 // Programming a card into a device from the main window: the outcomes, the stop, the progress bar
 // and a stopped job that ends after a newer one has started.
 #include "JobsFixture.h"
+#include "common/MainWindowAccess.h"
 
 #include "common/FileSizeLimit.h"
 
@@ -80,8 +81,8 @@ void verifyIdleControls(const JobsFixture& f)
     QVERIFY(f.control<QTableView>("SetsGrid").isEnabled());
     QVERIFY(f.control<QProgressBar>("Progress").isHidden());
     QCOMPARE(f.control<QProgressBar>("Progress").value(), 0);
-    QVERIFY(!f.window->progressTimer().isActive());
-    QVERIFY(!f.window->programmingActive());
+    QVERIFY(!TForm1TestAccess::progressTimer(*f.window).isActive());
+    QVERIFY(!TForm1TestAccess::programmingActive(*f.window));
 }
 
 void verifyRunningControls(const JobsFixture& f)
@@ -91,8 +92,8 @@ void verifyRunningControls(const JobsFixture& f)
     QVERIFY(!f.control<QPushButton>("BitBtn1").isEnabled());
     QVERIFY(!f.control<QTableView>("SetsGrid").isEnabled());
     QVERIFY(!f.control<QProgressBar>("Progress").isHidden());
-    QVERIFY(f.window->progressTimer().isActive());
-    QVERIFY(f.window->programmingActive());
+    QVERIFY(TForm1TestAccess::progressTimer(*f.window).isActive());
+    QVERIFY(TForm1TestAccess::programmingActive(*f.window));
 }
 
 }  // namespace
@@ -212,7 +213,7 @@ void JobsProgrammingTest::emptySlotStartsNoJob()
     QCOMPARE(f.messages.lastText(),
              QStringLiteral("Текущая запись НЕ СОДЕРЖИТ ДАННЫХ!\nВыберите запись с данными или "
                             "создайте новую"));
-    QCOMPARE(f.window->jobThreadCount(), 0);
+    QCOMPARE(TForm1TestAccess::jobThreadCount(*f.window), 0);
     QCOMPARE(f.driver.openCount(), 0);
     verifyIdleControls(f);
 }
@@ -325,10 +326,11 @@ void JobsProgrammingTest::lateStoppedJobLeavesTheNewerOneAlone()
     f.click("ProgBtn");  // stop the first
     f.click("ProgBtn");  // start the second beside it
     QVERIFY(f.clock.waitForHeldThread());
-    QCOMPARE(f.window->jobThreadCount(), 2);
+    QCOMPARE(TForm1TestAccess::jobThreadCount(*f.window), 2);
 
     f.clock.releaseOldest();  // the stopped job ends first, while the newer one still runs
-    QVERIFY(QTest::qWaitFor([&f] { return f.window->jobThreadCount() == 1; }, 20'000));
+    QVERIFY(
+        QTest::qWaitFor([&f] { return TForm1TestAccess::jobThreadCount(*f.window) == 1; }, 20'000));
     QCOMPARE(f.messages.shown.size(), 1);
     verifyRunningControls(f);
 
@@ -375,7 +377,7 @@ void JobsProgrammingTest::progressCyclesWhileRunningAndResets()
     QVERIFY(f.clock.waitForHeldThread());
     auto& progress = f.control<QProgressBar>("Progress");
     QCOMPARE(progress.maximum(), 10);
-    QCOMPARE(f.window->progressTimer().interval(), 100);
+    QCOMPARE(TForm1TestAccess::progressTimer(*f.window).interval(), 100);
 
     QList<int> positions;
     for (int tick = 0; tick < 12; ++tick) {

@@ -1,6 +1,7 @@
 // Reading a device back from the main window: the read-back view for each firmware generation,
 // the failures, and the stop.
 #include "JobsFixture.h"
+#include "common/MainWindowAccess.h"
 
 #include "data/Crc16.h"
 #include "data/DeviceImage.h"
@@ -71,9 +72,9 @@ void verifyIdleControls(const JobsFixture& f)
     QVERIFY(f.control<QTableView>("SetsGrid").isEnabled());
     QVERIFY(f.control<QProgressBar>("Progress").isHidden());
     QCOMPARE(f.control<QProgressBar>("Progress").value(), 0);
-    QVERIFY(!f.window->progressTimer().isActive());
-    QVERIFY(!f.window->readingActive());
-    QVERIFY(!f.window->editMode());
+    QVERIFY(!TForm1TestAccess::progressTimer(*f.window).isActive());
+    QVERIFY(!TForm1TestAccess::readingActive(*f.window));
+    QVERIFY(!TForm1TestAccess::editMode(*f.window));
 }
 
 }  // namespace

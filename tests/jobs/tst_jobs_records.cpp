@@ -1,4 +1,5 @@
 #include "JobsFixture.h"
+#include "common/MainWindowAccess.h"
 
 #include "data/Text1251.h"
 #include "link/JobTexts.h"
@@ -302,7 +303,7 @@ private slots:
 
         // An edit not yet saved is compared too, and the dialog says that it is.
         f.click("BitBtn1");
-        QVERIFY(f.window->editMode());
+        QVERIFY(TForm1TestAccess::editMode(*f.window));
         f.control<QLineEdit>("timePassEdit").setText(QStringLiteral("60"));
         changed.clear();
         f.dialogs.scripts.push_back([&](QDialog& dialog) {

@@ -2,6 +2,7 @@
 // and reading through the real message boxes and the real modal read-back view, which a timer
 // answers the way a user would.
 #include "app/gui/GuiStartup.h"
+#include "common/MainWindowAccess.h"
 #include "common/RecordingMessageSink.h"
 #include "data/CardDatabaseFile.h"
 #include "data/DayDate.h"
@@ -138,20 +139,22 @@ void JobsStartupTest::programThenReadBack()
         ModalAnswerer user;
 
         form1.findChild<QPushButton*>(QStringLiteral("ProgBtn"))->click();
-        QVERIFY(QTest::qWaitFor([&form1] { return form1.jobThreadCount() == 0; }, 30'000));
+        QVERIFY(QTest::qWaitFor([&form1] { return TForm1TestAccess::jobThreadCount(form1) == 0; },
+                                30'000));
         QCOMPARE(user.messages.size(), 1);
         QVERIFY(user.messages.first().startsWith(QStringLiteral("Программирование произведено")));
         QVERIFY(services.database.card(0).programmedAt > 0);
 
         form1.findChild<QPushButton*>(QStringLiteral("SpeedButton1"))->click();
-        QVERIFY(QTest::qWaitFor([&form1] { return form1.jobThreadCount() == 0; }, 30'000));
+        QVERIFY(QTest::qWaitFor([&form1] { return TForm1TestAccess::jobThreadCount(form1) == 0; },
+                                30'000));
         QCOMPARE(user.messages.size(), 1);
         QCOMPARE(user.versionShown, QStringLiteral("20.14.0"));
         QCOMPARE(user.codeShown, QStringLiteral("4242"));  // what was just written
         QCOMPARE(user.matchShown, QStringLiteral("Совпадает с карточкой строки 1"));
         QCOMPARE(windows.secondary->madeCount(), 1);  // the read-back view alone
         QCOMPARE(windows.secondary->form2().parent(), &form1);
-        QCOMPARE(form1.cableSerial().isEmpty(), false);
+        QCOMPARE(TForm1TestAccess::cableSerial(form1).isEmpty(), false);
     }
     // The run left its journal and, before its one save, a backup of the file it found.
     RecordsDatabase records(QStringLiteral("ProgInfo_20.journal.sqlite"));

@@ -1,5 +1,6 @@
 // The cable choice before a job, and closing the program while a job runs.
 #include "JobsFixture.h"
+#include "common/MainWindowAccess.h"
 
 #include "common/BoundCardPatterns.h"
 
@@ -203,7 +204,7 @@ void JobsWindowTest::severalCablesAskOnceForTheRun()
                                         "кабеля, который будет использоваться утилитой:"));
     QCOMPARE(offered, (QStringList{"FT123456", "FT999999"}));
     QCOMPARE(selectedFirst, 0);
-    QCOMPARE(f.window->cableSerial(), QStringLiteral("FT999999"));
+    QCOMPARE(TForm1TestAccess::cableSerial(*f.window), QStringLiteral("FT999999"));
     QCOMPARE(f.otherDevice.completedWrites(), 1);
     QCOMPARE(f.messages.lastText(), kProgrammingSucceeded);
 
@@ -225,7 +226,7 @@ void JobsWindowTest::oneCableIsTakenWithoutAsking()
     f.click("ProgBtn");
     QVERIFY(f.waitForJobsToEnd());
     QCOMPARE(f.dialogs.runs, 0);
-    QCOMPARE(f.window->cableSerial(), QStringLiteral("FT123456"));
+    QCOMPARE(TForm1TestAccess::cableSerial(*f.window), QStringLiteral("FT123456"));
     QCOMPARE(f.device.completedWrites(), 1);
 }
 
@@ -235,13 +236,13 @@ void JobsWindowTest::noCableAtFirstIsChosenLater()
     f.driver.detachAll();
     f.click("ProgBtn");
     QVERIFY(f.waitForJobsToEnd());
-    QVERIFY(f.window->cableSerial().isEmpty());
+    QVERIFY(TForm1TestAccess::cableSerial(*f.window).isEmpty());
     QVERIFY(f.messages.lastText().contains(QStringLiteral("Кабель FTDI не найден.")));
 
     f.driver.attach("FT555555", f.device);
     f.click("ProgBtn");
     QVERIFY(f.waitForJobsToEnd());
-    QCOMPARE(f.window->cableSerial(), QStringLiteral("FT555555"));
+    QCOMPARE(TForm1TestAccess::cableSerial(*f.window), QStringLiteral("FT555555"));
     QCOMPARE(f.messages.lastText(), kProgrammingSucceeded);
 }
 
@@ -294,7 +295,7 @@ void JobsWindowTest::closingDuringAJobEndsItQuietly()
     if (releaser.joinable())
         releaser.join();
 
-    QCOMPARE(f.window->jobThreadCount(), 0);
+    QCOMPARE(TForm1TestAccess::jobThreadCount(*f.window), 0);
     QVERIFY(f.messages.shown.isEmpty());
     QCOMPARE(f.dialogs.runs, 0);
     QCOMPARE(f.driver.openHandleCount(), 0);

@@ -1,4 +1,5 @@
 #include "MainWindowFixture.h"
+#include "common/MainWindowAccess.h"
 
 #include "data/CardOptions.h"
 #include "data/DayDate.h"
@@ -140,7 +141,7 @@ void CardChecksTest::failedCheckShowsItsMessage()
     QCOMPARE(f.messages.lastText(), message);
     QCOMPARE(f.messages.lastTitle(), QStringLiteral("Внимание!"));
     QCOMPARE(f.messages.shown.last().buttons, MessageButtons::Ok);
-    QVERIFY(f.window->editMode());
+    QVERIFY(TForm1TestAccess::editMode(*f.window));
     QVERIFY(!isCardUsed(f.database->card(0)));
     QVERIFY(!f.databaseFileExists());
 }

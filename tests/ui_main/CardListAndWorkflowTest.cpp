@@ -1,4 +1,5 @@
 #include "MainWindowFixture.h"
+#include "common/MainWindowAccess.h"
 
 #include "data/CardOptions.h"
 #include "data/DayDate.h"
@@ -133,7 +134,7 @@ void CardListAndWorkflowTest::startShowsSlotZero()
     QCOMPARE(f.control<QComboBox>("Cord2").currentIndex(), 5);
     QCOMPARE(f.text("timePassEdit"), QStringLiteral("45"));
     QVERIFY(f.control<QCheckBox>("resPcnCheck").isChecked());
-    QVERIFY(!f.window->editMode());
+    QVERIFY(!TForm1TestAccess::editMode(*f.window));
     QVERIFY(!f.control<QWidget>("GroupBox1").isEnabled());
     QVERIFY(f.messages.shown.isEmpty());
 }
@@ -146,7 +147,7 @@ void CardListAndWorkflowTest::keyboardSelectionShowsTheCard()
     QTest::keyClick(&grid, Qt::Key_Down);
     QCOMPARE(f.database->currentIndex, 1);
     QCOMPARE(f.text("CodeUoo"), QStringLiteral("2"));
-    QCOMPARE(f.window->searchPosition(), 2);
+    QCOMPARE(TForm1TestAccess::searchPosition(*f.window), 2);
     // Selecting the current row again reloads nothing: the unsaved text stays.
     f.control<QLineEdit>("CodeUoo").setText(QStringLiteral("77"));
     f.selectRow(2);
@@ -168,8 +169,8 @@ void CardListAndWorkflowTest::savingCreatesACardAndItsRow()
     QCOMPARE(f.cell(4, 3), QStringLiteral("Объект 4"));
     QCOMPARE(f.cell(4, 4), dateTimeText(f.clock.now()));
     QCOMPARE(f.cell(4, 5), QString());
-    QVERIFY(!f.window->editMode());
-    QVERIFY(f.window->databaseChanged());
+    QVERIFY(!TForm1TestAccess::editMode(*f.window));
+    QVERIFY(TForm1TestAccess::databaseChanged(*f.window));
     QCOMPARE(QFileInfo(f.databasePath()).size(), kDatabaseFileSize);
     QCOMPARE(f.control<QPushButton>("BitBtn1").text(), QStringLiteral("Включить редактирование"));
 }
@@ -185,7 +186,7 @@ void CardListAndWorkflowTest::searchStepsThroughHitsAndWraps()
     f.selectRow(5);
     QTest::keyClick(&search, Qt::Key_Return);
     QCOMPARE(f.database->currentIndex, 6);
-    QCOMPARE(f.window->searchPosition(), 7);
+    QCOMPARE(TForm1TestAccess::searchPosition(*f.window), 7);
     QTest::keyClick(&search, Qt::Key_Return);
     QCOMPARE(f.database->currentIndex, 2);
     f.control<QToolButton>("SpeedButton3").click();
@@ -201,9 +202,9 @@ void CardListAndWorkflowTest::searchStepsThroughHitsAndWraps()
 void CardListAndWorkflowTest::shownWindowMakesTheSearchTextsAhead()
 {
     MainWindowFixture f({{2, usedCard(3, "c3", "склад")}});
-    QVERIFY(!f.window->searchIsPrepared());
+    QVERIFY(!TForm1TestAccess::searchIsPrepared(*f.window));
     f.window->show();
-    QTRY_VERIFY(f.window->searchIsPrepared());
+    QTRY_VERIFY(TForm1TestAccess::searchIsPrepared(*f.window));
     f.startValidNewCard(9);
     f.apply({QStringLiteral("Edit1=Новый склад")});
     f.window->BitBtn2Click();
@@ -246,7 +247,7 @@ void CardListAndWorkflowTest::searchNeverStopsOnTheCurrentRow()
     f.selectRow(1);
     QTest::keyClick(&search, Qt::Key_Return);
     QCOMPARE(f.database->currentIndex, 0);
-    QCOMPARE(f.window->searchPosition(), 1);
+    QCOMPARE(TForm1TestAccess::searchPosition(*f.window), 1);
     // Leaving the box empty puts the placeholder back, which is searched like any text.
     search.setText(QString());
     f.window->SearchEditExit();
@@ -301,12 +302,12 @@ void CardListAndWorkflowTest::clickOnTheCurrentRowRestartsTheSearchThere()
     QTest::keyClick(&search, Qt::Key_Return);
     QCOMPARE(f.database->currentIndex, 2);
     search.setText(QStringLiteral("нет такого"));  // a changed text starts again from the top
-    QCOMPARE(f.window->searchPosition(), 0);
+    QCOMPARE(TForm1TestAccess::searchPosition(*f.window), 0);
     auto& grid = f.control<QTableView>("SetsGrid");
     const QRect current = grid.visualRect(grid.model()->index(2, 2));
     QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, current.center());
     QCOMPARE(f.database->currentIndex, 2);
-    QCOMPARE(f.window->searchPosition(), 3);
+    QCOMPARE(TForm1TestAccess::searchPosition(*f.window), 3);
 }
 
 void CardListAndWorkflowTest::deleteEmptiesTheSlot()
@@ -319,7 +320,7 @@ void CardListAndWorkflowTest::deleteEmptiesTheSlot()
     f.messages.answers = {MessageAnswer::No};
     f.window->BitBtn3Click();
     QVERIFY(isCardUsed(f.database->card(0)));
-    QVERIFY(f.window->editMode());
+    QVERIFY(TForm1TestAccess::editMode(*f.window));
     QVERIFY(!f.databaseFileExists());
     f.window->BitBtn3Click();  // answered Yes
     QCOMPARE(f.messages.shown.last().text,
@@ -331,9 +332,9 @@ void CardListAndWorkflowTest::deleteEmptiesTheSlot()
         QCOMPARE(f.cell(1, column), QString());
     QCOMPARE(f.text("ProgID1"), QStringLiteral("0000"));
     QVERIFY(f.text("CodeUoo").isEmpty());
-    QVERIFY(!f.window->editMode());
+    QVERIFY(!TForm1TestAccess::editMode(*f.window));
     QVERIFY(f.databaseFileExists());
-    QVERIFY(!f.window->databaseChanged());
+    QVERIFY(!TForm1TestAccess::databaseChanged(*f.window));
 }
 
 void CardListAndWorkflowTest::cancellingEditAsksFirst()
@@ -345,11 +346,11 @@ void CardListAndWorkflowTest::cancellingEditAsksFirst()
     f.window->BitBtn1Click();
     QCOMPARE(f.messages.lastText(),
              QStringLiteral("Все изменения будут утеряны. Отменить редактирование?"));
-    QVERIFY(f.window->editMode());
+    QVERIFY(TForm1TestAccess::editMode(*f.window));
     QCOMPARE(f.text("Edit1"), QStringLiteral("изменено"));
     QCOMPARE(f.control<QPushButton>("BitBtn1").text(), QStringLiteral("Отменить редактирование"));
     f.window->BitBtn1Click();  // Yes
-    QVERIFY(!f.window->editMode());
+    QVERIFY(!TForm1TestAccess::editMode(*f.window));
     QCOMPARE(f.text("Edit1"), QStringLiteral("Склад"));
 }
 
@@ -363,7 +364,7 @@ void CardListAndWorkflowTest::closingInEditModeAsks()
     QCOMPARE(f.messages.lastText(), QStringLiteral("Включен режим редактирования. Хотите выйти из "
                                                    "программы без сохранения текущей записи?"));
     QVERIFY(f.window->isVisible());
-    QVERIFY(f.window->editMode());
+    QVERIFY(TForm1TestAccess::editMode(*f.window));
     QVERIFY(f.window->close());  // Yes: closes without storing
     QVERIFY(!isCardUsed(f.database->card(0)));
     QVERIFY(!f.databaseFileExists());
@@ -397,7 +398,7 @@ void CardListAndWorkflowTest::editModeEnabling()
                               "Add_GSM_Sheet", "SMS_Sheet", "UpdateSheet", "Res_Pcn_Sheet",
                               "Out1Page",      "BuzzerPage"};
     for (const bool on : {false, true, false}) {
-        if (on != f.window->editMode())
+        if (on != TForm1TestAccess::editMode(*f.window))
             f.window->BitBtn1Click();
         for (const QString& name : viewing)
             QVERIFY2(f.window->findChild<QWidget*>(name)->isEnabled() == !on, qPrintable(name));
@@ -407,8 +408,8 @@ void CardListAndWorkflowTest::editModeEnabling()
     QVERIFY(!f.control<QWidget>("Progress").isVisibleTo(f.window.get()));
     QCOMPARE(f.control<QPushButton>("ProgBtn").text(), QStringLiteral("Программировать"));
     QCOMPARE(f.control<QPushButton>("SpeedButton1").text(), QStringLiteral("Считать"));
-    QVERIFY(!f.window->progressTimer().isActive());
-    QCOMPARE(f.window->progressTimer().interval(), 100);
+    QVERIFY(!TForm1TestAccess::progressTimer(*f.window).isActive());
+    QCOMPARE(TForm1TestAccess::progressTimer(*f.window).interval(), 100);
 }
 
 namespace {

@@ -76,26 +76,11 @@ public:
     // The two windows are asked for only when a job needs them, so start-up may make them then.
     void setJobWindows(D2xx& jobCable, std::function<TftdiDialog&()> ftdiDialog,
                        std::function<TForm2&()> form2, DialogRunner& dialogs);
-    void setJobWindows(D2xx& jobCable, TftdiDialog& ftdiDialog, TForm2& form2,
-                       DialogRunner& dialogs);
     // The backups and the journal beside the card file: the card list gets its menu and the
     // window its shortcuts, and every job an entry in the journal.
     void setRecords(WindowRecords records);
     // Reads the card file again (after a restore) and shows the same row.
     void reloadCards();
-
-    [[nodiscard]] bool editMode() const { return m_editMode; }
-    [[nodiscard]] bool databaseChanged() const { return m_databaseChanged; }
-    [[nodiscard]] int searchPosition() const { return m_searchPosition; }
-    [[nodiscard]] bool searchIsPrepared() const { return m_search.isPrepared(); }
-    [[nodiscard]] CardDatabase& database() { return m_database; }
-    [[nodiscard]] QTimer& progressTimer() { return *m_timer1; }
-    [[nodiscard]] const QString& cableSerial() const;
-    [[nodiscard]] JobState jobState() const;
-    [[nodiscard]] bool programmingActive() const { return jobState() == JobState::Programming; }
-    [[nodiscard]] bool readingActive() const { return jobState() == JobState::Reading; }
-    // Job threads not yet ended, stopped ones included.
-    [[nodiscard]] int jobThreadCount() const;
 
     void SetsGridClick();
     void BitBtn1Click();
@@ -126,6 +111,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    friend struct TForm1TestAccess;  // tests/common/MainWindowAccess.h
+
+    [[nodiscard]] JobState jobState() const;
     void setUpWindow();
     void setUpCardList();
     void setUpTabPages();

@@ -61,14 +61,6 @@ void TForm1::setJobWindows(D2xx& jobCable, std::function<TftdiDialog&()> ftdiDia
     });
 }
 
-void TForm1::setJobWindows(D2xx& jobCable, TftdiDialog& ftdiDialog, TForm2& form2,
-                           DialogRunner& dialogs)
-{
-    setJobWindows(
-        jobCable, [&ftdiDialog]() -> TftdiDialog& { return ftdiDialog; },
-        [&form2]() -> TForm2& { return form2; }, dialogs);
-}
-
 void TForm1::connectJobs()
 {
     connect(m_jobs.get(), &JobController::stateChanged, this, &TForm1::showJobState);
@@ -90,16 +82,6 @@ void TForm1::connectJobs()
 JobState TForm1::jobState() const
 {
     return m_jobs->state();
-}
-
-const QString& TForm1::cableSerial() const
-{
-    return m_jobs->cableSerial();
-}
-
-int TForm1::jobThreadCount() const
-{
-    return m_jobs->threadCount();
 }
 
 void TForm1::ChooseCable()
