@@ -2,13 +2,16 @@
 
 #include "common/BoundCardPatterns.h"
 
+#include "data/CardFields.h"
 #include "data/CardOptions.h"
 #include "data/DayDate.h"
 #include "data/Text1251.h"
 #include "ui/main/EditorSettings.h"
 #include "ui/main/ProfileTexts.h"
+#include "ui/main/TForm2.h"
 
 #include <algorithm>
+#include <map>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -44,6 +47,7 @@ private slots:
     void tabsOpenedLaterShowWhatTheyWouldHaveShown_data();
     void tabsOpenedLaterShowWhatTheyWouldHaveShown();
     void newCardIsStoredTheSameWithSheetsUnopened();
+    void everyListedControlIsOnItsWindows();
 };
 
 namespace {
@@ -311,6 +315,25 @@ void CardBindingTest::newCardIsStoredTheSameWithSheetsUnopened()
     QVERIFY(std::equal(opened.begin(), opened.end(), unopened.begin()));
     QCOMPARE(fieldText(stored[1].updateServerAddress), QStringLiteral("upd.example"));
     QCOMPARE(fieldText(stored[1].reserveAddress1), QStringLiteral("192.168.0.1"));
+}
+
+// Each control of the list is on the editor under its name and of its kind, once; a control of
+// the read-back view that has a listed name is of that kind too: the binding takes them by name.
+void CardBindingTest::everyListedControlIsOnItsWindows()
+{
+    MainWindowFixture f;
+    TForm2 readBackView;
+    int onReadBackView = 0;
+#define K5T_CHECK_CONTROL(name, kind)                                                              \
+    QVERIFY2(f.window->findChild<kind##Control*>(QStringLiteral(#name)) != nullptr, #name);        \
+    QVERIFY2(f.window->findChildren<QWidget*>(QStringLiteral(#name)).size() == 1, #name);          \
+    if (readBackView.findChild<QWidget*>(QStringLiteral(#name)) != nullptr) {                      \
+        QVERIFY2(readBackView.findChild<kind##Control*>(QStringLiteral(#name)) != nullptr, #name); \
+        ++onReadBackView;                                                                          \
+    }
+    K5T_CARD_CONTROLS(K5T_CHECK_CONTROL)
+#undef K5T_CHECK_CONTROL
+    QCOMPARE(onReadBackView, 47);  // the parts a device keeps that the view shows
 }
 
 QTEST_MAIN(CardBindingTest)

@@ -47,25 +47,32 @@ CardEditorBinding::CardEditorBinding(QWidget& window, const EditorControls& cont
 void CardEditorBinding::show(Card source, bool isTemplate)
 {
     showTexts(source, isTemplate);
-    tickAll(m_card, optionChecks, source.optionFlags);
+    // The update and partition checks are ticked where their rules run, below.
+    tickFlags(m_card, source, "optionFlags",
+              {CardControl::allowUpdateCheck, CardControl::allowParamsUpdate,
+               CardControl::partSupportCheck});
     showLoops(source);
-    showChannels(source, isTemplate);
     showSimSwitches();
     showProfiles(source);
     showEntryDelay(source);
     showPartitionSupport(source);
     showFirmwareVersion(source);
     // The pages' own rules read only their own controls, so these come last.
-    showSimDetails(source);
     showSms(source);
     showUpdates(source);
     showReserveConsole(source);
 }
 
-void CardEditorBinding::showTexts(Card& source, bool isTemplate)
+// No rule reads a text box as it changes, so the texts go in first, all at once. The template
+// gives an empty slot everything but its PINs.
+void CardEditorBinding::showTexts(const Card& source, bool isTemplate)
 {
-    fillEdits(m_card, objectTexts, source);
+    fillTextBoxes(m_card, source);
     m_card.CodeUoo->setText(isTemplate ? QString() : QString::number(source.deviceCode));
+    if (isTemplate) {
+        m_card.Pin1Edit->clear();
+        m_card.Pin2Edit->clear();
+    }
 }
 
 void CardEditorBinding::showLoops(const Card& source)
@@ -74,17 +81,6 @@ void CardEditorBinding::showLoops(const Card& source)
     m_card.Cord1Part->setCurrentIndex(source.loopPartition[0]);
     m_card.Cord2->setCurrentIndex(source.loopType[1]);
     m_card.Cord2Part->setCurrentIndex(source.loopPartition[1]);
-}
-
-void CardEditorBinding::showChannels(Card& source, bool isTemplate)
-{
-    if (isTemplate) {
-        for (const TextBinding& binding : pinTexts)
-            (m_card.*binding.control)->clear();
-    } else {
-        fillEdits(m_card, pinTexts, source);
-    }
-    fillEdits(m_card, channelTexts, source);
 }
 
 void CardEditorBinding::showSimSwitches()
@@ -115,7 +111,7 @@ void CardEditorBinding::showEntryDelay(const Card& source)
 
 void CardEditorBinding::showPartitionSupport(const Card& source)
 {
-    tick(m_card, partSupportCheck, source.optionFlags);
+    tickFlag(m_card, source, CardControl::partSupportCheck);
     m_rules.partSupportCheckClick();
 }
 
@@ -127,17 +123,13 @@ void CardEditorBinding::showFirmwareVersion(const Card& source)
     m_rules.VersionComboChange();
 }
 
-void CardEditorBinding::showSimDetails(Card& source)
+void CardEditorBinding::showUpdates(const Card& source)
 {
-    fillEdits(m_card, simTexts, source);
-}
-
-void CardEditorBinding::showUpdates(Card& source)
-{
-    tickAll(m_card, updateChecks, source.optionFlags);
-    fillEdits(m_card, updateTexts, source);
-    for (const TextBinding& binding : updateTexts) {
-        if ((m_card.*binding.control)->text().isEmpty()) {
+    tickFlag(m_card, source, CardControl::allowUpdateCheck);
+    tickFlag(m_card, source, CardControl::allowParamsUpdate);
+    for (const QLineEdit* edit :
+         {m_card.ipUpdateEdit, m_card.portUpdateEdit, m_card.portParamsEdit}) {
+        if (edit->text().isEmpty()) {
             m_rules.defaultUpdSettingsClick();
             break;
         }
@@ -145,39 +137,28 @@ void CardEditorBinding::showUpdates(Card& source)
     m_rules.allowUpdateCheckClick();
 }
 
-void CardEditorBinding::showReserveConsole(Card& source)
+void CardEditorBinding::showReserveConsole(const Card& source)
 {
-    tick(m_card, reserveChecks[0], source.reserveFlags);
-    fillEdits(m_card, reserveTexts, source);
-    for (std::size_t i = 1; i < std::size(reserveChecks); ++i)
-        tick(m_card, reserveChecks[i], source.reserveFlags);
+    tickFlags(m_card, source, "reserveFlags");
     m_rules.resPcnCheckClick();
 }
 
-void CardEditorBinding::showSms(Card& source)
+void CardEditorBinding::showSms(const Card& source)
 {
-    tickAll(m_card, smsChecks, source.smsFlags);
-    fillEdits(m_card, smsTexts, source);
+    tickFlags(m_card, source, "smsFlags");
     m_rules.sendSMS1CheckClick();
 }
 
 void CardEditorBinding::collect(Card& card) const
 {
-    collectEdits(m_card, objectTexts, card);
-    collectEdits(m_card, pinTexts, card);
-    collectEdits(m_card, channelTexts, card);
-    collectEdits(m_card, simTexts, card);
-    collectEdits(m_card, updateTexts, card);
-    collectEdits(m_card, reserveTexts, card);
-    collectEdits(m_card, smsTexts, card);
+    collectTextBoxes(m_card, card);
 
     card.deviceCode = static_cast<std::uint32_t>(wholeNumberOr(m_card.CodeUoo->text(), 1));
     card.entryDelay =
         static_cast<std::uint8_t>(wholeNumberOr(m_card.timePassEdit->text(), 60) & 0xFF);
-    card.optionFlags = collectFlags(m_card, optionChecks) | collectFlags(m_card, updateChecks)
-                       | collectFlag(m_card, partSupportCheck);
-    card.reserveFlags = collectFlags(m_card, reserveChecks);
-    card.smsFlags = collectFlags(m_card, smsChecks);
+    card.optionFlags = tickedFlags(m_card, "optionFlags");
+    card.reserveFlags = static_cast<std::uint8_t>(tickedFlags(m_card, "reserveFlags"));
+    card.smsFlags = static_cast<std::uint8_t>(tickedFlags(m_card, "smsFlags"));
 
     card.loopType = {itemOf(*m_card.Cord1), itemOf(*m_card.Cord2)};
     card.loopPartition = {itemOf(*m_card.Cord1Part), itemOf(*m_card.Cord2Part)};

@@ -25,18 +25,16 @@ public:
     void collect(Card& card) const;
 
 private:
-    void showTexts(Card& source, bool isTemplate);
+    void showTexts(const Card& source, bool isTemplate);
     void showLoops(const Card& source);
-    void showChannels(Card& source, bool isTemplate);
     void showSimSwitches();
     void showProfiles(const Card& source);
     void showEntryDelay(const Card& source);
     void showPartitionSupport(const Card& source);
     void showFirmwareVersion(const Card& source);
-    void showSimDetails(Card& source);
-    void showUpdates(Card& source);
-    void showReserveConsole(Card& source);
-    void showSms(Card& source);
+    void showUpdates(const Card& source);
+    void showReserveConsole(const Card& source);
+    void showSms(const Card& source);
 
     QWidget& m_window;
     const EditorControls& m_controls;

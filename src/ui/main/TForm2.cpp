@@ -34,13 +34,7 @@ QString stampText(const ReadBackStamp& stamp)
 CardControls readBackCardControls(const Ui::TForm2& form)
 {
     CardControls controls;
-    takeHeaderControls(controls, form);
-    controls.RelayComboBox1 = form.RelayComboBox1;
-    controls.RelayComboBox2 = form.RelayComboBox2;
-    takeChannelControls(controls, form);
-    takeReserveControls(controls, form);
-    takeSmsControls(controls, form);
-    takeUpdateChecks(controls, form);
+    takeCardControls(controls, form);
     return controls;
 }
 
@@ -104,22 +98,18 @@ void TForm2::fillReadBackView(const ReadBackRecord& record)
 {
     clearComparison();
     Card fields = readBackCardFields(record);
+    fillTextBoxes(m_controls, fields);
     fillHeader(record);
     m_ui->CodeUoo->setText(QString::number(fields.deviceCode));
     m_ui->ProgID1->setText(crcText(record));
-    tickAll(m_controls, optionChecks, fields.optionFlags);
-    tickAll(m_controls, updateChecks, fields.optionFlags);
+    tickFlags(m_controls, fields, "optionFlags");
     m_ui->Cord1->setCurrentIndex(fields.loopType[0]);
     m_ui->Cord1Part->setCurrentIndex(fields.loopPartition[0]);
     m_ui->Cord2->setCurrentIndex(fields.loopType[1]);
     m_ui->Cord2Part->setCurrentIndex(fields.loopPartition[1]);
-    fillEdits(m_controls, pinTexts, fields);
-    fillEdits(m_controls, channelTexts, fields);
-    tickAll(m_controls, reserveChecks, fields.reserveFlags);
-    fillEdits(m_controls, reserveTexts, fields);
+    tickFlags(m_controls, fields, "reserveFlags");
     fillOutputs(fields);
-    tickAll(m_controls, smsChecks, fields.smsFlags);
-    fillEdits(m_controls, smsTexts, fields);
+    tickFlags(m_controls, fields, "smsFlags");
     m_ui->timePassEdit->setText(QString::number(fields.entryDelay));
 }
 
