@@ -49,6 +49,20 @@ inline Card sampleCard(std::uint32_t deviceCode = 1234567, const QString& cardNu
     return card;
 }
 
+// A sample card that passes every check the editor makes before it stores a card.
+inline Card checkedCard(std::uint32_t deviceCode, const QString& cardNumber)
+{
+    Card card = sampleCard(deviceCode, cardNumber);
+    card.loopType = {4, 5};  // a pass-through loop needs an entry loop before it
+    card.loopPartition = {0, 0};
+    card.optionFlags = 0x0211;  // no partition support: codes up to 31999
+    setFieldText(card.apn2, QStringLiteral("internet.beeline.ru"));
+    setFieldText(card.smsNumber2, QStringLiteral("89007654321"));
+    setFieldText(card.reserveAddress2, QStringLiteral("192.168.1.2"));
+    setFieldText(card.reservePort2, QStringLiteral("6002"));
+    return card;
+}
+
 // Every byte different, so a byte out of place shows: byte i holds (7i + 3) mod 256.
 inline Card patternCard()
 {

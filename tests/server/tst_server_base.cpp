@@ -29,6 +29,7 @@ private slots:
     void importGoesIntoAnEmptyBaseOnly();
     void readingCommandsWorkOnTheServerBase();
     void aStaleSaveIsRefusedNamingWhoSaved();
+    void setSavesFromTheRevisionItWasGiven();
     void unusableServers_data();
     void unusableServers();
 
@@ -287,6 +288,51 @@ void ServerBaseTest::aStaleSaveIsRefusedNamingWhoSaved()
                  QStringLiteral("SELECT revision, get_byte(card, 18) FROM k5t.cards "
                                 "WHERE slot = 41")),
              QStringLiteral("1|1"));
+}
+
+// set on a server base: the editor's checks against the server's cards, the optimistic save, and
+// --revision refusing a card another installer saved since, naming him.
+void ServerBaseTest::setSavesFromTheRevisionItWasGiven()
+{
+    const QString url = newBase(QStringLiteral("setting"));
+    QVERIFY(!url.isEmpty());
+    const QString admin =
+        m_server->url(QStringLiteral("setting"), QString::fromLatin1(PgCluster::kAdmin));
+    ServerConnection connection(*readServerAddress(admin).address);
+    QVERIFY2(connection.isOpen(), qPrintable(connection.problem()));
+    QCOMPARE(saveServerCard(connection, 6, test::checkedCard(700, QStringLiteral("G-7")), 0).outcome,
+             ServerSave::Outcome::Saved);
+    QCOMPARE(saveServerCard(connection, 7, test::checkedCard(800, QStringLiteral("H-8")), 0).outcome,
+             ServerSave::Outcome::Saved);
+    const QString passwords =
+        writePasswordFile(QStringLiteral("ivan"), QStringLiteral("ivan-pass"));
+    const auto set = [&](const QStringList& rest) {
+        return cli(QStringList{QStringLiteral("--db"), url, QStringLiteral("set"),
+                               QStringLiteral("7")}
+                       + rest,
+                   passwords);
+    };
+
+    const CliRun saved = set({QStringLiteral("remark=через сервер"), QStringLiteral("--revision"),
+                              QStringLiteral("1")});
+    QVERIFY2(saved.exitCode == 0, qPrintable(saved.err));
+    QVERIFY2(saved.out.contains(QStringLiteral("редакция 2")), qPrintable(saved.out));
+    QCOMPARE(sql(QStringLiteral("setting"),
+                 QStringLiteral("SELECT revision, changed_by FROM k5t.cards WHERE slot = 6")),
+             QStringLiteral("2|ivan"));
+
+    const CliRun stale = set({QStringLiteral("remark=поздно"), QStringLiteral("--revision"),
+                              QStringLiteral("1")});
+    QCOMPARE(stale.exitCode, 1);
+    QVERIFY2(stale.err.contains(QLatin1String("ivan")) && stale.err.contains(QStringLiteral("(редакция 2)")),
+             qPrintable(stale.err));
+    const CliRun taken = set({QStringLiteral("deviceCode=800")});
+    QCOMPARE(taken.exitCode, 1);
+    QVERIFY2(taken.err.contains(QStringLiteral("Такой код УО уже есть в базе")),
+             qPrintable(taken.err));
+    QCOMPARE(sql(QStringLiteral("setting"),
+                 QStringLiteral("SELECT revision FROM k5t.cards WHERE slot = 6")),
+             QStringLiteral("2"));
 }
 
 void ServerBaseTest::unusableServers_data()

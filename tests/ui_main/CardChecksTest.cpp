@@ -1,6 +1,7 @@
 #include "MainWindowFixture.h"
 #include "common/MainWindowAccess.h"
 
+#include "data/CardCheckOfCard.h"
 #include "data/CardOptions.h"
 #include "data/DayDate.h"
 #include "data/Text1251.h"
@@ -131,6 +132,12 @@ void CardChecksTest::failedCheckShowsItsMessage()
     MainWindowFixture f;
     f.startValidNewCard(1);
     f.apply(edits);
+    // A script's change is checked from the card alone: the card the editor would store must get
+    // the same answer, wherever the editor's texts can be held in a card at all.
+    const Card onScreen = f.window->cardOnScreen();
+    if (QString::number(onScreen.deviceCode) == f.text("CodeUoo"))
+        QCOMPARE(firstFailedCheck(checkInputOf(onScreen), *f.database, 0).value_or(QString()),
+                 message);
     f.window->BitBtn2Click();
     if (message.isEmpty()) {
         QVERIFY2(f.messages.shown.isEmpty(), qPrintable(f.messages.lastText()));

@@ -63,7 +63,7 @@ bool worksOnServerBase(const QString& command)
 {
     static const QStringList ready{QStringLiteral("list"), QStringLiteral("show"),
                                    QStringLiteral("revisions"), QStringLiteral("revert"),
-                                   QStringLiteral("db")};
+                                   QStringLiteral("set"), QStringLiteral("db")};
     return ready.contains(command);
 }
 

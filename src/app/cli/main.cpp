@@ -10,6 +10,7 @@
 #include "ReportCommand.h"
 #include "RevisionCommands.h"
 #include "ServerCommands.h"
+#include "SetCommand.h"
 #include "app/common/ToolkitTexts.h"
 #include "platform/OneWireBackendChoice.h"
 #include "records/ServerAddress.h"
@@ -47,6 +48,7 @@ const std::map<QString, Command>& commands()
         {QStringLiteral("report"), reportCommand},
         {QStringLiteral("revisions"), revisionsCommand},
         {QStringLiteral("revert"), revertCommand},
+        {QStringLiteral("set"), setCommand},
         {QStringLiteral("db"), dbCommand},
         {QStringLiteral("commission"), commissionCommand},
     };
@@ -62,6 +64,10 @@ QString commandSummary()
         "  revisions СТРОКА           сохранённые редакции карточки: номер, время (UTC), кто,\n"
         "                             изменённые поля\n"
         "  revert СТРОКА РЕДАКЦИЯ     сохранение прежней редакции карточки как новой\n"
+        "  set СТРОКА ПОЛЕ=ЗНАЧЕНИЕ… [--revision N]\n"
+        "                             изменение полей карточки (имена полей как в show) с\n"
+        "                             проверками редактора; с --revision только если карточка\n"
+        "                             всё ещё в редакции N\n"
         "  image СТРОКА --out ФАЙЛ    образ конфигурации карточки для УОО\n"
         "  decode ФАЙЛ [--out ЗАПИСЬ] проверка и разбор образа, считанного из УОО\n"
         "  keys СТРОКА                ключи раздела 1 карточки\n"
@@ -120,6 +126,9 @@ void setUpParser(QCommandLineParser& parser)
                       QStringLiteral("ФАЙЛ")});
     parser.addOption({QStringLiteral("last-written"),
                       QStringLiteral("Сравнить с образом, последним успешно записанным в УОО.")});
+    parser.addOption({QStringLiteral("revision"),
+                      QStringLiteral("Редакция карточки, от которой сделаны изменения (set)."),
+                      QStringLiteral("N")});
     parser.addOption(
         {QStringLiteral("yes"), QStringLiteral("Не спрашивать подтверждений (commission).")});
     addControlOptions(parser);
@@ -127,7 +136,7 @@ void setUpParser(QCommandLineParser& parser)
         QStringLiteral("команда"),
         QStringLiteral("list, show, image, decode, keys, read-key, cables, "
                        "program, read, control, report, backups, "
-                       "restore, history, diff, revisions, revert, db, commission"));
+                       "restore, history, diff, revisions, revert, set, db, commission"));
 }
 
 int usageFailure(const QCommandLineParser& parser, const QString& message)
@@ -177,7 +186,7 @@ int main(int argc, char* argv[])
             && k5t::namesServer(parser.value(QStringLiteral("db"))) && !worksOnServerBase(name))
             throw CommandFailure{
                 QStringLiteral("С базой карточек на сервере команда %1 пока не "
-                               "работает; доступны list, show, revisions, revert и db.")
+                               "работает; доступны list, show, revisions, revert, set и db.")
                     .arg(name)};
         return command->second(context);
     } catch (const UsageError& error) {

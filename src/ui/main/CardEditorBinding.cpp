@@ -3,10 +3,10 @@
 #include "CardControlBindings.h"
 #include "EditorControls.h"
 #include "EditorRules.h"
-#include "WholeNumber.h"
 #include "data/CardOptions.h"
 #include "data/FirmwareGeneration.h"
 #include "data/Text1251.h"
+#include "data/WholeNumber.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,7 +1,7 @@
-#include "CardValidation.h"
+#include "CardChecks.h"
 
+#include "LoopType.h"
 #include "WholeNumber.h"
-#include "data/LoopType.h"
 
 #include <QStringList>
 
