@@ -122,8 +122,8 @@ Failure setElements(Card& card, const CardField& field, const QString& key, cons
     Card changed = card;
     for (qsizetype i = 0; i < elements.size(); ++i) {
         const QJsonValue element = elements.at(i);
-        const QString text = element.isDouble() ? QString::number(element.toDouble(), 'g', 17)
-                                                : QStringLiteral("?");
+        const QString text =
+            element.isDouble() ? QString::number(element.toDouble(), 'g', 17) : QStringLiteral("?");
         if (Failure failure = setPart(changed, field.parts[std::size_t(i)], text))
             return failure;
     }

@@ -68,11 +68,11 @@ void CliSetTest::init()
 
 void CliSetTest::setChangesFieldsThroughTheSave()
 {
-    const CliRun run = cli({QStringLiteral("set"), QStringLiteral("3"),
-                            QStringLiteral("objectName=Склад №7"), QStringLiteral("serverPort1=6100"),
-                            QStringLiteral("outputProfile=[1,0]"), QStringLiteral("optionFlags.bit0=0"),
-                            QStringLiteral("smsFlags.bit1=0"), QStringLiteral("remark="),
-                            QStringLiteral("--revision"), QStringLiteral("2")});
+    const CliRun run =
+        cli({QStringLiteral("set"), QStringLiteral("3"), QStringLiteral("objectName=Склад №7"),
+             QStringLiteral("serverPort1=6100"), QStringLiteral("outputProfile=[1,0]"),
+             QStringLiteral("optionFlags.bit0=0"), QStringLiteral("smsFlags.bit1=0"),
+             QStringLiteral("remark="), QStringLiteral("--revision"), QStringLiteral("2")});
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     QVERIFY2(run.out.contains(QStringLiteral("редакция 3")), qPrintable(run.out));
     const QJsonObject json = shown(QStringLiteral("3"));
@@ -116,8 +116,7 @@ void CliSetTest::badChangesLeaveTheFileAlone_data()
     QTest::newRow("number too big") << set({"entryDelay=256"}) << 1 << "от 0 до 255";
     QTest::newRow("number not whole") << set({"deviceCode=12a"}) << 1 << "целое число";
     // What the editor refuses, with its words.
-    QTest::newRow("missing field")
-        << set({"apn1="}) << 1 << "Пропущенные поля:\n\nТочка доступа 1";
+    QTest::newRow("missing field") << set({"apn1="}) << 1 << "Пропущенные поля:\n\nТочка доступа 1";
     QTest::newRow("port") << set({"serverPort2=4999"}) << 1
                           << "Ошибочные данные в полях:\n\nПорт ЛУВЕ (WAN2)";
     QTest::newRow("pass-through loop") << set({"loopType[0]=1"}) << 1 << "проходных шлейфов";
@@ -148,8 +147,9 @@ void CliSetTest::badChangesLeaveTheFileAlone()
 void CliSetTest::aStaleRevisionIsRefusedNamingWhoSaved()
 {
     const QByteArray before = fileBytes();
-    const CliRun stale = cli({QStringLiteral("set"), QStringLiteral("3"), QStringLiteral("remark=x"),
-                              QStringLiteral("--revision"), QStringLiteral("1")});
+    const CliRun stale =
+        cli({QStringLiteral("set"), QStringLiteral("3"), QStringLiteral("remark=x"),
+             QStringLiteral("--revision"), QStringLiteral("1")});
     QCOMPARE(stale.exitCode, 1);
     QVERIFY2(stale.err.contains(QStringLiteral("уже изменил")), qPrintable(stale.err));
     QVERIFY2(stale.err.contains(QStringLiteral("(редакция 2)")), qPrintable(stale.err));
@@ -166,9 +166,9 @@ void CliSetTest::aStaleRevisionIsRefusedNamingWhoSaved()
     database.store(2, card);
     test::RecordingMessageSink messages;
     QVERIFY(database.save(messages));
-    const CliRun unknown = cli({QStringLiteral("set"), QStringLiteral("3"),
-                                QStringLiteral("remark=x"), QStringLiteral("--revision"),
-                                QStringLiteral("2")});
+    const CliRun unknown =
+        cli({QStringLiteral("set"), QStringLiteral("3"), QStringLiteral("remark=x"),
+             QStringLiteral("--revision"), QStringLiteral("2")});
     QCOMPARE(unknown.exitCode, 1);
     QVERIFY2(unknown.err.contains(QStringLiteral("неизвестно кто")), qPrintable(unknown.err));
     QVERIFY2(unknown.err.contains(QStringLiteral("(редакция 3)")), qPrintable(unknown.err));

@@ -3,11 +3,15 @@
 
 #include "data/Text1251.h"
 #include "link/JobTexts.h"
+#include "records/CardRevisions.h"
 #include "records/DatabaseBackups.h"
+#include "records/FileCardHistory.h"
 #include "records/JournalEntry.h"
 #include "records/JournalWriter.h"
 #include "records/RecordsFiles.h"
+#include "records/RevisionKeeper.h"
 #include "ui/records/BackupsDialog.h"
+#include "ui/records/CardHistoryDialog.h"
 #include "ui/records/HistoryDialog.h"
 #include "ui/records/LastWriteDialog.h"
 
@@ -17,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
@@ -207,6 +212,7 @@ private slots:
             texts << action->text() + QLatin1Char('\t') + action->shortcut().toString();
         QCOMPARE(texts, (QStringList{"Резервные копии базы…\tCtrl+Shift+B",
                                      "История программирования…\tCtrl+Shift+H",
+                                     "История карточки…\tCtrl+Shift+E",
                                      "Сравнить с последней записью в УОО\tCtrl+Shift+D",
                                      "Отчёт о проверке…\tCtrl+Shift+R"}));
 
@@ -248,6 +254,73 @@ private slots:
         f.window->checkReportActionTriggered();
         QVERIFY(records.reportsAsked.empty());
         QCOMPARE(f.messages.lastText(), JobText::EmptySlot);
+    }
+
+    // The window's card history: every save listed with what it changed, and a restore saved
+    // as a new revision through the window's own save, the programming stamp kept.
+    void cardHistoryRestoresARevisionAsANewSave()
+    {
+        JobsFixture f({{kRow - 1, viewedCard(2)}});
+        RevisionKeeper keeper(*f.database, f.clock, {});
+        f.database->setWriteObserver(&keeper);
+        const auto detach = qScopeGuard([&] { f.database->setWriteObserver(nullptr); });
+        FileCardHistory history(*f.database, keeper, f.clock, f.messages);
+        WindowRecords records{
+            [](JournalEntry) {}, journalFileName(f.databasePath()), nullptr, [] {}, {}, &history};
+        f.window->setRecords(std::move(records));
+        const Card original = f.database->card(0);
+        Card card = original;
+        setFieldText(card.objectName, QStringLiteral("Склад 2"));
+        const auto save = [&] {
+            f.clock.sleepMs(60000);
+            f.database->store(0, card);
+            QVERIFY(f.database->save(f.messages));
+        };
+        save();
+        card.entryDelay = 50;
+        card.progId = 0x4242;  // programmed since
+        save();
+
+        QStringList rows;
+        QStringList differences;
+        QString status;
+        f.dialogs.scripts.push_back([&](QDialog& dialog) {
+            auto& shown = static_cast<CardHistoryDialog&>(dialog);
+            const auto* table = dialog.findChild<QTableWidget*>(QStringLiteral("revisionsTable"));
+            for (int row = 0; row < table->rowCount(); ++row)
+                rows << table->item(row, 0)->text() + QLatin1Char(' ')
+                            + table->item(row, 3)->text();
+            shown.chooseRevision(1);
+            for (const FieldDifference& difference : shown.differences())
+                differences << difference.part->label + QLatin1Char('=') + difference.cardText
+                                   + QLatin1Char('/') + difference.deviceText;
+            shown.chooseRevision(0);
+            shown.restoreChosen();
+            status = shown.statusText();
+            dialog.reject();
+        });
+        f.database->currentIndex = kRow - 1;
+        f.window->cardHistoryActionTriggered();
+        QCOMPARE(rows, (QStringList{"1 карточка создана", "2 Объект",
+                                    "3 Время задержки на входной шлейф, Результат "
+                                    "программирования (ID)"}));
+        QCOMPARE(
+            differences,
+            (QStringList{QStringLiteral("Объект=%1/Склад 2").arg(fieldText(original.objectName))}));
+        QCOMPARE(status, QStringLiteral("Редакция 1 восстановлена и сохранена как редакция 4."));
+        const Card restored = f.database->card(0);
+        QCOMPARE(fieldText(restored.objectName), fieldText(original.objectName));
+        QCOMPARE(int(restored.entryDelay), int(original.entryDelay));
+        QCOMPARE(int(restored.progId), 0x4242);
+        QCOMPARE(f.control<QLineEdit>("Edit1").text(), fieldText(original.objectName));
+        QCOMPARE(keeper.revisions().list(0).size(), std::size_t{4});
+
+        // Not while the card is being edited: a restore would save under the editor's hands.
+        f.click("BitBtn1");
+        f.window->cardHistoryActionTriggered();
+        QCOMPARE(f.dialogs.runs, 1);
+        QVERIFY2(f.messages.lastText().contains(QStringLiteral("История карточки недоступна")),
+                 qPrintable(f.messages.lastText()));
     }
 
     void historyAndLastWriteFollowTheCard()

@@ -2,7 +2,9 @@
 #include "common/CliRun.h"
 #include "common/RecordingMessageSink.h"
 #include "data/CardDatabaseFile.h"
+#include "platform/Clock.h"
 #include "records/ServerAddress.h"
+#include "records/ServerCardHistory.h"
 #include "records/ServerCardSaving.h"
 #include "records/ServerConnection.h"
 #include "records/ServerSchema.h"
@@ -11,6 +13,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -30,6 +33,7 @@ private slots:
     void readingCommandsWorkOnTheServerBase();
     void aStaleSaveIsRefusedNamingWhoSaved();
     void setSavesFromTheRevisionItWasGiven();
+    void theHistoryWindowsSourceRestoresOnTheServer();
     void unusableServers_data();
     void unusableServers();
 
@@ -300,31 +304,34 @@ void ServerBaseTest::setSavesFromTheRevisionItWasGiven()
         m_server->url(QStringLiteral("setting"), QString::fromLatin1(PgCluster::kAdmin));
     ServerConnection connection(*readServerAddress(admin).address);
     QVERIFY2(connection.isOpen(), qPrintable(connection.problem()));
-    QCOMPARE(saveServerCard(connection, 6, test::checkedCard(700, QStringLiteral("G-7")), 0).outcome,
-             ServerSave::Outcome::Saved);
-    QCOMPARE(saveServerCard(connection, 7, test::checkedCard(800, QStringLiteral("H-8")), 0).outcome,
-             ServerSave::Outcome::Saved);
+    QCOMPARE(
+        saveServerCard(connection, 6, test::checkedCard(700, QStringLiteral("G-7")), 0).outcome,
+        ServerSave::Outcome::Saved);
+    QCOMPARE(
+        saveServerCard(connection, 7, test::checkedCard(800, QStringLiteral("H-8")), 0).outcome,
+        ServerSave::Outcome::Saved);
     const QString passwords =
         writePasswordFile(QStringLiteral("ivan"), QStringLiteral("ivan-pass"));
     const auto set = [&](const QStringList& rest) {
-        return cli(QStringList{QStringLiteral("--db"), url, QStringLiteral("set"),
-                               QStringLiteral("7")}
-                       + rest,
-                   passwords);
+        return cli(
+            QStringList{QStringLiteral("--db"), url, QStringLiteral("set"), QStringLiteral("7")}
+                + rest,
+            passwords);
     };
 
-    const CliRun saved = set({QStringLiteral("remark=через сервер"), QStringLiteral("--revision"),
-                              QStringLiteral("1")});
+    const CliRun saved = set(
+        {QStringLiteral("remark=через сервер"), QStringLiteral("--revision"), QStringLiteral("1")});
     QVERIFY2(saved.exitCode == 0, qPrintable(saved.err));
     QVERIFY2(saved.out.contains(QStringLiteral("редакция 2")), qPrintable(saved.out));
     QCOMPARE(sql(QStringLiteral("setting"),
                  QStringLiteral("SELECT revision, changed_by FROM k5t.cards WHERE slot = 6")),
              QStringLiteral("2|ivan"));
 
-    const CliRun stale = set({QStringLiteral("remark=поздно"), QStringLiteral("--revision"),
-                              QStringLiteral("1")});
+    const CliRun stale =
+        set({QStringLiteral("remark=поздно"), QStringLiteral("--revision"), QStringLiteral("1")});
     QCOMPARE(stale.exitCode, 1);
-    QVERIFY2(stale.err.contains(QLatin1String("ivan")) && stale.err.contains(QStringLiteral("(редакция 2)")),
+    QVERIFY2(stale.err.contains(QLatin1String("ivan"))
+                 && stale.err.contains(QStringLiteral("(редакция 2)")),
              qPrintable(stale.err));
     const CliRun taken = set({QStringLiteral("deviceCode=800")});
     QCOMPARE(taken.exitCode, 1);
@@ -333,6 +340,47 @@ void ServerBaseTest::setSavesFromTheRevisionItWasGiven()
     QCOMPARE(sql(QStringLiteral("setting"),
                  QStringLiteral("SELECT revision FROM k5t.cards WHERE slot = 6")),
              QStringLiteral("2"));
+}
+
+// What the card history window reads and restores on a server base: the server's revisions, and
+// a restore that is an optimistic save from the revision the installer saw.
+void ServerBaseTest::theHistoryWindowsSourceRestoresOnTheServer()
+{
+    const QString url = newBase(QStringLiteral("history"));
+    QVERIFY(!url.isEmpty());
+    qputenv("PGPASSFILE",
+            writePasswordFile(QStringLiteral("ivan"), QStringLiteral("ivan-pass")).toLocal8Bit());
+    const auto forget = qScopeGuard([] { qunsetenv("PGPASSFILE"); });
+    ServerConnection connection(*readServerAddress(url).address);
+    QVERIFY2(connection.isOpen(), qPrintable(connection.problem()));
+    const QString admin =
+        m_server->url(QStringLiteral("history"), QString::fromLatin1(PgCluster::kAdmin));
+    ServerConnection other(*readServerAddress(admin).address);
+    Card card = test::checkedCard(900, QStringLiteral("I-9"));
+    card.progId = 0x1111;
+    QCOMPARE(saveServerCard(other, 20, card, 0).outcome, ServerSave::Outcome::Saved);
+    setFieldText(card.remark, QStringLiteral("вторая"));
+    card.progId = 0x2222;
+    QCOMPARE(saveServerCard(other, 20, card, 1).outcome, ServerSave::Outcome::Saved);
+
+    VirtualClock clock;
+    ServerCardHistory history(connection, clock);
+    const CardHistory read = history.history(20);
+    QVERIFY2(read.problem.isEmpty(), qPrintable(read.problem));
+    QCOMPARE(read.revisions.size(), std::size_t{2});
+    QCOMPARE(read.revisions[1].savedBy, QStringLiteral("k5t_admin"));
+
+    const CardRestore stale = history.restore(20, 1, 1);
+    QVERIFY(!stale.saved);
+    QVERIFY2(stale.problem.contains(QLatin1String("k5t_admin")), qPrintable(stale.problem));
+    const CardRestore restored = history.restore(20, 1, 2);
+    QVERIFY2(restored.saved, qPrintable(restored.problem));
+    QCOMPARE(restored.savedAs, 3);
+    const std::optional<ServerCard> now = readServerCard(connection, 20);
+    QVERIFY(now);
+    QCOMPARE(now->changedBy, QStringLiteral("ivan"));
+    QCOMPARE(fieldText(now->card.remark), QString());
+    QCOMPARE(int(now->card.progId), 0x2222);  // the device still holds the second programming
 }
 
 void ServerBaseTest::unusableServers_data()

@@ -61,9 +61,9 @@ CardDatabase& CliContext::database()
 
 bool worksOnServerBase(const QString& command)
 {
-    static const QStringList ready{QStringLiteral("list"), QStringLiteral("show"),
+    static const QStringList ready{QStringLiteral("list"),      QStringLiteral("show"),
                                    QStringLiteral("revisions"), QStringLiteral("revert"),
-                                   QStringLiteral("set"), QStringLiteral("db")};
+                                   QStringLiteral("set"),       QStringLiteral("db")};
     return ready.contains(command);
 }
 

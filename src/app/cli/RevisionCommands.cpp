@@ -1,9 +1,9 @@
 #include "RevisionCommands.h"
 
 #include "CliOutput.h"
-#include "data/DayDate.h"
 #include "platform/Clock.h"
 #include "records/CardComparison.h"
+#include "records/CardRevert.h"
 #include "records/CardRevisions.h"
 #include "records/ServerCardSaving.h"
 #include "records/ServerConnection.h"
@@ -33,20 +33,6 @@ QString changesText(const Card& before, const Card& after)
     for (const FieldDifference& difference : compareVersions(before, after))
         names << difference.part->name;
     return names.join(QLatin1Char(','));
-}
-
-// The card a revert saves: the revision's fields, with the programming stamp of the card as it is
-// now (it tells what the device holds, which no revert changes) and the moment of this save.
-Card revertedCard(const Card& revision, const Card& current, const QDateTime& now)
-{
-    if (!isCardUsed(revision))
-        return Card{};
-    Card reverted = revision;
-    reverted.programmedAt = current.programmedAt;
-    reverted.progId = current.progId;
-    reverted.prevProgId = current.prevProgId;
-    reverted.changedAt = daysFromDateTime(now);
-    return reverted;
 }
 
 // One line per revision; the last card printed.

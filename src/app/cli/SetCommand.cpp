@@ -90,7 +90,8 @@ int setOnServer(CliContext& context, ServerConnection& server, int row,
         printError(conflictText(*current));
         return ExitFailure;
     }
-    const std::optional<Card> changed = changedCard(current->card, changes, context.database(), slot);
+    const std::optional<Card> changed =
+        changedCard(current->card, changes, context.database(), slot);
     if (!changed)
         return ExitFailure;
     const ServerSave save = saveServerCard(server, slot, *changed, from);

@@ -14,6 +14,7 @@ GuiRecords::GuiRecords(CardDatabase& database, const Clock& clock, MessageServic
       m_revisionKeeper(
           database, clock, [this](const QString& problem) { tellRevisionProblemOnce(problem); },
           &m_backupBeforeWrite),
+      m_cardHistory(database, m_revisionKeeper, clock, messages),
       m_userInterface(std::make_unique<QObject>())
 {
     m_database.setWriteObserver(&m_revisionKeeper);
@@ -37,7 +38,8 @@ WindowRecords GuiRecords::windowRecords()
             journalFileName(m_database.databaseFileName),
             &m_backups,
             [this] { m_backupBeforeWrite.fileReplaced(); },
-            {}};
+            {},
+            &m_cardHistory};
 }
 
 void GuiRecords::tellJournalProblemOnce(const QString& problem)

@@ -2,6 +2,7 @@
 
 #include "records/BackupBeforeWrite.h"
 #include "records/DatabaseBackups.h"
+#include "records/FileCardHistory.h"
 #include "records/JournalWriter.h"
 #include "records/RevisionKeeper.h"
 #include "ui/main/WindowRecords.h"
@@ -38,6 +39,7 @@ private:
     DatabaseBackups m_backups;
     BackupBeforeWrite m_backupBeforeWrite;
     RevisionKeeper m_revisionKeeper;
+    FileCardHistory m_cardHistory;
     bool m_journalProblemTold = false;
     bool m_revisionProblemTold = false;
     // The writer's thread reports through this user-interface object; it goes after the writer,

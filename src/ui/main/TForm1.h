@@ -25,6 +25,7 @@ class TForm1;
 namespace k5t {
 
 class CardEditorBinding;
+class CardHistoryDialog;
 class CardListMenu;
 class CardListModel;
 class Clock;
@@ -99,11 +100,12 @@ public:
     // Makes sure a cable is chosen when at least one is attached; the choice lasts for the run.
     void ChooseCable();
     // The card list's menu: "Резервные копии базы…", "История программирования…",
-    // "Сравнить с последней записью в УОО".
+    // «История карточки…», "Сравнить с последней записью в УОО", "Отчёт о проверке…".
     void backupsActionTriggered();
     void historyActionTriggered();
     void lastWriteActionTriggered();
     void checkReportActionTriggered();
+    void cardHistoryActionTriggered();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -161,9 +163,11 @@ private:
     QAction* m_historyAction = nullptr;
     QAction* m_lastWriteAction = nullptr;
     QAction* m_checkReportAction = nullptr;
+    QAction* m_cardHistoryAction = nullptr;
     CardListMenu* m_cardListMenu = nullptr;
     HistoryDialog* m_historyDialog = nullptr;
     LastWriteDialog* m_lastWriteDialog = nullptr;
+    CardHistoryDialog* m_cardHistoryDialog = nullptr;
     std::unique_ptr<JobController> m_jobs;
     JobState m_shownJobState = JobState::Idle;
 

@@ -1,6 +1,6 @@
 // The window's side of the records kept beside the card file: the card list's menu and its
-// shortcuts, the backups, the history, the comparison with the last write and the report of the
-// latest check.
+// shortcuts, the backups, the history, the card's revisions, the comparison with the last write and
+// the report of the latest check.
 #include "TForm1.h"
 
 #include "ui_TForm1.h"
@@ -15,6 +15,7 @@
 #include "ui/common/DialogRunner.h"
 #include "ui/common/MessageService.h"
 #include "ui/records/BackupsDialog.h"
+#include "ui/records/CardHistoryDialog.h"
 #include "ui/records/HistoryDialog.h"
 #include "ui/records/LastWriteDialog.h"
 
@@ -62,9 +63,14 @@ void TForm1::setRecords(WindowRecords records)
     connect(m_backupsAction, &QAction::triggered, this, &TForm1::backupsActionTriggered);
     connect(m_historyAction, &QAction::triggered, this, &TForm1::historyActionTriggered);
     connect(m_lastWriteAction, &QAction::triggered, this, &TForm1::lastWriteActionTriggered);
+    m_cardHistoryAction =
+        windowAction(*this, QStringLiteral("История карточки…"),
+                     QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), "cardHistoryAction");
     connect(m_checkReportAction, &QAction::triggered, this, &TForm1::checkReportActionTriggered);
-    m_cardListMenu = new CardListMenu(*m_ui->SetsGrid, {m_backupsAction, m_historyAction,
-                                                        m_lastWriteAction, m_checkReportAction});
+    connect(m_cardHistoryAction, &QAction::triggered, this, &TForm1::cardHistoryActionTriggered);
+    m_cardListMenu =
+        new CardListMenu(*m_ui->SetsGrid, {m_backupsAction, m_historyAction, m_cardHistoryAction,
+                                           m_lastWriteAction, m_checkReportAction});
 }
 
 void TForm1::reloadCards()
@@ -170,6 +176,29 @@ void TForm1::checkReportActionTriggered()
     }
     const int slot = m_database.currentIndex;
     m_records.showCheckReport(m_database.card(slot), rowOfSlot(slot));
+}
+
+// A restore saves the card, so it waits, as the backups do, until no edit or device work is open.
+void TForm1::cardHistoryActionTriggered()
+{
+    if (m_records.cardHistory == nullptr || m_dialogs == nullptr || m_database.currentIndex < 0)
+        return;
+    if (m_editMode || jobState() != JobState::Idle) {
+        m_messages.inform(QStringLiteral("Внимание"),
+                          QStringLiteral("История карточки недоступна, пока карточка "
+                                         "редактируется или идёт работа с УОО."),
+                          MessageIcon::Warning);
+        return;
+    }
+    if (m_cardHistoryDialog == nullptr) {
+        m_cardHistoryDialog = new CardHistoryDialog(*m_records.cardHistory, this);
+        connect(m_cardHistoryDialog, &CardHistoryDialog::restored, this, [this](int slot) {
+            if (slot == m_database.currentIndex)
+                showCard(slot);
+        });
+    }
+    m_cardHistoryDialog->showCard(m_database.currentIndex);
+    (void)m_dialogs->run(*m_cardHistoryDialog);
 }
 
 }  // namespace k5t

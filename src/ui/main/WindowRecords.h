@@ -9,6 +9,7 @@
 
 namespace k5t {
 
+class CardHistorySource;
 class DatabaseBackups;
 
 // What the main window needs of the records kept beside the card file; start-up provides it.
@@ -23,6 +24,8 @@ struct WindowRecords {
     std::function<void()> cardFileReplaced;
     // "Отчёт о проверке…": the report of the newest recorded check of the card in `row`.
     std::function<void(const Card& card, int row)> showCheckReport;
+    // «История карточки…»: the revisions of the base's cards, file or server.
+    CardHistorySource* cardHistory = nullptr;
 };
 
 }  // namespace k5t

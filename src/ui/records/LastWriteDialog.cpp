@@ -1,6 +1,6 @@
 #include "LastWriteDialog.h"
 
-#include "WholeTextCell.h"
+#include "DifferencesTable.h"
 #include "ui_LastWriteDialog.h"
 
 #include <QHeaderView>
@@ -73,15 +73,7 @@ void LastWriteDialog::compareCard(const Card& card, const std::optional<JournalE
 
 void LastWriteDialog::fillTable()
 {
-    QTableWidget& table = *m_ui->differencesTable;
-    table.setRowCount(int(m_differences.size()));
-    for (int row = 0; row < int(m_differences.size()); ++row) {
-        const FieldDifference& difference = m_differences[std::size_t(row)];
-        table.setItem(row, 0, wholeTextCell(difference.part->label));
-        table.setItem(row, 1, wholeTextCell(difference.cardText));
-        table.setItem(row, 2, wholeTextCell(difference.deviceText));
-    }
-    table.setVisible(!m_differences.empty());
+    showDifferences(*m_ui->differencesTable, m_differences);
 }
 
 }  // namespace k5t
