@@ -10,6 +10,11 @@ QDateTime RealClock::now() const
     return QDateTime::currentDateTime();
 }
 
+QDateTime RealClock::nowUtc() const
+{
+    return QDateTime::currentDateTimeUtc();
+}
+
 std::int64_t RealClock::tickMs() const
 {
     static const QElapsedTimer started = [] {
@@ -26,11 +31,17 @@ void RealClock::sleepMs(int ms)
         QThread::msleep(static_cast<unsigned long>(ms));
 }
 
-VirtualClock::VirtualClock(QDateTime start) : m_start(std::move(start)) {}
+VirtualClock::VirtualClock(QDateTime start) : m_start(std::move(start)), m_startUtc(m_start.toUTC())
+{}
 
 QDateTime VirtualClock::now() const
 {
     return m_start.addMSecs(m_elapsedMs.load());
+}
+
+QDateTime VirtualClock::nowUtc() const
+{
+    return m_startUtc.addMSecs(m_elapsedMs.load());
 }
 
 std::int64_t VirtualClock::tickMs() const

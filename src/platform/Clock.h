@@ -14,6 +14,9 @@ class Clock {
 public:
     virtual ~Clock() = default;
     [[nodiscard]] virtual QDateTime now() const = 0;
+    // The same moment in UTC. Cheaper where no local time is needed: turning local time into UTC
+    // asks the system's time zone each time.
+    [[nodiscard]] virtual QDateTime nowUtc() const { return now().toUTC(); }
     [[nodiscard]] virtual std::int64_t tickMs() const = 0;
     virtual void sleepMs(int ms) = 0;
 };
@@ -21,6 +24,7 @@ public:
 class RealClock final : public Clock {
 public:
     [[nodiscard]] QDateTime now() const override;
+    [[nodiscard]] QDateTime nowUtc() const override;
     [[nodiscard]] std::int64_t tickMs() const override;
     void sleepMs(int ms) override;
 };
@@ -31,12 +35,14 @@ public:
     explicit VirtualClock(QDateTime start = QDateTime(QDate(2024, 1, 15), QTime(10, 0)));
 
     [[nodiscard]] QDateTime now() const override;
+    [[nodiscard]] QDateTime nowUtc() const override;
     [[nodiscard]] std::int64_t tickMs() const override;
     void sleepMs(int ms) override;
     void advanceMs(std::int64_t ms);
 
 private:
     const QDateTime m_start;
+    const QDateTime m_startUtc;
     std::atomic<std::int64_t> m_elapsedMs{0};
 };
 

@@ -40,12 +40,18 @@ QString utcText(const QDateTime& moment)
     return moment.isValid() ? moment.toUTC().toString(Qt::ISODateWithMs) : QString();
 }
 
-bool insert(QSqlQuery& query, int slot, int number, const QString& savedUtc, const QString& savedBy,
-            const Card& card)
+// What a save compares with: the newest revision's number and bytes only.
+const QString kNewestBytes = QStringLiteral(
+    "SELECT revision, card FROM card_revisions WHERE slot = ? ORDER BY revision DESC LIMIT 1");
+
+const QString kInsert = QStringLiteral(
+    "INSERT INTO card_revisions (slot, revision, saved_utc, saved_by, card) "
+    "VALUES (?, ?, ?, ?, ?)");
+
+// Through the statement prepared once for the connection.
+bool insertRevision(QSqlQuery& query, int slot, int number, const QString& savedUtc,
+                    const QString& savedBy, const Card& card)
 {
-    query.prepare(
-        QStringLiteral("INSERT INTO card_revisions (slot, revision, saved_utc, saved_by, "
-                       "card) VALUES (?, ?, ?, ?, ?)"));
     query.addBindValue(slot);
     query.addBindValue(number);
     query.addBindValue(notNull(savedUtc));
@@ -110,25 +116,38 @@ std::optional<CardRevision> CardRevisions::newest(int slot)
 bool CardRevisions::keep(int slot, const Card& onDisk, const Card& saved, const QString& savedBy,
                          const QDateTime& nowUtc)
 {
-    return m_records.write([&](QSqlQuery& query) {
-        query.prepare(QStringLiteral("SELECT %1 FROM card_revisions WHERE slot = ? "
-                                     "ORDER BY revision DESC LIMIT 1")
-                          .arg(kColumns));
-        query.addBindValue(slot);
-        if (!query.exec())
+    // The statements are the connection's own, prepared once: a save pays for no parsing.
+    return m_records.write([&](QSqlQuery&) {
+        QSqlQuery& newest = m_records.prepared(kNewestBytes);
+        newest.addBindValue(slot);
+        if (!newest.exec()) {
+            m_records.fail(newest.lastError());
             return false;
-        const std::optional<CardRevision> kept =
-            query.next() ? revisionFrom(query) : std::optional<CardRevision>();
-        int number = kept ? kept->number : 0;
-        const Card& before = kept ? kept->card : Card{};
+        }
+        int number = 0;
+        Card before{};
+        if (newest.next()) {
+            number = newest.value(0).toInt();
+            const QByteArray bytes = newest.value(1).toByteArray();
+            if (bytes.size() == static_cast<qsizetype>(kCardSize))
+                std::memcpy(&before, bytes.constData(), kCardSize);
+        }
+        newest.finish();
+        QSqlQuery& insert = m_records.prepared(kInsert);
         if (!sameBytes(onDisk, before)) {
-            if (!insert(query, slot, ++number, utcText(dateTimeFromDays(onDisk.changedAt)),
-                        QString(), onDisk))
+            if (!insertRevision(insert, slot, ++number, utcText(dateTimeFromDays(onDisk.changedAt)),
+                                QString(), onDisk)) {
+                m_records.fail(insert.lastError());
                 return false;
+            }
         }
         if (sameBytes(saved, onDisk))
             return true;
-        return insert(query, slot, ++number, utcText(nowUtc), savedBy, saved);
+        if (!insertRevision(insert, slot, ++number, utcText(nowUtc), savedBy, saved)) {
+            m_records.fail(insert.lastError());
+            return false;
+        }
+        return true;
     });
 }
 

@@ -81,6 +81,8 @@ QString openExistingUri(const QString& path)
 
 QString recordsProblemText(RecordsProblem problem, const QString& path, const QString& detail)
 {
+    if (problem == RecordsProblem::None)
+        return {};  // every successful write says so: nothing to build
     const QString file = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
     const QString untouched =
         QStringLiteral("Файл оставлен без изменений; новые записи в журнал не вносятся.");
@@ -135,6 +137,7 @@ void RecordsDatabase::checkThread() const
 void RecordsDatabase::close()
 {
     m_usable = false;
+    m_prepared.clear();  // before the connection they belong to
     if (m_db.isValid())
         m_db.close();
     m_db = QSqlDatabase();
@@ -267,11 +270,12 @@ bool RecordsDatabase::write(const std::function<bool(QSqlQuery&)>& work)
         open();
     if (!m_usable)
         return false;
-    QSqlQuery query(m_db);
-    if (!query.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
-        fail(query.lastError());
+    QSqlQuery& begin = prepared(QStringLiteral("BEGIN IMMEDIATE"));
+    if (!begin.exec()) {
+        fail(begin.lastError());
         return false;
     }
+    QSqlQuery query(m_db);
     const RecordsProblem before = m_problem;
     if (!work(query)) {
         const QSqlError error = query.lastError();
@@ -280,8 +284,9 @@ bool RecordsDatabase::write(const std::function<bool(QSqlQuery&)>& work)
             fail(error);
         return false;
     }
-    if (!query.exec(QStringLiteral("COMMIT"))) {
-        const QSqlError error = query.lastError();
+    QSqlQuery& commit = prepared(QStringLiteral("COMMIT"));
+    if (!commit.exec()) {
+        const QSqlError error = commit.lastError();
         QSqlQuery(m_db).exec(QStringLiteral("ROLLBACK"));
         fail(error);
         return false;
@@ -294,6 +299,19 @@ QSqlQuery RecordsDatabase::query() const
 {
     checkThread();
     return QSqlQuery(m_db);
+}
+
+QSqlQuery& RecordsDatabase::prepared(const QString& sql)
+{
+    checkThread();
+    auto found = m_prepared.find(sql);
+    if (found == m_prepared.end())
+        found = m_prepared.emplace(sql, PreparedStatement{QSqlQuery(m_db), false}).first;
+    PreparedStatement& statement = found->second;
+    // One that does not prepare says why when run.
+    if (!statement.ready)
+        statement.ready = statement.query.prepare(sql);
+    return statement.query;
 }
 
 }  // namespace k5t

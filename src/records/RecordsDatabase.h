@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 
 #include <functional>
+#include <map>
 
 class QSqlError;
 class QSqlQuery;
@@ -73,6 +75,11 @@ public:
     // A query on this connection, for reading. Call fail() with its error when it fails so that
     // problem() says why.
     [[nodiscard]] QSqlQuery query() const;
+    // A statement of this connection prepared once and kept, ready to bind and run again: parsing
+    // the SQL anew each time costs more than running it. A query that read rows is finish()ed
+    // by its user once read, so that it holds no snapshot of the file. Gone when the file is
+    // closed; made again when it is next asked for.
+    [[nodiscard]] QSqlQuery& prepared(const QString& sql);
     void fail(const QSqlError& error);
 
 private:
@@ -92,6 +99,11 @@ private:
     CommitDurability m_durability;
     QString m_connectionName;
     QSqlDatabase m_db;
+    struct PreparedStatement {
+        QSqlQuery query;
+        bool ready = false;  // prepared; one that failed (a busy file) is prepared again
+    };
+    std::map<QString, PreparedStatement> m_prepared;  // by its SQL text
     const QThread* m_thread = nullptr;
     bool m_usable = false;  // open, and not one of the files left untouched
     int m_versionFound = -1;

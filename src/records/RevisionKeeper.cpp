@@ -61,7 +61,9 @@ std::map<int, Card> RevisionKeeper::readOnDisk() const
 {
     std::map<int, Card> onDisk;
     QFile file(m_database.databaseFileName);
-    const bool readable = file.open(QIODevice::ReadOnly) && file.size() == kDatabaseFileSize;
+    // Unbuffered: a card is read, not the 16 KiB a buffer would fetch around it.
+    const bool readable =
+        file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) && file.size() == kDatabaseFileSize;
     for (const int slot : m_changed) {
         Card card{};
         if (readable && file.seek(qint64{slot} * qint64{kCardSize}))
@@ -86,7 +88,7 @@ void RevisionKeeper::afterWrite(bool written)
         return;
     if (m_savedBy.isEmpty())
         m_savedBy = localUserName();
-    const QDateTime nowUtc = m_clock.now().toUTC();
+    const QDateTime nowUtc = m_clock.nowUtc();
     for (const auto& [slot, onDisk] : m_onDisk) {
         if (!revisions().keep(slot, onDisk, m_database.card(slot), m_savedBy, nowUtc)) {
             if (m_tellProblem)

@@ -9,6 +9,7 @@
 #include "records/RevisionKeeper.h"
 
 #include <QFile>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -53,6 +54,7 @@ private slots:
     void onlyTheSavedSlotsAreKept();
     void aDeletionIsARevision();
     void theRecordsFileIsTheOwnersOnly();
+    void keptStatementsHoldNoSnapshotOfTheFile();
     void currentRevisionNumber_data();
     void currentRevisionNumber();
 };
@@ -151,6 +153,25 @@ void CardRevisionsTest::theRecordsFileIsTheOwnersOnly()
     QCOMPARE(
         permissions & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
         QFile::Permissions());
+}
+
+// The revisions are written through statements prepared once. Between saves they must hold no
+// read snapshot of the file, or another program's checkpoint could never finish and the write-ahead
+// log would grow with every save.
+void CardRevisionsTest::keptStatementsHoldNoSnapshotOfTheFile()
+{
+    FileBase base;
+    QVERIFY(base.saveCard(0, cardNamed(QStringLiteral("one"))));
+    QVERIFY(base.saveCard(0, cardNamed(QStringLiteral("two"))));
+    RecordsDatabase other(journalFileName(base.database.databaseFileName));
+    QSqlQuery checkpoint = other.query();
+    QVERIFY(checkpoint.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"))
+            && checkpoint.next());
+    QCOMPARE(checkpoint.value(0).toInt(), 0);  // not blocked by a reader
+
+    QVERIFY(base.saveCard(0, cardNamed(QStringLiteral("three"))));
+    QCOMPARE(base.keeper.revisions().newest(0)->number, 3);
+    QVERIFY(base.problems.isEmpty());
 }
 
 void CardRevisionsTest::currentRevisionNumber_data()
