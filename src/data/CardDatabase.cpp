@@ -56,6 +56,7 @@ bool CardDatabase::holdsCard(int slot) const
 
 void CardDatabase::store(int slot, const Card& card)
 {
+    noteUnsaved(slot, CardSaveKind::Edit);
     m_cards.cards()[checkedSlot(slot)] = card;
     emit cardChanged(slot);
 }
@@ -67,12 +68,15 @@ void CardDatabase::clear(int slot)
 
 void CardDatabase::stamp(int slot, std::uint16_t imageCrc, const QDateTime& now)
 {
+    noteUnsaved(slot, CardSaveKind::Stamp);
     stampProgrammedCard(m_cards.cards()[checkedSlot(slot)], imageCrc, now);
     emit cardChanged(slot);
 }
 
 void CardDatabase::notifyChanged(int slot)
 {
+    // Changed in place already: the version before is gone, so a failed save cannot put it back.
+    noteUnsaved(slot, CardSaveKind::Edit);
     emit cardChanged(slot);
 }
 
@@ -83,6 +87,8 @@ QString CardDatabase::composeDatabaseFileName()
 
 void CardDatabase::readAhead()
 {
+    if (m_storage)
+        return;
     m_readAhead = std::make_unique<CardFileReadAhead>(databaseFileName);
 }
 
@@ -100,6 +106,8 @@ LoadResult CardDatabase::readIntoSlots()
 // dropped.
 LoadResult CardDatabase::load()
 {
+    if (m_storage)
+        return loadFromStorage();
     const std::unique_ptr<CardFileReadAhead> started = std::move(m_readAhead);
     LoadResult result;
     if (started && started->reads(databaseFileName)) {
@@ -142,6 +150,8 @@ bool CardDatabase::moveUnreadableFileAside(MessageSink& messages)
 
 bool CardDatabase::save(MessageSink& messages)
 {
+    if (m_storage)
+        return saveToStorage(messages);
     if (!moveUnreadableFileAside(messages))
         return false;
     if (m_writeObserver)

@@ -4,6 +4,7 @@
 #include "CardDatabaseFile.h"
 #include "CardFileRead.h"
 #include "CardRows.h"
+#include "CardStorage.h"
 #include "CardTable.h"
 #include "DatabaseWriteObserver.h"
 #include "MessageSink.h"
@@ -13,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -34,6 +36,10 @@ struct UnreadableDatabaseFile {
 // The whole card database, held in memory for the run and written back whole. Whoever changes a
 // card does it through store, clear, stamp or notifyChanged, so that everything that shows cards
 // hears of it through the one signal cardChanged.
+//
+// A base shared on a server is the same table in memory with a CardStorage behind it: a save then
+// sends each card changed since the last one, from the revision it was read at, and another
+// installer's save arrives through cardChangedElsewhere.
 class CardDatabase final : public QObject {
     Q_OBJECT
 public:
@@ -68,6 +74,16 @@ public:
     void notifyChanged(int slot);
     void select(int slot) { currentIndex = slot; }
 
+    // --- a shared base; the file base has no storage
+    void setStorage(std::unique_ptr<CardStorage> storage);
+    [[nodiscard]] CardStorage* storage() const { return m_storage.get(); }
+    // The slot open for editing or being programmed, -1 for none: another installer's save of it
+    // is announced, not taken, so that the installer's edits and the programmed revision stay.
+    void hold(int slot) { m_heldSlot = slot; }
+    [[nodiscard]] int heldSlot() const { return m_heldSlot; }
+    // Why the last load of a shared base failed; empty when it did not.
+    [[nodiscard]] const QString& loadProblem() const { return m_loadProblem; }
+
     [[nodiscard]] const std::optional<UnreadableDatabaseFile>& unreadableFile() const
     {
         return m_unreadable;
@@ -83,16 +99,32 @@ public:
 signals:
     // The card of `slot` changed, or with kAllSlots every card.
     void cardChanged(int slot);
+    // Another installer saved the card of `slot`; `taken`: memory holds it now (cardChanged told
+    // of it), otherwise the slot was held and keeps the installer's version.
+    void cardChangedElsewhere(int slot, bool taken);
 
 private:
     bool moveUnreadableFileAside(MessageSink& messages);
 
     [[nodiscard]] LoadResult readIntoSlots();
+    [[nodiscard]] LoadResult loadFromStorage();
+    bool saveToStorage(MessageSink& messages);
+    void noteUnsaved(int slot, CardSaveKind kind);
+    bool takeRemoteChange(int slot, const Card& card);
+
+    struct UnsavedCard {
+        Card before{};  // as the base held it
+        CardSaveKind kind = CardSaveKind::Edit;
+    };
 
     CardTable m_cards;
     std::optional<UnreadableDatabaseFile> m_unreadable;
     std::unique_ptr<CardFileReadAhead> m_readAhead;
     DatabaseWriteObserver* m_writeObserver = nullptr;
+    std::unique_ptr<CardStorage> m_storage;
+    std::map<int, UnsavedCard> m_unsaved;  // shared base only
+    int m_heldSlot = -1;
+    QString m_loadProblem;
 };
 
 // What start-up tells the user about a file that could not be read.

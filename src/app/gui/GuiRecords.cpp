@@ -17,7 +17,9 @@ GuiRecords::GuiRecords(CardDatabase& database, const Clock& clock, MessageServic
       m_cardHistory(database, m_revisionKeeper, clock, messages),
       m_userInterface(std::make_unique<QObject>())
 {
-    m_database.setWriteObserver(&m_revisionKeeper);
+    // A base on a server keeps every revision itself, and is backed up there.
+    if (!m_database.storage())
+        m_database.setWriteObserver(&m_revisionKeeper);
     m_journal = std::make_unique<JournalWriter>(
         journalFileName(database.databaseFileName), [this](const QString& problem) {
             QMetaObject::invokeMethod(
@@ -36,7 +38,7 @@ WindowRecords GuiRecords::windowRecords()
 {
     return {[this](JournalEntry entry) { m_journal->add(std::move(entry)); },
             journalFileName(m_database.databaseFileName),
-            &m_backups,
+            m_database.storage() ? nullptr : &m_backups,
             [this] { m_backupBeforeWrite.fileReplaced(); },
             {},
             &m_cardHistory};

@@ -1,6 +1,13 @@
 #include "GuiStartup.h"
 
+#include "CardBaseChoice.h"
 #include "records/RecordsFiles.h"
+#include "records/ServerCardStorage.h"
+#include "ui/records/BaseChoiceDialog.h"
+#include "ui/records/ConflictDialog.h"
+
+#include <QCoreApplication>
+#include <QProcess>
 #include "ui/commissioning/CardCheckReport.h"
 #include "ui/commissioning/JournalCheckRecords.h"
 
@@ -56,6 +63,42 @@ int SecondaryWindows::madeCount() const
            + (m_keys.keysForm ? 3 : 0);
 }
 
+namespace {
+
+// Starts the program anew on the chosen base, once this window has closed as any exit does (it
+// may refuse, to keep edits).
+void chooseBase(GuiServices& services, TForm1& form1)
+{
+    BaseChoiceDialog dialog(&form1);
+    dialog.setChoice(startupBase(services.options));
+    if (services.dialogs.run(dialog) != QDialog::Accepted)
+        return;
+    rememberBase(dialog.choice());
+    if (!form1.close())
+        return;
+    QStringList arguments = services.options.otherArguments;
+    arguments << QStringLiteral("--db") << dialog.choice();
+    QProcess::startDetached(QCoreApplication::applicationFilePath(), arguments);
+}
+
+}  // namespace
+
+void connectSharedBase(GuiServices& services, TForm1& form1)
+{
+    form1.setBaseChoiceOpener([&services, &form1] { chooseBase(services, form1); });
+    auto* storage = dynamic_cast<ServerCardStorage*>(services.database.storage());
+    if (storage == nullptr)
+        return;
+    QObject::connect(storage, &ServerCardStorage::reachabilityChanged, &form1,
+                     &TForm1::showBaseState);
+    storage->setConflictResolver([&services, &form1](const Card& mine, const ServerCard& theirs) {
+        ConflictDialog dialog(&form1);
+        dialog.compare(mine, theirs);
+        return services.dialogs.run(dialog) == QDialog::Accepted ? ConflictChoice::WriteMine
+                                                                 : ConflictChoice::KeepTheirs;
+    });
+}
+
 GuiWindows createWindows(GuiServices& services)
 {
     // The card file is read on another core while the windows are made; the main window takes
@@ -86,6 +129,7 @@ GuiWindows createWindows(GuiServices& services)
                             services.dialogs, services.messages, services.clock, form1);
     };
     windows.form1->setRecords(std::move(records));
+    connectSharedBase(services, *windows.form1);
     if (services.options.demo)
         windows.form1->setWindowTitle(windows.form1->windowTitle() + QStringLiteral(" - Демо"));
     return windows;

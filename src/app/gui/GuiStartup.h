@@ -75,6 +75,10 @@ struct GuiWindows {
 // other windows follow when first needed.
 [[nodiscard]] GuiWindows createWindows(GuiServices& services);
 
+// On a shared base, the conflict window for saves that met another's, and the server's state in
+// the main window; on any base, «База карточек…».
+void connectSharedBase(GuiServices& services, TForm1& form1);
+
 // Shows the main window and tells the user about a database file that could not be read.
 void showMainWindow(GuiWindows& windows);
 

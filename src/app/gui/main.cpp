@@ -1,3 +1,4 @@
+#include "CardBaseChoice.h"
 #include "GuiStartup.h"
 #include "MenuFolder.h"
 #include "app/common/ToolkitTexts.h"
@@ -21,6 +22,11 @@ int main(int argc, char* argv[])
                 errorBox.inform(QStringLiteral("Ошибка"), *failure, k5t::MessageIcon::Error);
                 return 1;
             }
+        }
+        if (const auto problem =
+                k5t::openCardBase(services.database, k5t::startupBase(services.options))) {
+            errorBox.inform(QStringLiteral("Ошибка"), *problem, k5t::MessageIcon::Error);
+            return 1;
         }
         k5t::GuiWindows windows = k5t::createWindows(services);
         k5t::showMainWindow(windows);

@@ -64,6 +64,7 @@ TForm1::TForm1(CardDatabase& database, MessageService& messages, Clock& clock, Q
     setUpPictures();
     connectControls();
     connectJobs();
+    setUpSharedBase();
     m_database.currentIndex = -1;
     loadCards();
 }
@@ -220,6 +221,14 @@ void TForm1::reportUnreadableDatabase()
     if (const auto& unreadable = m_database.unreadableFile())
         m_messages.inform(QStringLiteral("Внимание"), unreadableFileMessage(*unreadable),
                           MessageIcon::Warning);
+    if (const QString& problem = m_database.loadProblem(); !problem.isEmpty()) {
+        showBaseNotice(problem.section(QLatin1Char('\n'), 0, 0), true);
+        m_messages.inform(QStringLiteral("Внимание"),
+                          problem
+                              + QStringLiteral("\n\nКарточки будут прочитаны, как только "
+                                               "сервер станет доступен."),
+                          MessageIcon::Warning);
+    }
 }
 
 void TForm1::setKeysWindowOpener(WindowOpener opener)
@@ -276,6 +285,7 @@ void TForm1::setEditMode(bool on)
     m_ui->keysWinBtn->setEnabled(!on && currentCardHasPartitions());
     m_ui->BitBtn1->setText(on ? QStringLiteral("Отменить редактирование")
                               : QStringLiteral("Включить редактирование"));
+    holdOpenCard();
 }
 
 void TForm1::BitBtn1Click()
@@ -299,6 +309,10 @@ void TForm1::BitBtn2Click()
     if (!validateCard())
         return;
     storeCard(m_database.currentIndex);
+    if (m_database.storage()) {
+        saveToSharedBase();
+        return;
+    }
     m_editMode = false;
     setEditMode(false);
     m_databaseChanged = true;
@@ -315,6 +329,9 @@ void TForm1::BitBtn3Click()
     m_editMode = false;
     setEditMode(false);
     (void)m_database.save(m_messages);
+    // On a shared base the deletion may have been refused or not reached the server.
+    if (m_database.storage())
+        showCard(m_database.currentIndex);
 }
 
 void TForm1::SearchEditClick()

@@ -82,6 +82,11 @@ public:
     void setRecords(WindowRecords records);
     // Reads the card file again (after a restore) and shows the same row.
     void reloadCards();
+    // A shared base: whether its server can be reached now, shown in the window.
+    void showBaseState(bool reachable, const QString& problem);
+    // "База карточек…" in the card list's menu; set after setRecords.
+    void setBaseChoiceOpener(WindowOpener opener);
+    [[nodiscard]] QString baseNoticeText() const;
 
     void SetsGridClick();
     void BitBtn1Click();
@@ -130,6 +135,12 @@ private:
     [[nodiscard]] bool currentCardHasPartitions() const;
     [[nodiscard]] CardCheckInput checkInput() const;
 
+    void setUpSharedBase();
+    void holdOpenCard();
+    void takeChangeElsewhere(int slot, bool taken);
+    void saveToSharedBase();
+    void showBaseNotice(const QString& text, bool alarming);
+
     void connectJobs();
     void showJobState(JobState state);
     void showJobStopped(JobState stoppedJob);
@@ -164,6 +175,10 @@ private:
     QAction* m_lastWriteAction = nullptr;
     QAction* m_checkReportAction = nullptr;
     QAction* m_cardHistoryAction = nullptr;
+    QAction* m_baseChoiceAction = nullptr;
+    WindowOpener m_baseChoiceOpener;
+    class QLabel* m_baseNotice = nullptr;  // a shared base only
+    int m_programmedSlot = -1;
     CardListMenu* m_cardListMenu = nullptr;
     HistoryDialog* m_historyDialog = nullptr;
     LastWriteDialog* m_lastWriteDialog = nullptr;

@@ -115,6 +115,10 @@ void TForm1::ProgBtnClick()
         m_messages.inform(JobText::TitleAttention, JobText::EmptySlot, MessageIcon::Warning);
         return;
     }
+    // Another installer's save of the card while it is written into the device is not taken: the
+    // stamp belongs to the revision the device got.
+    m_programmedSlot = slot;
+    holdOpenCard();
     m_jobs->startProgramming(slot);
 }
 
@@ -148,6 +152,10 @@ void TForm1::showJobState(JobState state)
         setEditMode(false);
     }
     m_shownJobState = state;
+    if (state == JobState::Idle) {
+        m_programmedSlot = -1;
+        holdOpenCard();
+    }
 }
 
 void TForm1::showJobStopped(JobState stoppedJob)

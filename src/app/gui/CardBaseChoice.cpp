@@ -1,0 +1,70 @@
+#include "CardBaseChoice.h"
+
+#include "app/common/StartupOptions.h"
+#include "data/CardDatabase.h"
+#include "records/ServerAddress.h"
+#include "records/ServerCardStorage.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace k5t {
+
+namespace {
+
+const QString kBaseKey = QStringLiteral("base/last");
+
+QSettings programSettings()
+{
+    return QSettings(QStringLiteral("k5t"), QStringLiteral("k5t"));
+}
+
+// The journal of a server base stays on this computer until the server keeps it; its name tells
+// the servers apart.
+QString recordsPlaceFor(const ServerAddress& address)
+{
+    QString name = address.shown();
+    name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9._-]+")), QStringLiteral("_"));
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(folder);
+    return QDir(folder).filePath(QStringLiteral("server-%1.K5T").arg(name));
+}
+
+}  // namespace
+
+QString rememberedBase()
+{
+    return programSettings().value(kBaseKey).toString();
+}
+
+void rememberBase(const QString& base)
+{
+    programSettings().setValue(kBaseKey, base);
+}
+
+QString startupBase(const StartupOptions& options)
+{
+    if (!options.database.isEmpty())
+        return options.database;
+    if (const QString remembered = rememberedBase(); !remembered.isEmpty())
+        return remembered;
+    return CardDatabase::composeDatabaseFileName();
+}
+
+std::optional<QString> openCardBase(CardDatabase& database, const QString& base)
+{
+    if (!namesServer(base)) {
+        database.databaseFileName = base;
+        return std::nullopt;
+    }
+    const ServerAddressReading reading = readServerAddress(base);
+    if (!reading.address)
+        return reading.problem;
+    database.databaseFileName = recordsPlaceFor(*reading.address);
+    database.setStorage(std::make_unique<ServerCardStorage>(*reading.address));
+    return std::nullopt;
+}
+
+}  // namespace k5t

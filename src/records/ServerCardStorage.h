@@ -1,0 +1,89 @@
+#pragma once
+
+#include "ServerAddress.h"
+#include "ServerCardSaving.h"
+#include "data/CardStorage.h"
+
+#include <QObject>
+#include <QSqlDriver>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// The cards of a base on a server, behind the card table in memory. Every card is read at load
+// with its revision; a save names that revision, so another installer's save in between is met,
+// shown and decided about, never overwritten unseen. Other installers' saves arrive through the
+// server's notifications on the user-interface thread, within a moment of their commit.
+//
+// When the server goes away the storage says so, keeps trying every few seconds, and once back
+// reads what changed meanwhile. A lost save is never taken for a done one: after a broken
+// connection the card is read again, and the save counts only if the server holds it.
+namespace k5t {
+
+class ServerConnection;
+
+enum class ConflictChoice { KeepTheirs, WriteMine };
+
+class ServerCardStorage final : public QObject, public CardStorage {
+    Q_OBJECT
+public:
+    // Asked when the installer's save met another's: `mine` is his card, `theirs` the base's.
+    using ConflictResolver = std::function<ConflictChoice(const Card& mine, const ServerCard& theirs)>;
+
+    // Connects at once; a server that cannot be reached is tried again later.
+    explicit ServerCardStorage(const ServerAddress& address, QObject* parent = nullptr);
+    ~ServerCardStorage() override;
+    ServerCardStorage(const ServerCardStorage&) = delete;
+    ServerCardStorage& operator=(const ServerCardStorage&) = delete;
+
+    [[nodiscard]] QString shownName() const override;
+    [[nodiscard]] bool load(std::span<Card, kSlotCount> cards, Card& newCardTemplate,
+                            QString& problem) override;
+    [[nodiscard]] CardSaveReply saveCard(int slot, const Card& before, const Card& mine,
+                                         CardSaveKind kind, MessageSink& messages) override;
+    [[nodiscard]] qint64 revision(int slot) const override;
+    void setRemoteChangeSink(RemoteChange sink) override;
+
+    // Without one, a conflict keeps theirs and says so.
+    void setConflictResolver(ConflictResolver resolver) { m_resolveConflict = std::move(resolver); }
+    [[nodiscard]] bool isReachable() const { return m_reachable; }
+    [[nodiscard]] const QString& problem() const { return m_problem; }
+    // Looks at the connection now rather than at the next check.
+    void checkNow();
+
+signals:
+    void reachabilityChanged(bool reachable, const QString& problem);
+
+private:
+    bool connectToServer();
+    bool connectionAlive();
+    void setReachable(bool reachable);
+    void listen();
+    void takeNotification(const QString& name, QSqlDriver::NotificationSource source,
+                          const QVariant& payload);
+    void takeServerCard(const ServerCard& card);
+    void catchUp();
+    [[nodiscard]] std::optional<CardSaveReply> resolveConflict(int slot, const Card& before,
+                                                               const Card& mine, CardSaveKind kind,
+                                                               const ServerCard& theirs,
+                                                               MessageSink& messages);
+    [[nodiscard]] CardSaveReply keepTheirs(const ServerCard& theirs);
+    [[nodiscard]] CardSaveReply saveElsewhere(const Card& mine, const ServerCard& theirs,
+                                              MessageSink& messages);
+    [[nodiscard]] CardSaveReply failed(MessageSink& messages);
+
+    ServerAddress m_address;
+    std::unique_ptr<ServerConnection> m_connection;
+    std::vector<qint64> m_revisions;
+    RemoteChange m_remoteChange;
+    ConflictResolver m_resolveConflict;
+    QTimer m_watch;
+    bool m_reachable = false;
+    bool m_loaded = false;
+    QString m_problem;
+};
+
+}  // namespace k5t

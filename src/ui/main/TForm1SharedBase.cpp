@@ -1,0 +1,122 @@
+// The window on a base shared on a server: the line that tells about the server and about other
+// installers' saves, and saving one card there.
+#include "TForm1.h"
+
+#include "ui_TForm1.h"
+
+#include "CardListMenu.h"
+#include "data/CardRows.h"
+#include "ui/common/MessageService.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+
+namespace k5t {
+
+namespace {
+
+constexpr int kSharedNoticeTop = 580;
+constexpr int kSharedNoticeHeight = 22;
+
+}  // namespace
+
+void TForm1::setUpSharedBase()
+{
+    if (!m_database.storage())
+        return;
+    setFixedSize(width(), kSharedNoticeTop + kSharedNoticeHeight);
+    m_baseNotice = new QLabel(this);
+    m_baseNotice->setObjectName(QStringLiteral("baseNotice"));
+    m_baseNotice->setGeometry(6, kSharedNoticeTop, width() - 12, kSharedNoticeHeight - 2);
+    showBaseNotice(QStringLiteral("База карточек на сервере %1").arg(m_database.storage()->shownName()),
+                   false);
+    setWindowTitle(windowTitle() + QStringLiteral(" - ") + m_database.storage()->shownName());
+    connect(&m_database, &CardDatabase::cardChangedElsewhere, this, &TForm1::takeChangeElsewhere);
+}
+
+QString TForm1::baseNoticeText() const
+{
+    return m_baseNotice ? m_baseNotice->text() : QString();
+}
+
+void TForm1::showBaseNotice(const QString& text, bool alarming)
+{
+    if (!m_baseNotice)
+        return;
+    m_baseNotice->setText(text);
+    m_baseNotice->setStyleSheet(alarming ? QStringLiteral("color: #a00000; font-weight: bold")
+                                         : QString());
+}
+
+void TForm1::holdOpenCard()
+{
+    m_database.hold(m_editMode ? m_database.currentIndex : m_programmedSlot);
+}
+
+void TForm1::showBaseState(bool reachable, const QString& problem)
+{
+    if (reachable) {
+        // A base the program could not read at start-up is read now that its server is back.
+        if (!m_database.loadProblem().isEmpty())
+            reloadCards();
+        showBaseNotice(QStringLiteral("Связь с сервером базы карточек восстановлена."), false);
+        return;
+    }
+    showBaseNotice(problem.section(QLatin1Char('\n'), 0, 0)
+                       + QStringLiteral(" Несохранённые изменения остаются в окне."),
+                   true);
+}
+
+// The card on screen is replaced only while it is merely viewed; edits and a programming in
+// progress keep theirs, and the installer is told that the base has moved on.
+void TForm1::takeChangeElsewhere(int slot, bool taken)
+{
+    if (slot != m_database.currentIndex)
+        return;
+    if (taken) {
+        if (!m_editMode)
+            showCard(slot);
+        showBaseNotice(QStringLiteral("Карточку в строке %1 изменил другой монтажник; показана "
+                                      "её новая версия.")
+                           .arg(rowOfSlot(slot)),
+                       false);
+        return;
+    }
+    showBaseNotice(QStringLiteral("Карточку в строке %1 только что изменил другой монтажник. "
+                                  "Ваша версия на экране не тронута; при сохранении будет "
+                                  "показано, чем они различаются.")
+                       .arg(rowOfSlot(slot)),
+                   true);
+}
+
+// A save that did not reach the server leaves the window editing, with every edit in place, so
+// that saving again once the server is back needs nothing more.
+void TForm1::saveToSharedBase()
+{
+    if (!m_database.save(m_messages))
+        return;
+    m_editMode = false;
+    setEditMode(false);
+    showCard(m_database.currentIndex);  // theirs, if the installer kept theirs
+}
+
+void TForm1::setBaseChoiceOpener(WindowOpener opener)
+{
+    m_baseChoiceOpener = std::move(opener);
+    if (m_baseChoiceAction != nullptr || m_cardListMenu == nullptr)
+        return;
+    m_baseChoiceAction = new QAction(QStringLiteral("База карточек…"), this);
+    m_baseChoiceAction->setObjectName(QStringLiteral("baseChoiceAction"));
+    m_baseChoiceAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    m_baseChoiceAction->setShortcutContext(Qt::WindowShortcut);
+    addAction(m_baseChoiceAction);
+    m_cardListMenu->menu().addSeparator();
+    m_cardListMenu->menu().addAction(m_baseChoiceAction);
+    connect(m_baseChoiceAction, &QAction::triggered, this, [this] {
+        if (m_baseChoiceOpener && !m_editMode)
+            m_baseChoiceOpener();
+    });
+}
+
+}  // namespace k5t

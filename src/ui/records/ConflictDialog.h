@@ -1,0 +1,42 @@
+#pragma once
+
+#include "records/CardComparison.h"
+#include "records/ServerCardSaving.h"
+
+#include <QDialog>
+
+#include <vector>
+
+class QLabel;
+class QPushButton;
+class QTableWidget;
+
+namespace k5t {
+
+// An installer's save met another installer's newer save of the same card: who saved it and when,
+// and field by field how his card differs from theirs. He keeps theirs (the default, and what
+// closing the window means) or writes his over it.
+class ConflictDialog final : public QDialog {
+    Q_OBJECT
+public:
+    explicit ConflictDialog(QWidget* parent = nullptr);
+
+    void compare(const Card& mine, const ServerCard& theirs);
+
+    // Accepted: write mine over theirs.
+    [[nodiscard]] QPushButton& writeMineButton() { return *m_writeMine; }
+    [[nodiscard]] QPushButton& keepTheirsButton() { return *m_keepTheirs; }
+    [[nodiscard]] QString statusText() const;
+    [[nodiscard]] const std::vector<FieldDifference>& differences() const { return m_differences; }
+
+private:
+    void fillTable();
+
+    QLabel* m_status;
+    QTableWidget* m_table;
+    QPushButton* m_keepTheirs;
+    QPushButton* m_writeMine;
+    std::vector<FieldDifference> m_differences;
+};
+
+}  // namespace k5t
