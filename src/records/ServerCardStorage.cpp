@@ -28,11 +28,6 @@ bool serverStorageCardFrom(const QVariant& value, Card& card)
     return true;
 }
 
-bool sameCard(const Card& a, const Card& b)
-{
-    return std::memcmp(&a, &b, sizeof(Card)) == 0;
-}
-
 QString unreachableText(const QString& problem)
 {
     return problem
@@ -92,7 +87,7 @@ void ServerCardStorage::listen()
 
 bool ServerCardStorage::connectionAlive()
 {
-    if (!m_connection)
+    if (!m_connection || !m_connection->database().isOpen())
         return false;
     QSqlQuery query(m_connection->database());
     if (query.exec(QStringLiteral("SELECT 1")))
@@ -233,7 +228,7 @@ CardSaveReply ServerCardStorage::saveCard(int slot, const Card& before, const Ca
         case ServerSave::Outcome::Failed: return failed(messages);
         case ServerSave::Outcome::Conflict:
             // Our own save whose answer was lost with the connection reads back as ours.
-            if (sameCard(save.now.card, mine)) {
+            if (sameBytes(save.now.card, mine)) {
                 m_revisions[static_cast<std::size_t>(slot)] = save.now.revision;
                 return {CardSaveReply::Outcome::Saved, {{slot, save.now.card}}};
             }

@@ -1,0 +1,316 @@
+#include "../data/CardFixtures.h"
+#include "common/RecordingMessageSink.h"
+#include "data/CardDatabase.h"
+#include "records/ServerAddress.h"
+#include "records/ServerCardStorage.h"
+#include "records/ServerConnection.h"
+#include "records/ServerSchema.h"
+#include "server/PgCluster.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+
+using namespace k5t;
+
+namespace {
+
+// One installer's program on the base: the card table with the server behind it.
+struct Installer {
+    CardDatabase database;
+    ServerCardStorage* storage = nullptr;
+    test::RecordingMessageSink messages;
+    std::vector<ServerCard> conflictsSeen;
+    ConflictChoice answer = ConflictChoice::KeepTheirs;
+
+    explicit Installer(const QString& url)
+    {
+        auto made = std::make_unique<ServerCardStorage>(*readServerAddress(url).address);
+        storage = made.get();
+        storage->setConflictResolver([this](const Card&, const ServerCard& theirs) {
+            conflictsSeen.push_back(theirs);
+            return answer;
+        });
+        database.setStorage(std::move(made));
+    }
+    bool edit(int slot, const QString& objectName)
+    {
+        Card card = database.holdsCard(slot) ? database.card(slot) : test::sampleCard();
+        setFieldText(card.objectName, objectName);
+        database.store(slot, card);
+        return database.save(messages);
+    }
+    [[nodiscard]] QString objectIn(int slot) const
+    {
+        return fieldText(database.card(slot).objectName);
+    }
+};
+
+}  // namespace
+
+// Two installers' programs on one server base, in one process, each with its own connection: what
+// one saves the other sees, a save from an old revision is met and decided, and a server that goes
+// away and comes back costs nothing.
+class ServerStorageTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void loadsEverySlotWithItsRevision();
+    void anotherInstallersSaveArrivesWithinASecond();
+    void aHeldCardIsNotReplacedAndItsSaveIsDecided_data();
+    void aHeldCardIsNotReplacedAndItsSaveIsDecided();
+    void withoutAWindowAConflictKeepsTheirsAndSaysSo();
+    void aStampIsNotMovedOntoANewerRevision();
+    void twoNewCardsInOneRowBothKept();
+    void aSaveWhileTheServerIsDownKeepsNothingHalfDone();
+    void aDroppedConnectionIsMadeAgainAndCatchesUp();
+
+private:
+    QString sql(const QString& statement)
+    {
+        QString output;
+        if (!m_server->psql(m_base, statement, &output))
+            qWarning("%s", qPrintable(m_server->error()));
+        return output;
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<PgCluster> m_server;
+    QString m_base;
+    int m_bases = 0;
+};
+
+void ServerStorageTest::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_server = std::make_unique<PgCluster>();
+    QVERIFY2(m_server->isRunning(), qPrintable(m_server->error()));
+    QVERIFY(m_server->createRole(QStringLiteral("ivan"), QStringLiteral("ivan-pass")));
+    QVERIFY(m_server->createRole(QStringLiteral("petr"), QStringLiteral("petr-pass")));
+    const QString passwords = m_dir.filePath(QStringLiteral("pgpass"));
+    QFile file(passwords);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    file.write("*:*:*:ivan:ivan-pass\n*:*:*:petr:petr-pass\n");
+    file.close();
+    // This process is the installers' client: libpq reads the test's files only.
+    for (const QString& entry : m_server->clientEnvironment(passwords))
+        if (entry.startsWith(QLatin1String("PG")))
+            qputenv(qPrintable(entry.section(QLatin1Char('='), 0, 0)),
+                    entry.section(QLatin1Char('='), 1).toUtf8());
+}
+
+// Each case on a base of its own, made by the administrator as db init makes it.
+void ServerStorageTest::init()
+{
+    m_base = QStringLiteral("cards%1").arg(++m_bases);
+    QVERIFY(m_server->createDatabase(m_base));
+    {
+        ServerConnection admin(
+            *readServerAddress(m_server->url(m_base, QString::fromLatin1(PgCluster::kAdmin)))
+                 .address);
+        QVERIFY2(admin.isOpen(), qPrintable(admin.problem()));
+        QVERIFY2(migrateServerBase(admin), qPrintable(admin.problem()));
+    }
+    sql(QStringLiteral("GRANT k5t_installers TO ivan, petr"));
+}
+
+void ServerStorageTest::loadsEverySlotWithItsRevision()
+{
+    Installer ivan(m_server->url(m_base, QStringLiteral("ivan")));
+    QCOMPARE(ivan.database.load().status, LoadStatus::Loaded);
+    QVERIFY(ivan.edit(7, QStringLiteral("Склад")));
+    QVERIFY(ivan.edit(7, QStringLiteral("Склад 2")));
+
+    Installer petr(m_server->url(m_base, QStringLiteral("petr")));
+    const LoadResult loaded = petr.database.load();
+    QCOMPARE(loaded.status, LoadStatus::Loaded);
+    QCOMPARE(petr.database.usedCardCount(), 1);
+    QVERIFY(sameBytes(petr.database.card(7), ivan.database.card(7)));
+    QCOMPARE(petr.storage->revision(7), 2);
+    QCOMPARE(petr.storage->revision(8), 0);
+    QCOMPARE(sql(QStringLiteral("SELECT changed_by FROM k5t.cards WHERE slot = 7")),
+             QStringLiteral("ivan"));
+}
+
+void ServerStorageTest::anotherInstallersSaveArrivesWithinASecond()
+{
+    Installer ivan(m_server->url(m_base, QStringLiteral("ivan")));
+    Installer petr(m_server->url(m_base, QStringLiteral("petr")));
+    (void)ivan.database.load();
+    (void)petr.database.load();
+    QSignalSpy elsewhere(&petr.database, &CardDatabase::cardChangedElsewhere);
+    QSignalSpy changed(&petr.database, &CardDatabase::cardChanged);
+    QElapsedTimer sinceSave;
+    QVERIFY(ivan.edit(3, QStringLiteral("Аптека")));
+    sinceSave.start();
+    QTRY_VERIFY_WITH_TIMEOUT(elsewhere.count() == 1, 1000);
+    qInfo("seen by the other client %lld ms after the save", sinceSave.elapsed());
+    QCOMPARE(elsewhere.at(0), (QList<QVariant>{3, true}));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.at(0).at(0).toInt(), 3);
+    QCOMPARE(petr.objectIn(3), QStringLiteral("Аптека"));
+    QCOMPARE(petr.storage->revision(3), 1);
+    // His own save is not announced back to him as another's.
+    QSignalSpy ownEcho(&ivan.database, &CardDatabase::cardChangedElsewhere);
+    QTest::qWait(200);
+    QCOMPARE(ownEcho.count(), 0);
+}
+
+void ServerStorageTest::aHeldCardIsNotReplacedAndItsSaveIsDecided_data()
+{
+    QTest::addColumn<ConflictChoice>("answer");
+    QTest::addColumn<QString>("onServer");
+    QTest::addColumn<QString>("savedBy");
+    QTest::addColumn<qint64>("revision");
+    QTest::newRow("keep theirs") << ConflictChoice::KeepTheirs << "правка Ивана" << "ivan" << 2LL;
+    QTest::newRow("write mine") << ConflictChoice::WriteMine << "правка Петра" << "petr" << 3LL;
+}
+
+void ServerStorageTest::aHeldCardIsNotReplacedAndItsSaveIsDecided()
+{
+    QFETCH(ConflictChoice, answer);
+    Installer ivan(m_server->url(m_base, QStringLiteral("ivan")));
+    Installer petr(m_server->url(m_base, QStringLiteral("petr")));
+    (void)ivan.database.load();
+    QVERIFY(ivan.edit(4, QStringLiteral("первая")));
+    (void)petr.database.load();
+    petr.database.hold(4);  // Petr is editing the card
+    QSignalSpy elsewhere(&petr.database, &CardDatabase::cardChangedElsewhere);
+    QVERIFY(ivan.edit(4, QStringLiteral("правка Ивана")));
+    QTRY_VERIFY_WITH_TIMEOUT(elsewhere.count() == 1, 1000);
+    QCOMPARE(elsewhere.at(0), (QList<QVariant>{4, false}));
+    QCOMPARE(petr.objectIn(4), QStringLiteral("первая"));
+
+    petr.answer = answer;
+    QVERIFY(petr.edit(4, QStringLiteral("правка Петра")));
+    QCOMPARE(petr.conflictsSeen.size(), std::size_t{1});
+    QCOMPARE(petr.conflictsSeen[0].changedBy, QStringLiteral("ivan"));
+    QCOMPARE(petr.conflictsSeen[0].revision, 2);
+    QCOMPARE(petr.conflictsSeen[0].changedAt.isValid(), true);
+    QFETCH(QString, onServer);
+    QFETCH(QString, savedBy);
+    QFETCH(qint64, revision);
+    QCOMPARE(petr.objectIn(4), onServer);
+    QCOMPARE(petr.storage->revision(4), revision);
+    QCOMPARE(sql(QStringLiteral("SELECT revision || ' ' || changed_by FROM k5t.cards "
+                                "WHERE slot = 4")),
+             QStringLiteral("%1 %2").arg(revision).arg(savedBy));
+    Installer check(m_server->url(m_base, QStringLiteral("ivan")));
+    (void)check.database.load();
+    QCOMPARE(check.objectIn(4), onServer);
+}
+
+void ServerStorageTest::withoutAWindowAConflictKeepsTheirsAndSaysSo()
+{
+    Installer ivan(m_server->url(m_base, QStringLiteral("ivan")));
+    Installer petr(m_server->url(m_base, QStringLiteral("petr")));
+    petr.storage->setConflictResolver({});
+    (void)ivan.database.load();
+    (void)petr.database.load();
+    QVERIFY(ivan.edit(5, QStringLiteral("Иван")));
+    QVERIFY(petr.edit(5, QStringLiteral("Пётр")));  // no event loop between: his copy is old
+    QCOMPARE(petr.objectIn(5), QStringLiteral("Иван"));
+    QCOMPARE(petr.messages.messages.size(), 1);
+    QVERIFY2(petr.messages.messages[0].second.contains(QLatin1String("ivan")),
+             qPrintable(petr.messages.messages[0].second));
+    QCOMPARE(sql(QStringLiteral("SELECT revision FROM k5t.cards WHERE slot = 5")),
+             QStringLiteral("1"));
+}
+
+void ServerStorageTest::aStampIsNotMovedOntoANewerRevision()
+{
+    Installer ivan(m_server->url(m_base, QStringLiteral("ivan")));
+    Installer petr(m_server->url(m_base, QStringLiteral("petr")));
+    (void)ivan.database.load();
+    QVERIFY(ivan.edit(6, QStringLiteral("до программирования")));
+    (void)petr.database.load();
+    petr.database.hold(6);  // Petr programs the card's device
+    QVERIFY(ivan.edit(6, QStringLiteral("изменена во время программирования")));
+    QCoreApplication::processEvents();
+    petr.database.stamp(6, 0xBEEF, QDateTime::currentDateTime());
+    QVERIFY(petr.database.save(petr.messages));
+    QVERIFY(petr.conflictsSeen.empty());  // nothing to decide: the stamp is not his to move
+    QCOMPARE(petr.messages.messages.size(), 1);
+    QVERIFY2(petr.messages.messages[0].second.contains(QStringLiteral("не перенесена")),
+             qPrintable(petr.messages.messages[0].second));
+    QVERIFY(sameBytes(petr.database.card(6), ivan.database.card(6)));
+    QCOMPARE(sql(QStringLiteral("SELECT revision FROM k5t.cards WHERE slot = 6")),
+             QStringLiteral("2"));
+
+    // Unchanged meanwhile, the stamp goes onto the programmed revision.
+    petr.database.stamp(6, 0xBEEF, QDateTime::currentDateTime());
+    QVERIFY(petr.database.save(petr.messages));
+    QCOMPARE(sql(QStringLiteral("SELECT revision || ' ' || changed_by FROM k5t.cards "
+                                "WHERE slot = 6")),
+             QStringLiteral("3 petr"));
+}
+
+void ServerStorageTest::twoNewCardsInOneRowBothKept()
+{
+    Installer ivan(m_server->url(m_base, QStringLiteral("ivan")));
+    Installer petr(m_server->url(m_base, QStringLiteral("petr")));
+    (void)ivan.database.load();
+    (void)petr.database.load();
+    QVERIFY(ivan.edit(10, QStringLiteral("новая Ивана")));
+    QVERIFY(petr.edit(10, QStringLiteral("новая Петра")));
+    QVERIFY(petr.conflictsSeen.empty());
+    QCOMPARE(petr.objectIn(10), QStringLiteral("новая Ивана"));
+    QCOMPARE(sql(QStringLiteral("SELECT string_agg(slot::text, ',' ORDER BY slot) FROM k5t.cards "
+                                "WHERE used")),
+             QStringLiteral("0,10"));
+    QCOMPARE(petr.objectIn(0), QStringLiteral("новая Петра"));
+    QCOMPARE(petr.messages.messages.size(), 1);
+    QVERIFY2(petr.messages.messages[0].second.contains(QStringLiteral("строке 1")),
+             qPrintable(petr.messages.messages[0].second));
+}
+
+void ServerStorageTest::aSaveWhileTheServerIsDownKeepsNothingHalfDone()
+{
+    Installer ivan(m_server->url(m_base, QStringLiteral("ivan")));
+    (void)ivan.database.load();
+    QVERIFY(ivan.edit(2, QStringLiteral("до остановки")));
+    QSignalSpy reachability(ivan.storage, &ServerCardStorage::reachabilityChanged);
+
+    QVERIFY(m_server->stop());
+    QVERIFY(!ivan.edit(2, QStringLiteral("без сервера")));
+    QCOMPARE(ivan.objectIn(2), QStringLiteral("до остановки"));  // the window keeps the edit
+    QVERIFY(!ivan.storage->isReachable());
+    QCOMPARE(reachability.count(), 1);
+    QVERIFY2(ivan.messages.messages.last().second.contains(QStringLiteral("недоступен")),
+             qPrintable(ivan.messages.messages.last().second));
+
+    QVERIFY2(m_server->start(), qPrintable(m_server->error()));
+    QTRY_VERIFY_WITH_TIMEOUT(ivan.storage->isReachable(), 5000);  // found by its own check
+    QVERIFY(ivan.edit(2, QStringLiteral("после возврата")));
+    QCOMPARE(sql(QStringLiteral("SELECT revision || ' ' || changed_by FROM k5t.cards "
+                                "WHERE slot = 2")),
+             QStringLiteral("2 ivan"));
+}
+
+void ServerStorageTest::aDroppedConnectionIsMadeAgainAndCatchesUp()
+{
+    Installer ivan(m_server->url(m_base, QStringLiteral("ivan")));
+    Installer petr(m_server->url(m_base, QStringLiteral("petr")));
+    (void)ivan.database.load();
+    (void)petr.database.load();
+    sql(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                       "WHERE usename = 'petr'"));
+    QVERIFY(ivan.edit(8, QStringLiteral("пока Пётр был без связи")));
+    petr.storage->checkNow();
+    QVERIFY(petr.storage->isReachable());
+    QCOMPARE(petr.objectIn(8), QStringLiteral("пока Пётр был без связи"));
+    QCOMPARE(petr.storage->revision(8), 1);
+    // And he hears the next save again.
+    QSignalSpy elsewhere(&petr.database, &CardDatabase::cardChangedElsewhere);
+    QVERIFY(ivan.edit(8, QStringLiteral("снова на связи")));
+    QTRY_VERIFY_WITH_TIMEOUT(elsewhere.count() == 1, 1000);
+    QCOMPARE(petr.objectIn(8), QStringLiteral("снова на связи"));
+}
+
+QTEST_GUILESS_MAIN(ServerStorageTest)
+#include "tst_server_storage.moc"
