@@ -17,7 +17,10 @@ namespace k5t {
 
 // Why a card is saved: an installer's edit, or a programming's stamp, which belongs only to the
 // revision that was programmed.
-enum class CardSaveKind { Edit, Stamp };
+enum class CardSaveKind {
+    Edit,
+    Stamp
+};
 
 struct CardSaveReply {
     enum class Outcome {

@@ -31,8 +31,9 @@ bool serverStorageCardFrom(const QVariant& value, Card& card)
 QString unreachableText(const QString& problem)
 {
     return problem
-           + QStringLiteral("\n\nИзменения не сохранены и остаются в окне; сохраните их снова, "
-                            "когда сервер станет доступен.");
+           + QStringLiteral(
+               "\n\nИзменения не сохранены и остаются в окне; сохраните их снова, "
+               "когда сервер станет доступен.");
 }
 
 }  // namespace
@@ -170,13 +171,15 @@ bool ServerCardStorage::load(std::span<Card, kSlotCount> cards, Card& newCardTem
     }
     if (const int version = serverSchemaVersion(*m_connection);
         version != latestServerSchemaVersion()) {
-        problem = version < 0 ? m_connection->problem()
-                  : version == 0
-                      ? QStringLiteral("На сервере %1 нет базы карточек: её создаёт k5t-cli db init.")
-                            .arg(shownName())
-                      : QStringLiteral("Базу карточек на сервере %1 нужно обновить: k5t-cli db "
-                                       "init (администратор).")
-                            .arg(shownName());
+        problem =
+            version < 0 ? m_connection->problem()
+            : version == 0
+                ? QStringLiteral("На сервере %1 нет базы карточек: её создаёт k5t-cli db init.")
+                      .arg(shownName())
+                : QStringLiteral(
+                      "Базу карточек на сервере %1 нужно обновить: k5t-cli db "
+                      "init (администратор).")
+                      .arg(shownName());
         return false;
     }
     QSqlQuery query(m_connection->database());
@@ -242,8 +245,7 @@ CardSaveReply ServerCardStorage::saveCard(int slot, const Card& before, const Ca
 
 // Nothing when the installer chose to write his card over theirs.
 std::optional<CardSaveReply> ServerCardStorage::resolveConflict(int slot, const Card& before,
-                                                                const Card& mine,
-                                                                CardSaveKind kind,
+                                                                const Card& mine, CardSaveKind kind,
                                                                 const ServerCard& theirs,
                                                                 MessageSink& messages)
 {

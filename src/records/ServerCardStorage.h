@@ -25,13 +25,17 @@ namespace k5t {
 
 class ServerConnection;
 
-enum class ConflictChoice { KeepTheirs, WriteMine };
+enum class ConflictChoice {
+    KeepTheirs,
+    WriteMine
+};
 
 class ServerCardStorage final : public QObject, public CardStorage {
     Q_OBJECT
 public:
     // Asked when the installer's save met another's: `mine` is his card, `theirs` the base's.
-    using ConflictResolver = std::function<ConflictChoice(const Card& mine, const ServerCard& theirs)>;
+    using ConflictResolver =
+        std::function<ConflictChoice(const Card& mine, const ServerCard& theirs)>;
 
     // Connects at once; a server that cannot be reached is tried again later.
     explicit ServerCardStorage(const ServerAddress& address, QObject* parent = nullptr);

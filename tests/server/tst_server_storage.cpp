@@ -13,7 +13,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-
 using namespace k5t;
 
 namespace {
@@ -167,8 +166,10 @@ void ServerStorageTest::aHeldCardIsNotReplacedAndItsSaveIsDecided_data()
     QTest::addColumn<QString>("onServer");
     QTest::addColumn<QString>("savedBy");
     QTest::addColumn<qint64>("revision");
-    QTest::newRow("keep theirs") << ConflictChoice::KeepTheirs << "правка Ивана" << "ivan" << 2LL;
-    QTest::newRow("write mine") << ConflictChoice::WriteMine << "правка Петра" << "petr" << 3LL;
+    QTest::newRow("keep theirs") << ConflictChoice::KeepTheirs << "правка Ивана"
+                                 << "ivan" << 2LL;
+    QTest::newRow("write mine") << ConflictChoice::WriteMine << "правка Петра"
+                                << "petr" << 3LL;
 }
 
 void ServerStorageTest::aHeldCardIsNotReplacedAndItsSaveIsDecided()
@@ -298,7 +299,8 @@ void ServerStorageTest::aDroppedConnectionIsMadeAgainAndCatchesUp()
     Installer petr(m_server->url(m_base, QStringLiteral("petr")));
     (void)ivan.database.load();
     (void)petr.database.load();
-    sql(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+    sql(
+        QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
                        "WHERE usename = 'petr'"));
     QVERIFY(ivan.edit(8, QStringLiteral("пока Пётр был без связи")));
     petr.storage->checkNow();

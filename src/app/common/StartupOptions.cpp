@@ -58,8 +58,9 @@ StartupOptions parseStartupOptions(const QCoreApplication& app)
         std::fputs(qPrintable(oneWireSpecError(parser.value(w1)) + QLatin1Char('\n')), stderr);
         std::exit(EXIT_FAILURE);
     }
-    return StartupOptions{parser.value(port), parser.isSet(demo), *oneWire, parser.isSet(menu),
-                          parser.value(database), argumentsWithoutDatabase(app.arguments())};
+    return StartupOptions{
+        parser.value(port), parser.isSet(demo),     *oneWire,
+        parser.isSet(menu), parser.value(database), argumentsWithoutDatabase(app.arguments())};
 }
 
 }  // namespace k5t

@@ -92,10 +92,7 @@ void connectSharedBase(GuiServices& services, TForm1& form1)
     QObject::connect(storage, &ServerCardStorage::reachabilityChanged, &form1,
                      &TForm1::showBaseState);
     storage->setConflictResolver([&services, &form1](const Card& mine, const ServerCard& theirs) {
-        ConflictDialog dialog(&form1);
-        dialog.compare(mine, theirs);
-        return services.dialogs.run(dialog) == QDialog::Accepted ? ConflictChoice::WriteMine
-                                                                 : ConflictChoice::KeepTheirs;
+        return askAboutConflict(services.dialogs, &form1, mine, theirs);
     });
 }
 

@@ -29,8 +29,9 @@ void TForm1::setUpSharedBase()
     m_baseNotice = new QLabel(this);
     m_baseNotice->setObjectName(QStringLiteral("baseNotice"));
     m_baseNotice->setGeometry(6, kSharedNoticeTop, width() - 12, kSharedNoticeHeight - 2);
-    showBaseNotice(QStringLiteral("База карточек на сервере %1").arg(m_database.storage()->shownName()),
-                   false);
+    showBaseNotice(
+        QStringLiteral("База карточек на сервере %1").arg(m_database.storage()->shownName()),
+        false);
     setWindowTitle(windowTitle() + QStringLiteral(" - ") + m_database.storage()->shownName());
     connect(&m_database, &CardDatabase::cardChangedElsewhere, this, &TForm1::takeChangeElsewhere);
 }

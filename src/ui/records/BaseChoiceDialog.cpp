@@ -20,9 +20,12 @@ namespace k5t {
 namespace {
 
 // The first entry leaves the choice to the address rules: require for another host.
-const QStringList kBaseChoiceSslModes{QString(), QStringLiteral("require"),
-                                      QStringLiteral("verify-ca"), QStringLiteral("verify-full"),
-                                      QStringLiteral("prefer"), QStringLiteral("disable")};
+const QStringList kBaseChoiceSslModes{QString(),
+                                      QStringLiteral("require"),
+                                      QStringLiteral("verify-ca"),
+                                      QStringLiteral("verify-full"),
+                                      QStringLiteral("prefer"),
+                                      QStringLiteral("disable")};
 
 QLabel* buddyLabel(const QString& text, QWidget* buddy, QWidget* parent)
 {
@@ -123,10 +126,10 @@ void BaseChoiceDialog::enableChoice()
 
 void BaseChoiceDialog::chooseFile()
 {
-    const QString chosen = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Файл базы карточек"), m_fileEdit->text(),
-        QStringLiteral("База карточек (*.K5T);;Все файлы (*)"), nullptr,
-        QFileDialog::DontConfirmOverwrite);
+    const QString chosen =
+        QFileDialog::getSaveFileName(this, QStringLiteral("Файл базы карточек"), m_fileEdit->text(),
+                                     QStringLiteral("База карточек (*.K5T);;Все файлы (*)"),
+                                     nullptr, QFileDialog::DontConfirmOverwrite);
     if (!chosen.isEmpty())
         m_fileEdit->setText(chosen);
 }
@@ -151,10 +154,9 @@ void BaseChoiceDialog::setChoice(const QString& base)
     const QString defaultMode =
         address.isLocal() ? QStringLiteral("prefer") : QStringLiteral("require");
     const bool given = base.contains(QLatin1String("sslmode="));
-    m_sslModeCombo->setCurrentIndex(
-        given || address.sslMode != defaultMode
-            ? std::max<int>(0, int(kBaseChoiceSslModes.indexOf(address.sslMode)))
-            : 0);
+    m_sslModeCombo->setCurrentIndex(given || address.sslMode != defaultMode ? std::max<int>(
+                                        0, int(kBaseChoiceSslModes.indexOf(address.sslMode)))
+                                                                            : 0);
 }
 
 QString BaseChoiceDialog::serverAddress() const

@@ -3,6 +3,7 @@
 #include "WholeTextCell.h"
 #include "data/CardRows.h"
 #include "data/DayDate.h"
+#include "ui/common/DialogRunner.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -51,11 +52,13 @@ void ConflictDialog::compare(const Card& mine, const ServerCard& theirs)
     m_differences = compareVersions(theirs.card, mine);
     const QString when = dateTimeText(theirs.changedAt.toLocalTime());
     m_table->setHorizontalHeaderLabels(
-        {QStringLiteral("Поле"), QStringLiteral("%1, редакция %2").arg(theirs.changedBy).arg(theirs.revision),
+        {QStringLiteral("Поле"),
+         QStringLiteral("%1, редакция %2").arg(theirs.changedBy).arg(theirs.revision),
          QStringLiteral("Ваша версия")});
     fillTable();
-    const QString who = QStringLiteral("Пока вы редактировали карточку в строке %1, её сохранил "
-                                       "%2 %3 (редакция %4).")
+    const QString who = QStringLiteral(
+                            "Пока вы редактировали карточку в строке %1, её сохранил "
+                            "%2 %3 (редакция %4).")
                             .arg(rowOfSlot(theirs.slot))
                             .arg(theirs.changedBy, when)
                             .arg(theirs.revision);
@@ -77,6 +80,15 @@ void ConflictDialog::fillTable()
         m_table->setItem(row, 1, wholeTextCell(difference.cardText));
         m_table->setItem(row, 2, wholeTextCell(difference.deviceText));
     }
+}
+
+ConflictChoice askAboutConflict(DialogRunner& dialogs, QWidget* parent, const Card& mine,
+                                const ServerCard& theirs)
+{
+    ConflictDialog dialog(parent);
+    dialog.compare(mine, theirs);
+    return dialogs.run(dialog) == QDialog::Accepted ? ConflictChoice::WriteMine
+                                                    : ConflictChoice::KeepTheirs;
 }
 
 }  // namespace k5t

@@ -2,6 +2,7 @@
 
 #include "records/CardComparison.h"
 #include "records/ServerCardSaving.h"
+#include "records/ServerCardStorage.h"
 
 #include <QDialog>
 
@@ -38,5 +39,11 @@ private:
     QPushButton* m_writeMine;
     std::vector<FieldDifference> m_differences;
 };
+
+class DialogRunner;
+
+// The installer's decision about `theirs`, through the conflict window run by `dialogs`.
+[[nodiscard]] ConflictChoice askAboutConflict(DialogRunner& dialogs, QWidget* parent,
+                                              const Card& mine, const ServerCard& theirs);
 
 }  // namespace k5t

@@ -1,0 +1,221 @@
+#include "common/RecordingMessageSink.h"
+#include "common/ScriptedMessageService.h"
+#include "data/CardDatabase.h"
+#include "data/Text1251.h"
+#include "platform/Clock.h"
+#include "records/ServerAddress.h"
+#include "records/ServerCardStorage.h"
+#include "records/ServerConnection.h"
+#include "records/ServerSchema.h"
+#include "server/PgCluster.h"
+#include "ui/common/DialogRunner.h"
+#include "ui/main/TForm1.h"
+#include "ui/records/ConflictDialog.h"
+#include "ui_main/MainWindowFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+
+using namespace k5t;
+
+namespace {
+
+// Answers the conflict window as the installer would, after the test has looked at it.
+class ConflictAnswers final : public DialogRunner {
+public:
+    std::function<int(ConflictDialog&)> answer;
+    int opened = 0;
+
+    int run(QDialog& dialog) override
+    {
+        ++opened;
+        auto* conflict = qobject_cast<ConflictDialog*>(&dialog);
+        return conflict && answer ? answer(*conflict) : QDialog::Rejected;
+    }
+};
+
+// Where screenshots go when the one running the tests asks for them.
+void keepShot(QWidget& widget, const char* name)
+{
+    const QString folder = qEnvironmentVariable("K5T_SHOTS");
+    if (!folder.isEmpty())
+        widget.grab().save(QDir(folder).filePath(QString::fromLatin1(name)));
+}
+
+}  // namespace
+
+// The main window on a server base while another installer saves the same card: the list follows
+// at once, the card being edited stays as the installer typed it, and his save shows the conflict
+// window, whose answer decides what the base holds.
+class ServerWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void theListFollowsAnotherInstallersSave();
+    void anEditedCardMeetsTheConflictWindow_data();
+    void anEditedCardMeetsTheConflictWindow();
+
+private:
+    QString sql(const QString& statement)
+    {
+        QString output;
+        if (!m_server->psql(m_base, statement, &output))
+            qWarning("%s", qPrintable(m_server->error()));
+        return output;
+    }
+    void petrSaves(int slot, const QString& objectName);
+    QString url(const char* role) const { return m_server->url(m_base, QString::fromLatin1(role)); }
+    QString listCell(int row, int column) const
+    {
+        const auto* grid = m_window->findChild<QTableView*>(QStringLiteral("SetsGrid"));
+        return grid->model()->index(row - 1, column).data().toString();
+    }
+    QLineEdit& box(const char* name) const
+    {
+        return *m_window->findChild<QLineEdit*>(QString::fromLatin1(name));
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<PgCluster> m_server;
+    QString m_base;
+    int m_bases = 0;
+    test::ScriptedMessageService m_messages;
+    VirtualClock m_clock;
+    ConflictAnswers m_dialogs;
+    std::unique_ptr<CardDatabase> m_database;
+    std::unique_ptr<TForm1> m_window;
+};
+
+void ServerWindowTest::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_server = std::make_unique<PgCluster>();
+    QVERIFY2(m_server->isRunning(), qPrintable(m_server->error()));
+    QVERIFY(m_server->createRole(QStringLiteral("ivan"), QStringLiteral("ivan-pass")));
+    QVERIFY(m_server->createRole(QStringLiteral("petr"), QStringLiteral("petr-pass")));
+    const QString passwords = m_dir.filePath(QStringLiteral("pgpass"));
+    QFile file(passwords);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    file.write("*:*:*:ivan:ivan-pass\n*:*:*:petr:petr-pass\n");
+    file.close();
+    for (const QString& entry : m_server->clientEnvironment(passwords))
+        if (entry.startsWith(QLatin1String("PG")))
+            qputenv(qPrintable(entry.section(QLatin1Char('='), 0, 0)),
+                    entry.section(QLatin1Char('='), 1).toUtf8());
+}
+
+// Ivan's window on a new base that holds one card, the one Petr will change.
+void ServerWindowTest::init()
+{
+    m_base = QStringLiteral("window%1").arg(++m_bases);
+    QVERIFY(m_server->createDatabase(m_base));
+    {
+        ServerConnection admin(*readServerAddress(url(PgCluster::kAdmin)).address);
+        QVERIFY2(migrateServerBase(admin), qPrintable(admin.problem()));
+    }
+    sql(QStringLiteral("GRANT k5t_installers TO ivan, petr"));
+    petrSaves(0, QStringLiteral("Склад"));
+
+    m_database = std::make_unique<CardDatabase>(m_dir.filePath(QStringLiteral("records.K5T")));
+    auto storage = std::make_unique<ServerCardStorage>(*readServerAddress(url("ivan")).address);
+    ServerCardStorage& ivan = *storage;
+    m_database->setStorage(std::move(storage));
+    m_window = std::make_unique<TForm1>(*m_database, m_messages, m_clock);
+    ivan.setConflictResolver([this](const Card& mine, const ServerCard& theirs) {
+        return askAboutConflict(m_dialogs, m_window.get(), mine, theirs);
+    });
+    m_window->show();
+    QCOMPARE(listCell(1, 3), QStringLiteral("Склад"));
+}
+
+void ServerWindowTest::cleanup()
+{
+    m_window.reset();
+    m_database.reset();
+    m_dialogs.opened = 0;
+}
+
+// Petr's program, as a separate client: the card as it is on the server with its object changed.
+void ServerWindowTest::petrSaves(int slot, const QString& objectName)
+{
+    CardDatabase petr(m_dir.filePath(QStringLiteral("petr.K5T")));
+    petr.setStorage(std::make_unique<ServerCardStorage>(*readServerAddress(url("petr")).address));
+    QCOMPARE(petr.load().status, LoadStatus::Loaded);
+    Card card = petr.holdsCard(slot) ? petr.card(slot) : test::fullCard();
+    setFieldText(card.objectName, objectName);
+    petr.store(slot, card);
+    test::RecordingMessageSink messages;
+    QVERIFY(petr.save(messages));
+}
+
+void ServerWindowTest::theListFollowsAnotherInstallersSave()
+{
+    petrSaves(0, QStringLiteral("Склад №2"));
+    QTRY_COMPARE_WITH_TIMEOUT(listCell(1, 3), QStringLiteral("Склад №2"), 1000);
+    QCOMPARE(box("Edit1").text(), QStringLiteral("Склад №2"));  // viewed, so shown anew
+    petrSaves(5, QStringLiteral("Новый объект"));
+    QTRY_COMPARE_WITH_TIMEOUT(listCell(6, 3), QStringLiteral("Новый объект"), 1000);
+}
+
+void ServerWindowTest::anEditedCardMeetsTheConflictWindow_data()
+{
+    QTest::addColumn<bool>("writeMine");
+    QTest::addColumn<QString>("kept");
+    QTest::addColumn<QString>("savedBy");
+    QTest::newRow("keep theirs") << false << "Склад Петра" << "petr";
+    QTest::newRow("write mine") << true << "Склад Ивана" << "ivan";
+}
+
+void ServerWindowTest::anEditedCardMeetsTheConflictWindow()
+{
+    QFETCH(bool, writeMine);
+    m_window->BitBtn1Click();
+    box("Edit1").setText(QStringLiteral("Склад Ивана"));
+    petrSaves(0, QStringLiteral("Склад Петра"));
+    const auto* notice = m_window->findChild<QLabel*>(QStringLiteral("baseNotice"));
+    QTRY_VERIFY_WITH_TIMEOUT(notice->text().contains(QStringLiteral("только что изменил")), 1000);
+    QCOMPARE(box("Edit1").text(), QStringLiteral("Склад Ивана"));  // his edit untouched
+    keepShot(*m_window, "server-window-notice.png");
+
+    QString status;
+    QStringList differing;
+    m_dialogs.answer = [&](ConflictDialog& dialog) {
+        status = dialog.statusText();
+        for (const FieldDifference& difference : dialog.differences())
+            differing << difference.part->label + QLatin1Char(':') + difference.cardText
+                             + QLatin1Char('|') + difference.deviceText;
+        dialog.show();
+        keepShot(dialog, "conflict-window.png");
+        return writeMine ? QDialog::Accepted : QDialog::Rejected;
+    };
+    m_window->BitBtn2Click();
+    QCOMPARE(m_dialogs.opened, 1);
+    QVERIFY2(status.contains(QStringLiteral("petr")) && status.contains(QStringLiteral("редакция 2")),
+             qPrintable(status));
+    // The object, and the date of change his save sets.
+    QCOMPARE(differing.size(), 2);
+    QVERIFY2(differing.filter(QStringLiteral(":Склад Петра|Склад Ивана")).size() == 1,
+             qPrintable(differing.join(QLatin1Char('\n'))));
+
+    QFETCH(QString, kept);
+    QFETCH(QString, savedBy);
+    QCOMPARE(box("Edit1").text(), kept);
+    QCOMPARE(listCell(1, 3), kept);
+    QVERIFY(m_window->findChild<QPushButton*>(QStringLiteral("BitBtn1"))->text().startsWith(
+        QStringLiteral("Включить")));  // the edit is decided: viewing again
+    QCOMPARE(sql(QStringLiteral("SELECT changed_by FROM k5t.cards WHERE slot = 0")), savedBy);
+}
+
+QTEST_MAIN(ServerWindowTest)
+#include "tst_server_window.moc"
