@@ -173,8 +173,10 @@ void ServerWindowTest::anEditedCardMeetsTheConflictWindow_data()
     QTest::addColumn<bool>("writeMine");
     QTest::addColumn<QString>("kept");
     QTest::addColumn<QString>("savedBy");
-    QTest::newRow("keep theirs") << false << "Склад Петра" << "petr";
-    QTest::newRow("write mine") << true << "Склад Ивана" << "ivan";
+    QTest::newRow("keep theirs") << false << "Склад Петра"
+                                 << "petr";
+    QTest::newRow("write mine") << true << "Склад Ивана"
+                                << "ivan";
 }
 
 void ServerWindowTest::anEditedCardMeetsTheConflictWindow()
@@ -201,8 +203,9 @@ void ServerWindowTest::anEditedCardMeetsTheConflictWindow()
     };
     m_window->BitBtn2Click();
     QCOMPARE(m_dialogs.opened, 1);
-    QVERIFY2(status.contains(QStringLiteral("petr")) && status.contains(QStringLiteral("редакция 2")),
-             qPrintable(status));
+    QVERIFY2(
+        status.contains(QStringLiteral("petr")) && status.contains(QStringLiteral("редакция 2")),
+        qPrintable(status));
     // The object, and the date of change his save sets.
     QCOMPARE(differing.size(), 2);
     QVERIFY2(differing.filter(QStringLiteral(":Склад Петра|Склад Ивана")).size() == 1,
@@ -212,8 +215,9 @@ void ServerWindowTest::anEditedCardMeetsTheConflictWindow()
     QFETCH(QString, savedBy);
     QCOMPARE(box("Edit1").text(), kept);
     QCOMPARE(listCell(1, 3), kept);
-    QVERIFY(m_window->findChild<QPushButton*>(QStringLiteral("BitBtn1"))->text().startsWith(
-        QStringLiteral("Включить")));  // the edit is decided: viewing again
+    QVERIFY(m_window->findChild<QPushButton*>(QStringLiteral("BitBtn1"))
+                ->text()
+                .startsWith(QStringLiteral("Включить")));  // the edit is decided: viewing again
     QCOMPARE(sql(QStringLiteral("SELECT changed_by FROM k5t.cards WHERE slot = 0")), savedBy);
 }
 
