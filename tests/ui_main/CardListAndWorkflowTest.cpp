@@ -67,11 +67,24 @@ void CardListAndWorkflowTest::cardListHasItsShape()
                              QStringLiteral("Объект"),
                              QStringLiteral("Дата изменений"),
                              QStringLiteral("Дата программирования")};
+    // The designed widths, widened where a title needs more in the face in use; the object's
+    // column gives that up, so every title reads whole and the list needs no sideways scrolling.
     const int widths[] = {64, 59, 101, 435, 144, 131};
+    constexpr int objectColumn = 3;
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    const QHeaderView& header = *grid.horizontalHeader();
+    int total = 0;
     for (int column = 0; column < 6; ++column) {
         QCOMPARE(grid.model()->headerData(column, Qt::Horizontal).toString(), titles[column]);
-        QCOMPARE(grid.columnWidth(column), widths[column]);
+        QVERIFY2(grid.columnWidth(column) >= header.sectionSizeHint(column),
+                 qPrintable(titles[column]));
+        if (column != objectColumn)
+            QCOMPARE(grid.columnWidth(column),
+                     std::max(widths[column], header.sectionSizeHint(column)));
+        total += grid.columnWidth(column);
     }
+    QCOMPARE(total, grid.viewport()->width());
     QCOMPARE(grid.rowHeight(8999), 20);
     QCOMPARE(f.cell(9000, 0), QStringLiteral("9000"));
     QCOMPARE(grid.selectionBehavior(), QAbstractItemView::SelectRows);

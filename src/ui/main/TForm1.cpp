@@ -21,6 +21,7 @@
 #include <QStyle>
 #include <QTimer>
 
+#include <algorithm>
 #include <array>
 
 namespace k5t {
@@ -31,6 +32,7 @@ constexpr int kClientWidth = 974;
 constexpr int kClientHeight = 580;
 constexpr int kRowHeight = 20;
 constexpr int kColumnWidths[kCardListColumnCount] = {64, 59, 101, 435, 144, 131};
+constexpr int kObjectColumn = 3;
 constexpr int kProgressTimerMs = 100;
 constexpr int kSearchSlotsPerStep = 250;  // a few milliseconds: typing never waits for a step
 constexpr int kVisibleOutputPages = 2;    // "Out2" keeps its page but never shows its tab
@@ -123,8 +125,13 @@ void TForm1::setUpCardList()
     grid.setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     grid.setWordWrap(false);
+    // A column is at least as wide as its title needs in this face, so no title is cut; the
+    // object's column, the widest, gives up what that takes and fills what is left.
+    QHeaderView& titles = *grid.horizontalHeader();
     for (int column = 0; column < kCardListColumnCount; ++column)
-        grid.setColumnWidth(column, kColumnWidths[column]);
+        grid.setColumnWidth(column,
+                            std::max(kColumnWidths[column], titles.sectionSizeHint(column)));
+    titles.setSectionResizeMode(kObjectColumn, QHeaderView::Stretch);
 }
 
 // Each page made once, in place in its tab widget, so that its controls are made in this face.
