@@ -2,6 +2,8 @@
 
 #include "CardHistorySource.h"
 
+#include <functional>
+
 namespace k5t {
 
 class Clock;
@@ -13,13 +15,14 @@ class ServerConnection;
 // written and he is named.
 class ServerCardHistory final : public CardHistorySource {
 public:
-    ServerCardHistory(ServerConnection& server, const Clock& clock);
+    // `connection` gives the connection to use now, nullptr when there is none.
+    ServerCardHistory(std::function<ServerConnection*()> connection, const Clock& clock);
 
     [[nodiscard]] CardHistory history(int slot) override;
     [[nodiscard]] CardRestore restore(int slot, int number, int fromRevision) override;
 
 private:
-    ServerConnection& m_server;
+    std::function<ServerConnection*()> m_connection;
     const Clock& m_clock;
 };
 

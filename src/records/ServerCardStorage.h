@@ -57,6 +57,9 @@ public:
     [[nodiscard]] const QString& problem() const { return m_problem; }
     // Looks at the connection now rather than at the next check.
     void checkNow();
+    // The connection in use, for reading what the base keeps beside the cards (the revisions);
+    // nullptr while there is none. A reconnection replaces it: ask again each time.
+    [[nodiscard]] ServerConnection* connection() const { return m_connection.get(); }
 
 signals:
     void reachabilityChanged(bool reachable, const QString& problem);

@@ -6,6 +6,7 @@
 #include "records/ServerAddress.h"
 #include "records/ServerCardHistory.h"
 #include "records/ServerCardSaving.h"
+#include "records/ServerCardStorage.h"
 #include "records/ServerConnection.h"
 #include "records/ServerSchema.h"
 #include "server/PgCluster.h"
@@ -364,7 +365,7 @@ void ServerBaseTest::theHistoryWindowsSourceRestoresOnTheServer()
     QCOMPARE(saveServerCard(other, 20, card, 1).outcome, ServerSave::Outcome::Saved);
 
     VirtualClock clock;
-    ServerCardHistory history(connection, clock);
+    ServerCardHistory history([&] { return &connection; }, clock);
     const CardHistory read = history.history(20);
     QVERIFY2(read.problem.isEmpty(), qPrintable(read.problem));
     QCOMPARE(read.revisions.size(), std::size_t{2});
@@ -381,6 +382,11 @@ void ServerBaseTest::theHistoryWindowsSourceRestoresOnTheServer()
     QCOMPARE(now->changedBy, QStringLiteral("ivan"));
     QCOMPARE(fieldText(now->card.remark), QString());
     QCOMPARE(int(now->card.progId), 0x2222);  // the device still holds the second programming
+
+    // The window's base reads through the connection its storage has at the moment.
+    ServerCardStorage storage(*readServerAddress(url).address);
+    ServerCardHistory windows([&] { return storage.connection(); }, clock);
+    QCOMPARE(windows.history(20).revisions.size(), std::size_t{3});
 }
 
 void ServerBaseTest::unusableServers_data()

@@ -1,7 +1,10 @@
 #include "GuiRecords.h"
 
 #include "data/CardDatabase.h"
+#include "records/FileCardHistory.h"
 #include "records/RecordsFiles.h"
+#include "records/ServerCardHistory.h"
+#include "records/ServerCardStorage.h"
 #include "ui/common/MessageService.h"
 
 namespace k5t {
@@ -14,12 +17,17 @@ GuiRecords::GuiRecords(CardDatabase& database, const Clock& clock, MessageServic
       m_revisionKeeper(
           database, clock, [this](const QString& problem) { tellRevisionProblemOnce(problem); },
           &m_backupBeforeWrite),
-      m_cardHistory(database, m_revisionKeeper, clock, messages),
       m_userInterface(std::make_unique<QObject>())
 {
     // A base on a server keeps every revision itself, and is backed up there.
     if (!m_database.storage())
         m_database.setWriteObserver(&m_revisionKeeper);
+    if (auto* server = dynamic_cast<ServerCardStorage*>(m_database.storage()))
+        m_cardHistory =
+            std::make_unique<ServerCardHistory>([server] { return server->connection(); }, clock);
+    else
+        m_cardHistory =
+            std::make_unique<FileCardHistory>(database, m_revisionKeeper, clock, messages);
     m_journal = std::make_unique<JournalWriter>(
         journalFileName(database.databaseFileName), [this](const QString& problem) {
             QMetaObject::invokeMethod(
@@ -41,7 +49,7 @@ WindowRecords GuiRecords::windowRecords()
             m_database.storage() ? nullptr : &m_backups,
             [this] { m_backupBeforeWrite.fileReplaced(); },
             {},
-            &m_cardHistory};
+            m_cardHistory.get()};
 }
 
 void GuiRecords::tellJournalProblemOnce(const QString& problem)

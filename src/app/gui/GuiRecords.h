@@ -1,8 +1,8 @@
 #pragma once
 
 #include "records/BackupBeforeWrite.h"
+#include "records/CardHistorySource.h"
 #include "records/DatabaseBackups.h"
-#include "records/FileCardHistory.h"
 #include "records/JournalWriter.h"
 #include "records/RevisionKeeper.h"
 #include "ui/main/WindowRecords.h"
@@ -39,7 +39,7 @@ private:
     DatabaseBackups m_backups;
     BackupBeforeWrite m_backupBeforeWrite;
     RevisionKeeper m_revisionKeeper;
-    FileCardHistory m_cardHistory;
+    std::unique_ptr<CardHistorySource> m_cardHistory;  // the file's revisions, or the server's
     bool m_journalProblemTold = false;
     bool m_revisionProblemTold = false;
     // The writer's thread reports through this user-interface object; it goes after the writer,
