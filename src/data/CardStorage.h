@@ -27,6 +27,7 @@ struct CardSaveReply {
         Saved,       // the installer's card is in the base
         KeptTheirs,  // another's save came first and the installer kept it (or had to)
         Failed,      // nothing is known to be saved: the base could not be reached
+        Queued,      // kept on this computer until the base can be reached again
     };
     Outcome outcome = Outcome::Failed;
     // What the base holds now in the slots this save touched, for the cards in memory.

@@ -118,8 +118,10 @@ void ServerCardStorage::checkNow()
     }
     if (m_reachable)
         setReachable(false);
-    if (connectToServer() && m_loaded)
+    if (connectToServer() && m_loaded) {
         catchUp();
+        sendOutbox();
+    }
 }
 
 void ServerCardStorage::takeNotification(const QString& name, QSqlDriver::NotificationSource,
@@ -200,6 +202,7 @@ bool ServerCardStorage::load(std::span<Card, kSlotCount> cards, Card& newCardTem
         return false;
     }
     m_loaded = true;
+    sendOutbox();
     return true;
 }
 
@@ -219,7 +222,9 @@ CardSaveReply ServerCardStorage::saveCard(int slot, const Card& before, const Ca
     if (!m_connection || !connectionAlive()) {
         checkNow();
         if (!m_reachable)
-            return failed(messages);
+            return kind == CardSaveKind::Stamp && !m_outboxPath.isEmpty()
+                       ? queue(slot, mine, messages)
+                       : failed(messages);
     }
     qint64 from = revision(slot);
     for (;;) {
@@ -228,7 +233,12 @@ CardSaveReply ServerCardStorage::saveCard(int slot, const Card& before, const Ca
         case ServerSave::Outcome::Saved:
             m_revisions[static_cast<std::size_t>(slot)] = save.now.revision;
             return {CardSaveReply::Outcome::Saved, {{slot, save.now.card}}};
-        case ServerSave::Outcome::Failed: return failed(messages);
+        case ServerSave::Outcome::Failed:
+            if (kind == CardSaveKind::Stamp && !m_outboxPath.isEmpty() && !connectionAlive()) {
+                setReachable(false);
+                return queue(slot, mine, messages);
+            }
+            return failed(messages);
         case ServerSave::Outcome::Conflict:
             // Our own save whose answer was lost with the connection reads back as ours.
             if (sameBytes(save.now.card, mine)) {

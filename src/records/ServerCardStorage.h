@@ -55,6 +55,10 @@ public:
     void setConflictResolver(ConflictResolver resolver) { m_resolveConflict = std::move(resolver); }
     [[nodiscard]] bool isReachable() const { return m_reachable; }
     [[nodiscard]] const QString& problem() const { return m_problem; }
+    // Where a programming's stamp waits while the server cannot be reached; none by default, and
+    // the stamp is then not saved. Whatever waits there is written at the next connection.
+    void setOutboxFile(const QString& path);
+    [[nodiscard]] int waitingInOutbox() const { return int(m_outbox.size()); }
     // Looks at the connection now rather than at the next check.
     void checkNow();
     // The connection in use, for reading what the base keeps beside the cards (the revisions);
@@ -63,6 +67,9 @@ public:
 
 signals:
     void reachabilityChanged(bool reachable, const QString& problem);
+    // How many stamps wait in the outbox; `note` says what became of one that could not be
+    // written as it was (the card changed meanwhile), or is empty.
+    void outboxChanged(int waiting, const QString& note);
 
 private:
     bool connectToServer();
@@ -81,6 +88,16 @@ private:
     [[nodiscard]] CardSaveReply saveElsewhere(const Card& mine, const ServerCard& theirs,
                                               MessageSink& messages);
     [[nodiscard]] CardSaveReply failed(MessageSink& messages);
+    [[nodiscard]] CardSaveReply queue(int slot, const Card& stamped, MessageSink& messages);
+    void readOutbox();
+    void writeOutbox();
+    void sendOutbox();
+
+    struct WaitingStamp {
+        int slot = -1;
+        qint64 programmedRevision = 0;
+        Card card{};
+    };
 
     ServerAddress m_address;
     std::unique_ptr<ServerConnection> m_connection;
@@ -91,6 +108,8 @@ private:
     bool m_reachable = false;
     bool m_loaded = false;
     QString m_problem;
+    QString m_outboxPath;
+    std::vector<WaitingStamp> m_outbox;
 };
 
 }  // namespace k5t

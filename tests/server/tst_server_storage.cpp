@@ -58,6 +58,7 @@ class ServerStorageTest : public QObject {
 private slots:
     void initTestCase();
     void init();
+    void cleanup();
     void loadsEverySlotWithItsRevision();
     void anotherInstallersSaveArrivesWithinASecond();
     void aHeldCardIsNotReplacedAndItsSaveIsDecided_data();
@@ -67,6 +68,8 @@ private slots:
     void twoNewCardsInOneRowBothKept();
     void aSaveWhileTheServerIsDownKeepsNothingHalfDone();
     void aDroppedConnectionIsMadeAgainAndCatchesUp();
+    void aStampMadeWhileTheServerIsAwayWaitsInTheOutbox_data();
+    void aStampMadeWhileTheServerIsAwayWaitsInTheOutbox();
 
 private:
     QString sql(const QString& statement)
@@ -116,6 +119,13 @@ void ServerStorageTest::init()
         QVERIFY2(migrateServerBase(admin), qPrintable(admin.problem()));
     }
     sql(QStringLiteral("GRANT k5t_installers TO ivan, petr"));
+}
+
+// A case that failed with the server stopped leaves it running for the next.
+void ServerStorageTest::cleanup()
+{
+    if (!m_server->isRunning())
+        QVERIFY2(m_server->start(), qPrintable(m_server->error()));
 }
 
 void ServerStorageTest::loadsEverySlotWithItsRevision()
@@ -312,6 +322,65 @@ void ServerStorageTest::aDroppedConnectionIsMadeAgainAndCatchesUp()
     QVERIFY(ivan.edit(8, QStringLiteral("снова на связи")));
     QTRY_VERIFY_WITH_TIMEOUT(elsewhere.count() == 1, 1000);
     QCOMPARE(petr.objectIn(8), QStringLiteral("снова на связи"));
+}
+
+void ServerStorageTest::aStampMadeWhileTheServerIsAwayWaitsInTheOutbox_data()
+{
+    QTest::addColumn<bool>("changedMeanwhile");
+    QTest::newRow("written onto the programmed revision") << false;
+    QTest::newRow("card changed meanwhile: not written") << true;
+}
+
+// The program is closed while the stamp waits, and started again once the server is back.
+void ServerStorageTest::aStampMadeWhileTheServerIsAwayWaitsInTheOutbox()
+{
+    QFETCH(bool, changedMeanwhile);
+    const QString outbox = m_dir.filePath(QStringLiteral("outbox-%1.json").arg(m_base));
+    Card stamped{};
+    {
+        Installer ivan(m_server->url(m_base, QStringLiteral("ivan")));
+        ivan.storage->setOutboxFile(outbox);
+        (void)ivan.database.load();
+        QVERIFY(ivan.edit(1, QStringLiteral("программируется")));
+        ivan.database.hold(1);
+        QVERIFY(m_server->stop());
+        ivan.database.stamp(1, 0xBEEF, QDateTime::currentDateTime());
+        QVERIFY(ivan.database.save(ivan.messages));
+        QVERIFY2(ivan.messages.messages.last().second.contains(QStringLiteral("этом компьютере")),
+                 qPrintable(ivan.messages.messages.last().second));
+        QCOMPARE(ivan.storage->waitingInOutbox(), 1);
+        stamped = ivan.database.card(1);
+    }
+    const QFile::Permissions others =
+        QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
+    QCOMPARE(QFile::permissions(outbox) & others, QFile::Permissions());
+    QVERIFY2(m_server->start(), qPrintable(m_server->error()));
+    if (changedMeanwhile) {
+        Installer petr(m_server->url(m_base, QStringLiteral("petr")));
+        (void)petr.database.load();
+        QVERIFY(petr.edit(1, QStringLiteral("изменил Пётр")));
+    }
+
+    Installer ivan(m_server->url(m_base, QStringLiteral("ivan")));
+    QSignalSpy outboxChanges(ivan.storage, &ServerCardStorage::outboxChanged);
+    ivan.storage->setOutboxFile(outbox);
+    QCOMPARE(ivan.storage->waitingInOutbox(), 1);
+    (void)ivan.database.load();
+    QCOMPARE(ivan.storage->waitingInOutbox(), 0);
+    QVERIFY(!QFile::exists(outbox));
+    const QString note = outboxChanges.last().at(1).toString();
+    QCOMPARE(sql(QStringLiteral("SELECT revision || ' ' || changed_by FROM k5t.cards "
+                                "WHERE slot = 1")),
+             changedMeanwhile ? QStringLiteral("2 petr") : QStringLiteral("2 ivan"));
+    if (changedMeanwhile) {
+        QVERIFY2(
+            note.contains(QStringLiteral("не записана")) && note.contains(QLatin1String("petr")),
+            qPrintable(note));
+        QCOMPARE(ivan.objectIn(1), QStringLiteral("изменил Пётр"));
+    } else {
+        QCOMPARE(note, QString());
+        QVERIFY(sameBytes(ivan.database.card(1), stamped));
+    }
 }
 
 QTEST_GUILESS_MAIN(ServerStorageTest)

@@ -23,13 +23,26 @@ QSettings programSettings()
 
 // The journal of a server base stays on this computer until the server keeps it; its name tells
 // the servers apart.
-QString recordsPlaceFor(const ServerAddress& address)
+QString fileNameOf(const ServerAddress& address)
 {
     QString name = address.shown();
     name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9._-]+")), QStringLiteral("_"));
+    return name;
+}
+
+QString recordsPlaceFor(const ServerAddress& address)
+{
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QDir().mkpath(folder);
-    return QDir(folder).filePath(QStringLiteral("server-%1.K5T").arg(name));
+    return QDir(folder).filePath(QStringLiteral("server-%1.K5T").arg(fileNameOf(address)));
+}
+
+// Beside the settings, where QSettings keeps them.
+QString outboxFor(const ServerAddress& address)
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                           + QStringLiteral("/k5t");
+    return QDir(folder).filePath(QStringLiteral("outbox-%1.json").arg(fileNameOf(address)));
 }
 
 }  // namespace
@@ -63,7 +76,9 @@ std::optional<QString> openCardBase(CardDatabase& database, const QString& base)
     if (!reading.address)
         return reading.problem;
     database.databaseFileName = recordsPlaceFor(*reading.address);
-    database.setStorage(std::make_unique<ServerCardStorage>(*reading.address));
+    auto storage = std::make_unique<ServerCardStorage>(*reading.address);
+    storage->setOutboxFile(outboxFor(*reading.address));
+    database.setStorage(std::move(storage));
     return std::nullopt;
 }
 

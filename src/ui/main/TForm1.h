@@ -84,6 +84,9 @@ public:
     void reloadCards();
     // A shared base: whether its server can be reached now, shown in the window.
     void showBaseState(bool reachable, const QString& problem);
+    // Programming stamps waiting on this computer for the server; `note` tells of one that could
+    // not be written.
+    void showOutbox(int waiting, const QString& note);
     // "База карточек…" in the card list's menu; set after setRecords.
     void setBaseChoiceOpener(WindowOpener opener);
     [[nodiscard]] QString baseNoticeText() const;
@@ -179,6 +182,7 @@ private:
     WindowOpener m_baseChoiceOpener;
     class QLabel* m_baseNotice = nullptr;  // a shared base only
     int m_programmedSlot = -1;
+    int m_stampsWaiting = 0;
     CardListMenu* m_cardListMenu = nullptr;
     HistoryDialog* m_historyDialog = nullptr;
     LastWriteDialog* m_lastWriteDialog = nullptr;

@@ -61,12 +61,31 @@ void TForm1::showBaseState(bool reachable, const QString& problem)
         // A base the program could not read at start-up is read now that its server is back.
         if (!m_database.loadProblem().isEmpty())
             reloadCards();
+        if (m_stampsWaiting > 0)
+            return;  // the outbox tells of itself
         showBaseNotice(QStringLiteral("Связь с сервером базы карточек восстановлена."), false);
         return;
     }
     showBaseNotice(problem.section(QLatin1Char('\n'), 0, 0)
-                       + QStringLiteral(" Несохранённые изменения остаются в окне."),
+                       + QStringLiteral(" Несохранённые изменения остаются в окне.")
+                       + (m_stampsWaiting > 0 ? QStringLiteral(" Отметки о программировании "
+                                                               "ждут записи на сервер.")
+                                              : QString()),
                    true);
+}
+
+void TForm1::showOutbox(int waiting, const QString& note)
+{
+    const bool wasWaiting = std::exchange(m_stampsWaiting, waiting) > 0;
+    if (!note.isEmpty())
+        m_messages.inform(QStringLiteral("Внимание"), note, MessageIcon::Warning);
+    if (waiting > 0)
+        showBaseNotice(QStringLiteral("Ожидают записи на сервер (сохранены на этом компьютере): "
+                                      "отметок о программировании — %1.")
+                           .arg(waiting),
+                       true);
+    else if (wasWaiting)
+        showBaseNotice(QStringLiteral("Отметки о программировании записаны на сервер."), false);
 }
 
 // The card on screen is replaced only while it is merely viewed; edits and a programming in
