@@ -66,7 +66,8 @@ void ServerCardStorage::setRemoteChangeSink(RemoteChange sink)
 
 bool ServerCardStorage::connectToServer()
 {
-    m_connection = std::make_unique<ServerConnection>(m_address);
+    m_connection = std::make_unique<ServerConnection>(m_address, m_sessionPassword);
+    m_needsPassword = m_connection->loginRefused();
     if (!m_connection->isOpen()) {
         m_problem = m_connection->problem();
         m_connection.reset();
@@ -76,6 +77,12 @@ bool ServerCardStorage::connectToServer()
     listen();
     setReachable(true);
     return true;
+}
+
+void ServerCardStorage::setSessionPassword(const QString& password)
+{
+    m_sessionPassword = password;
+    checkNow();
 }
 
 void ServerCardStorage::listen()

@@ -59,6 +59,11 @@ public:
     // the stamp is then not saved. Whatever waits there is written at the next connection.
     void setOutboxFile(const QString& path);
     [[nodiscard]] int waitingInOutbox() const { return int(m_outbox.size()); }
+    // The last connection failed because the server wants a password libpq did not find.
+    [[nodiscard]] bool needsPassword() const { return m_needsPassword; }
+    // A password the installer typed, kept in memory for this run only (never written, never
+    // shown) and used for every connection from now on; tries to connect at once.
+    void setSessionPassword(const QString& password);
     // Looks at the connection now rather than at the next check.
     void checkNow();
     // The connection in use, for reading what the base keeps beside the cards (the revisions);
@@ -108,6 +113,8 @@ private:
     bool m_reachable = false;
     bool m_loaded = false;
     QString m_problem;
+    QString m_sessionPassword;
+    bool m_needsPassword = false;
     QString m_outboxPath;
     std::vector<WaitingStamp> m_outbox;
 };

@@ -25,6 +25,13 @@ bool mentions(const QString& text, std::initializer_list<const char*> phrases)
 
 }  // namespace
 
+bool isLoginRefusal(const QSqlError& error)
+{
+    const QString detail = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    return mentions(detail, {"password authentication failed", "no password supplied",
+                             "authentication failed"});
+}
+
 QString serverProblemText(const QSqlError& error, const ServerAddress& address)
 {
     const QString detail = error.databaseText().isEmpty() ? error.text() : error.databaseText();
@@ -38,8 +45,7 @@ QString serverProblemText(const QSqlError& error, const ServerAddress& address)
     if (state == QLatin1String("42P01") || state == QLatin1String("3F000"))
         return QStringLiteral("На сервере %1 нет базы карточек: её создаёт k5t-cli db init.")
             .arg(where);
-    if (mentions(detail, {"password authentication failed", "no password supplied",
-                          "authentication failed"}))
+    if (isLoginRefusal(error))
         return QStringLiteral(
                    "Сервер %1 не принял вход: неверное имя пользователя или пароль "
                    "(пароль берётся из ~/.pgpass, PGPASSFILE или файла служб).")
@@ -58,7 +64,7 @@ QString serverProblemText(const QSqlError& error, const ServerAddress& address)
     return QStringLiteral("Ошибка сервера базы карточек %1:\n%2").arg(where, detail.trimmed());
 }
 
-ServerConnection::ServerConnection(const ServerAddress& address)
+ServerConnection::ServerConnection(const ServerAddress& address, const QString& password)
     : m_address(address), m_name(uniqueConnectionName())
 {
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
@@ -70,6 +76,7 @@ ServerConnection::ServerConnection(const ServerAddress& address)
     m_db.setPort(address.port);
     m_db.setDatabaseName(address.database);
     m_db.setUserName(address.role);
+    m_db.setPassword(password);
     m_db.setConnectOptions(address.connectOptions());
     if (!m_db.open()) {
         fail(m_db.lastError());
@@ -88,6 +95,7 @@ ServerConnection::~ServerConnection()
 
 void ServerConnection::fail(const QSqlError& error)
 {
+    m_loginRefused = isLoginRefusal(error);
     m_problem = serverProblemText(error, m_address);
 }
 

@@ -14,7 +14,8 @@ namespace k5t {
 
 class ServerConnection {
 public:
-    explicit ServerConnection(const ServerAddress& address);
+    // `password` is one the installer typed for this session, or empty for libpq's own places.
+    explicit ServerConnection(const ServerAddress& address, const QString& password = {});
     ~ServerConnection();
     ServerConnection(const ServerConnection&) = delete;
     ServerConnection& operator=(const ServerConnection&) = delete;
@@ -22,6 +23,8 @@ public:
     [[nodiscard]] bool isOpen() const { return m_db.isOpen(); }
     [[nodiscard]] QSqlDatabase& database() { return m_db; }
     [[nodiscard]] const QString& problem() const { return m_problem; }
+    // The server refused the login: no password was found, or it was wrong.
+    [[nodiscard]] bool loginRefused() const { return m_loginRefused; }
     // Records why a statement failed, for problem().
     void fail(const QSqlError& error);
     void fail(const QString& problem) { m_problem = problem; }
@@ -31,7 +34,11 @@ private:
     QString m_name;
     QSqlDatabase m_db;
     QString m_problem;
+    bool m_loginRefused = false;
 };
+
+// Whether `error` is the server refusing a login for its password.
+[[nodiscard]] bool isLoginRefusal(const QSqlError& error);
 
 // The Russian text for an error of the server or of the way to it.
 [[nodiscard]] QString serverProblemText(const QSqlError& error, const ServerAddress& address);

@@ -69,6 +69,7 @@ private slots:
     void aSaveWhileTheServerIsDownKeepsNothingHalfDone();
     void aDroppedConnectionIsMadeAgainAndCatchesUp();
     void aStampMadeWhileTheServerIsAwayWaitsInTheOutbox_data();
+    void aPasswordTypedForTheSessionLogsIn();
     void aStampMadeWhileTheServerIsAwayWaitsInTheOutbox();
 
 private:
@@ -93,6 +94,8 @@ void ServerStorageTest::initTestCase()
     QVERIFY2(m_server->isRunning(), qPrintable(m_server->error()));
     QVERIFY(m_server->createRole(QStringLiteral("ivan"), QStringLiteral("ivan-pass")));
     QVERIFY(m_server->createRole(QStringLiteral("petr"), QStringLiteral("petr-pass")));
+    // Olga keeps no password file: she types hers.
+    QVERIFY(m_server->createRole(QStringLiteral("olga"), QStringLiteral("olga-pass")));
     const QString passwords = m_dir.filePath(QStringLiteral("pgpass"));
     QFile file(passwords);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -118,7 +121,7 @@ void ServerStorageTest::init()
         QVERIFY2(admin.isOpen(), qPrintable(admin.problem()));
         QVERIFY2(migrateServerBase(admin), qPrintable(admin.problem()));
     }
-    sql(QStringLiteral("GRANT k5t_installers TO ivan, petr"));
+    sql(QStringLiteral("GRANT k5t_installers TO ivan, petr, olga"));
 }
 
 // A case that failed with the server stopped leaves it running for the next.
@@ -381,6 +384,23 @@ void ServerStorageTest::aStampMadeWhileTheServerIsAwayWaitsInTheOutbox()
         QCOMPARE(note, QString());
         QVERIFY(sameBytes(ivan.database.card(1), stamped));
     }
+}
+
+void ServerStorageTest::aPasswordTypedForTheSessionLogsIn()
+{
+    Installer olga(m_server->url(m_base, QStringLiteral("olga")));
+    QVERIFY(!olga.storage->isReachable());
+    QVERIFY(olga.storage->needsPassword());
+    olga.storage->setSessionPassword(QStringLiteral("wrong"));
+    QVERIFY(olga.storage->needsPassword());
+    QVERIFY(!olga.storage->problem().contains(QLatin1String("wrong")));
+    olga.storage->setSessionPassword(QStringLiteral("olga-pass"));
+    QVERIFY2(olga.storage->isReachable(), qPrintable(olga.storage->problem()));
+    QVERIFY(!olga.storage->needsPassword());
+    QCOMPARE(olga.database.load().status, LoadStatus::Loaded);
+    QVERIFY(olga.edit(11, QStringLiteral("Ольга")));
+    QCOMPARE(sql(QStringLiteral("SELECT changed_by FROM k5t.cards WHERE slot = 11")),
+             QStringLiteral("olga"));
 }
 
 QTEST_GUILESS_MAIN(ServerStorageTest)

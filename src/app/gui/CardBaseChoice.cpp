@@ -4,6 +4,8 @@
 #include "data/CardDatabase.h"
 #include "records/ServerAddress.h"
 #include "records/ServerCardStorage.h"
+#include "ui/common/DialogRunner.h"
+#include "ui/records/LoginDialog.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -80,6 +82,20 @@ std::optional<QString> openCardBase(CardDatabase& database, const QString& base)
     storage->setOutboxFile(outboxFor(*reading.address));
     database.setStorage(std::move(storage));
     return std::nullopt;
+}
+
+void logInToServerBase(CardDatabase& database, DialogRunner& dialogs)
+{
+    auto* storage = dynamic_cast<ServerCardStorage*>(database.storage());
+    if (storage == nullptr)
+        return;
+    LoginDialog dialog;
+    while (storage->needsPassword()) {
+        dialog.ask(storage->shownName(), storage->problem());
+        if (dialogs.run(dialog) != QDialog::Accepted)
+            return;
+        storage->setSessionPassword(dialog.password());
+    }
 }
 
 }  // namespace k5t

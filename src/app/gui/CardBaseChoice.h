@@ -21,4 +21,10 @@ void rememberBase(const QString& base);
 // password typed by mistake).
 [[nodiscard]] std::optional<QString> openCardBase(CardDatabase& database, const QString& base);
 
+class DialogRunner;
+
+// On a server base whose server wants a password libpq did not find, asks for it until the
+// login succeeds or the installer gives up (the window then says the server cannot be used).
+void logInToServerBase(CardDatabase& database, DialogRunner& dialogs);
+
 }  // namespace k5t

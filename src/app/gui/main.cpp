@@ -28,6 +28,7 @@ int main(int argc, char* argv[])
             errorBox.inform(QStringLiteral("Ошибка"), *problem, k5t::MessageIcon::Error);
             return 1;
         }
+        k5t::logInToServerBase(services.database, services.dialogs);
         k5t::GuiWindows windows = k5t::createWindows(services);
         k5t::showMainWindow(windows);
         return QApplication::exec();
