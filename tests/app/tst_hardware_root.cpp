@@ -19,6 +19,17 @@
 using namespace k5t;
 using namespace k5t::test;
 
+namespace {
+
+StartupOptions demoOptions()
+{
+    StartupOptions options;
+    options.demo = true;
+    return options;
+}
+
+}  // namespace
+
 // Start-up's choice of hardware, seen through the windows that get it: the real backends, or under
 // --demo the emulated device and reader.
 class TestHardwareRoot : public QObject {
@@ -77,7 +88,7 @@ private slots:
     void demoKeyIsReadLikeARealOne()
     {
         RealClock clock;
-        HardwareRoot hardware(StartupOptions{{}, true}, clock);
+        HardwareRoot hardware(demoOptions(), clock);
         QVERIFY(dynamic_cast<EmulatedOneWire*>(&hardware.keyReader()));
 
         CardDatabase database(QStringLiteral("unused.K5T"));
@@ -101,7 +112,7 @@ private slots:
     void demoControlWindowTalksToTheDemoDevice()
     {
         RealClock clock;
-        HardwareRoot hardware(StartupOptions{{}, true}, clock);
+        HardwareRoot hardware(demoOptions(), clock);
         QVERIFY(&hardware.jobCable() != &hardware.controlCable());
         TForm4 form4(hardware.controlCable(), clock);
         form4.show();
