@@ -124,6 +124,9 @@ void TForm1::saveToSharedBase()
 void TForm1::setBaseChoiceOpener(WindowOpener opener)
 {
     m_baseChoiceOpener = std::move(opener);
+    // A base on a server is backed up there (pg_dump), not in files beside the program.
+    if (m_database.storage() && m_backupsAction != nullptr)
+        m_backupsAction->setVisible(false);
     if (m_baseChoiceAction != nullptr || m_cardListMenu == nullptr)
         return;
     m_baseChoiceAction = new QAction(QStringLiteral("База карточек…"), this);
