@@ -4,10 +4,13 @@
 // soon another client hears of a save through NOTIFY (target: 99th percentile at most 200 ms).
 //
 //   k5t-bench-server [ROUNDS]      (default 7 rounds of opening, 200 saves, 1000 notifications)
+#include "data/CardDatabase.h"
 #include "data/CardDatabaseFile.h"
+#include "data/MessageSink.h"
 #include "data/Text1251.h"
 #include "records/ServerAddress.h"
 #include "records/ServerCardSaving.h"
+#include "records/ServerCardStorage.h"
 #include "records/ServerCardTransfer.h"
 #include "records/ServerConnection.h"
 #include "records/ServerSchema.h"
@@ -76,6 +79,50 @@ double openMs(const PgCluster& server)
     return double(wall.nsecsElapsed()) / 1e6;
 }
 
+class SilentSink final : public MessageSink {
+public:
+    void showMessage(const QString&, const QString& text) override
+    {
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+    }
+};
+
+// As the window opens the base: connect, listen, check the schema, read every slot with its
+// revision into the card table.
+double windowOpenMs(const PgCluster& server)
+{
+    QElapsedTimer wall;
+    wall.start();
+    CardDatabase database(QStringLiteral("unused.K5T"));
+    database.setStorage(std::make_unique<ServerCardStorage>(addressOf(server)));
+    if (!database.load().ok())
+        return -1;
+    return double(wall.nsecsElapsed()) / 1e6;
+}
+
+// As the window saves one card: the changed card from the revision it was read at.
+double windowSaveMedianMs(const PgCluster& server, int saves)
+{
+    CardDatabase database(QStringLiteral("unused.K5T"));
+    database.setStorage(std::make_unique<ServerCardStorage>(addressOf(server)));
+    if (!database.load().ok())
+        return -1;
+    SilentSink sink;
+    std::vector<double> times;
+    for (int n = 0; n < saves; ++n) {
+        const int slot = n % kSlotCount;
+        Card card = database.card(slot);
+        card.entryDelay = static_cast<std::uint8_t>(n);
+        QElapsedTimer wall;
+        wall.start();
+        database.store(slot, card);
+        if (!database.save(sink))
+            return -1;
+        times.push_back(double(wall.nsecsElapsed()) / 1e6);
+    }
+    return percentile(times, 0.5);
+}
+
 double copyMs(const PgCluster& server)
 {
     QElapsedTimer wall;
@@ -95,11 +142,17 @@ double copyMs(const PgCluster& server)
 void reportOpening(const PgCluster& server, int rounds)
 {
     std::vector<double> ours;
+    std::vector<double> window;
     std::vector<double> copy;
     for (int round = 0; round < rounds; ++round) {
         ours.push_back(openMs(server));
+        window.push_back(windowOpenMs(server));
         copy.push_back(copyMs(server));
     }
+    std::printf(
+        "open 9000 cards as the window does (connect, listen, read with revisions): "
+        "median %.1f ms; ratio to psql COPY %.2f (target <= 2)\n",
+        percentile(window, 0.5), percentile(window, 0.5) / percentile(copy, 0.5));
     const double a = percentile(ours, 0.5);
     const double b = percentile(copy, 0.5);
     std::printf(
@@ -181,6 +234,10 @@ int main(int argc, char* argv[])
     }
     reportOpening(server, rounds);
     reportSaving(server, 200);
+    std::printf(
+        "save one card as the window does (optimistic, from the revision read): "
+        "median %.2f ms over 200 (target <= 5)\n",
+        windowSaveMedianMs(server, 200));
     reportNotifications(server, 1000);
     return 0;
 }

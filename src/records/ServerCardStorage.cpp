@@ -226,25 +226,28 @@ CardSaveReply ServerCardStorage::failed(MessageSink& messages)
 CardSaveReply ServerCardStorage::saveCard(int slot, const Card& before, const Card& mine,
                                           CardSaveKind kind, MessageSink& messages)
 {
-    if (!m_connection || !connectionAlive()) {
+    // The connection is not asked first: a save costs one round trip. One found broken is made
+    // anew and the save tried once more; a first try that did reach the server reads back as ours.
+    bool retried = !m_connection;  // a connection is made once per save at most
+    if (!m_connection)
         checkNow();
-        if (!m_reachable)
-            return kind == CardSaveKind::Stamp && !m_outboxPath.isEmpty()
-                       ? queue(slot, mine, messages)
-                       : failed(messages);
-    }
     qint64 from = revision(slot);
     for (;;) {
-        const ServerSave save = saveServerCard(*m_connection, slot, mine, from);
+        const ServerSave save =
+            m_connection ? saveServerCard(*m_connection, slot, mine, from) : ServerSave{};
         switch (save.outcome) {
         case ServerSave::Outcome::Saved:
             m_revisions[static_cast<std::size_t>(slot)] = save.now.revision;
             return {CardSaveReply::Outcome::Saved, {{slot, save.now.card}}};
         case ServerSave::Outcome::Failed:
-            if (kind == CardSaveKind::Stamp && !m_outboxPath.isEmpty() && !connectionAlive()) {
-                setReachable(false);
-                return queue(slot, mine, messages);
+            if (!retried && !connectionAlive()) {
+                retried = true;
+                checkNow();
+                if (m_reachable)
+                    continue;
             }
+            if (kind == CardSaveKind::Stamp && !m_outboxPath.isEmpty() && !m_reachable)
+                return queue(slot, mine, messages);
             return failed(messages);
         case ServerSave::Outcome::Conflict:
             // Our own save whose answer was lost with the connection reads back as ours.

@@ -304,6 +304,14 @@ void ServerStorageTest::aSaveWhileTheServerIsDownKeepsNothingHalfDone()
     QCOMPARE(sql(QStringLiteral("SELECT revision || ' ' || changed_by FROM k5t.cards "
                                 "WHERE slot = 2")),
              QStringLiteral("2 ivan"));
+
+    // Restarted between two checks: the save finds its connection broken, makes it anew and
+    // goes through, without the installer waiting for the next check.
+    QVERIFY(m_server->stop());
+    QVERIFY2(m_server->start(), qPrintable(m_server->error()));
+    QVERIFY(ivan.edit(2, QStringLiteral("после перезапуска")));
+    QCOMPARE(sql(QStringLiteral("SELECT revision FROM k5t.cards WHERE slot = 2")),
+             QStringLiteral("3"));
 }
 
 void ServerStorageTest::aDroppedConnectionIsMadeAgainAndCatchesUp()
