@@ -10,6 +10,7 @@
 #include <QByteArray>
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -37,7 +38,7 @@ public:
     [[nodiscard]] const QByteArray& storedImage() const { return m_storedImage; }
     // The image of the last write the device accepted with "OK"; empty until then.
     [[nodiscard]] const QByteArray& writtenImage() const { return m_writtenImage; }
-    [[nodiscard]] int completedWrites() const { return m_completedWrites; }
+    [[nodiscard]] int completedWrites() const { return m_completedWrites.load(); }
     [[nodiscard]] const std::vector<ProgrammingRequest>& requestLog() const { return m_log; }
     [[nodiscard]] int requestCount(HostMessageKind kind) const;
 
@@ -83,7 +84,8 @@ private:
     Mode m_mode = Mode::Off;
     int m_framesInTransfer = 0;
     qsizetype m_readPosition = 0;
-    int m_completedWrites = 0;
+    // Read by tests and the emulator's saver on other threads while the link writes.
+    std::atomic<int> m_completedWrites = 0;
     bool m_trailingByteSent = false;
     std::int64_t m_lastInputMs = 0;
     bool m_gone = false;

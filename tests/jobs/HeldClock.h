@@ -2,11 +2,11 @@
 
 #include "platform/Clock.h"
 
-#include <QSemaphore>
-
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <semaphore>
 #include <set>
 #include <thread>
 
@@ -22,11 +22,11 @@ public:
 
     void sleepMs(int ms) override
     {
-        std::shared_ptr<QSemaphore> gate;
+        std::shared_ptr<std::binary_semaphore> gate;
         {
             const std::lock_guard guard(m_mutex);
             if (m_toHold.erase(std::this_thread::get_id()) != 0) {
-                gate = std::make_shared<QSemaphore>();
+                gate = std::make_shared<std::binary_semaphore>(0);
                 m_held.push_back(gate);
             }
         }
@@ -46,11 +46,14 @@ public:
 
     // True once another thread is being held; gives up after a long while so a fault fails the
     // test instead of hanging it.
-    [[nodiscard]] bool waitForHeldThread() { return m_reached.tryAcquire(1, 20'000); }
+    [[nodiscard]] bool waitForHeldThread()
+    {
+        return m_reached.try_acquire_for(std::chrono::seconds(20));
+    }
 
     void releaseOldest()
     {
-        std::shared_ptr<QSemaphore> gate;
+        std::shared_ptr<std::binary_semaphore> gate;
         {
             const std::lock_guard guard(m_mutex);
             if (m_held.empty())
@@ -74,8 +77,10 @@ private:
     VirtualClock m_time;
     std::mutex m_mutex;
     std::set<std::thread::id> m_toHold;
-    std::deque<std::shared_ptr<QSemaphore>> m_held;
-    QSemaphore m_reached;
+    std::deque<std::shared_ptr<std::binary_semaphore>> m_held;
+    // Standard rather than Qt's: ThreadSanitizer sees its hand-over, not that of an uninstrumented
+    // Qt.
+    std::counting_semaphore<> m_reached{0};
 };
 
 }  // namespace k5t::test

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -82,6 +83,27 @@ std::uint32_t pollUntilOffered(D2xx& driver, FtHandle handle, FtStatus& status)
             QThread::msleep(10);
     }
     return waiting;
+}
+
+// Writes `answer` in packets of the given sizes, `gapMs` apart; returns the longest gap there
+// really was between two of them.
+template <typename Device>
+std::int64_t sendInPackets(Device& device, const QByteArray& answer, const QList<int>& packets,
+                           int gapMs)
+{
+    QElapsedTimer sinceLast;
+    std::int64_t longestGapMs = 0;
+    qsizetype at = 0;
+    for (const int size : packets) {
+        if (at > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
+            longestGapMs = std::max<std::int64_t>(longestGapMs, sinceLast.elapsed());
+        }
+        device.write(answer.mid(at, size));
+        sinceLast.start();
+        at += size;
+    }
+    return longestGapMs;
 }
 
 }  // namespace
@@ -222,30 +244,37 @@ void SerialCableTest::answerInSeveralPacketsArrivesWhole()
     QFETCH(int, kernelLatencyMs);
     QFETCH(LastLineSetting, lastSetting);
     QFETCH(int, gapMs);
-    const FakeUsbSerialPort port(kernelLatencyMs);
-    const std::unique_ptr<SerialD2xx> driver = port.driver();
-    DeviceList list;
-    FtHandle handle = FtHandle::None;
-    QCOMPARE(openFtdiCable(*driver, list, {}, lastSetting, handle), OPEN_OK);
-
     QByteArray answer;
     for (int i = 0; answer.size() < std::accumulate(packets.begin(), packets.end(), 0); ++i)
         answer += static_cast<char>('A' + i % 26);
-    std::thread sender([&port, &answer, &packets, gapMs] {
-        qsizetype at = 0;
-        for (const int size : packets) {
-            if (at > 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
-            port.device().write(answer.mid(at, size));
-            at += size;
-        }
-    });
-    FtStatus status = FtOk;
-    const std::uint32_t offered = pollUntilOffered(*driver, handle, status);
-    sender.join();
-    QCOMPARE(status, FtOk);
-    QCOMPARE(offered, static_cast<std::uint32_t>(answer.size()));
-    QCOMPARE(driver->FT_Close(handle), FtOk);
+
+    // The sender thread stands in for the chip, whose packets leave at its timer's ticks. A busy
+    // machine (a sanitizer build, parallel tests) can wake it later than any chip would send; such
+    // a run says nothing about the cable, so it is run again.
+    constexpr int kAttempts = 5;
+    constexpr std::int64_t kSenderSlackMs = 3;
+    for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+        const FakeUsbSerialPort port(kernelLatencyMs);
+        const std::unique_ptr<SerialD2xx> driver = port.driver();
+        DeviceList list;
+        FtHandle handle = FtHandle::None;
+        QCOMPARE(openFtdiCable(*driver, list, {}, lastSetting, handle), OPEN_OK);
+
+        std::int64_t longestGapMs = 0;
+        std::thread sender([&port, &answer, &packets, gapMs, &longestGapMs] {
+            longestGapMs = sendInPackets(port.device(), answer, packets, gapMs);
+        });
+        FtStatus status = FtOk;
+        const std::uint32_t offered = pollUntilOffered(*driver, handle, status);
+        sender.join();
+        QCOMPARE(driver->FT_Close(handle), FtOk);
+        if (longestGapMs > gapMs + kSenderSlackMs && attempt < kAttempts)
+            continue;
+        QVERIFY2(longestGapMs <= gapMs + kSenderSlackMs, "the sender never kept the chip's time");
+        QCOMPARE(status, FtOk);
+        QCOMPARE(offered, static_cast<std::uint32_t>(answer.size()));
+        return;
+    }
 }
 
 void SerialCableTest::answersAPauseApartStayTwo_data()
