@@ -3,12 +3,15 @@
 //
 //   server_edit_client URL edit CLIENT EDITS SLOTS   "saved SLOT FROM TO REMARK" | "conflict SLOT
 //   FROM NOW" server_edit_client URL new CLIENT COUNT          "new SLOT"
+#include "data/CardDatabase.h"
 #include "data/Text1251.h"
 #include "records/ServerAddress.h"
 #include "records/ServerCardSaving.h"
+#include "records/ServerCardStorage.h"
 #include "records/ServerConnection.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QThread>
 
@@ -77,6 +80,93 @@ int create(ServerConnection& connection, int client, int count)
     return 0;
 }
 
+class SilentMessages final : public MessageSink {
+public:
+    void showMessage(const QString&, const QString&) override {}
+};
+
+// Lets notifications and the storage's checks in for a moment.
+void breathe(int ms)
+{
+    QElapsedTimer waited;
+    waited.start();
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    } while (waited.elapsed() < ms);
+}
+
+// The first failed save of an outage also records a programming that succeeded meanwhile: its
+// stamp must wait in the outbox.
+void stampWhileAway(CardDatabase& database, ServerCardStorage& storage, int slot,
+                    MessageSink& messages)
+{
+    database.hold(slot);
+    database.stamp(slot, 0xBEEF, QDateTime::currentDateTime());
+    (void)database.save(messages);
+    database.hold(-1);
+    if (storage.waitingInOutbox() > 0)
+        say(QStringLiteral("queued"));
+}
+
+bool saveUntilTaken(CardDatabase& database, ServerCardStorage& storage, int slot, const Card& card,
+                    MessageSink& messages)
+{
+    QElapsedTimer waited;
+    waited.start();
+    bool told = false;
+    for (;;) {
+        database.store(slot, card);
+        if (database.save(messages))
+            return true;
+        if (!told) {
+            told = true;
+            say(QStringLiteral("unreachable"));
+            stampWhileAway(database, storage, (slot + 1) % kSlotCount, messages);
+        }
+        if (waited.elapsed() > 60000)
+            return false;
+        breathe(100);
+    }
+}
+
+int editAsTheWindow(const ServerAddress& address, int client, int edits, int cardCount,
+                    const QString& outbox)
+{
+    CardDatabase database(QStringLiteral("unused.K5T"));
+    auto made = std::make_unique<ServerCardStorage>(address);
+    ServerCardStorage& storage = *made;
+    storage.setOutboxFile(outbox);
+    storage.setConflictResolver(
+        [](const Card&, const ServerCard&) { return ConflictChoice::KeepTheirs; });
+    database.setStorage(std::move(made));
+    if (!database.load().ok())
+        return 1;
+    SilentMessages messages;
+    QRandomGenerator random(static_cast<quint32>(client) * 7919U + 5U);
+    for (int n = 0; n < edits; ++n) {
+        breathe(random.bounded(3U));
+        const int slot = static_cast<int>(random.bounded(static_cast<quint32>(cardCount)));
+        Card card = database.card(slot);
+        const QString remark = QStringLiteral("w%1e%2").arg(client).arg(n);
+        setFieldText(card.remark, remark);
+        if (!saveUntilTaken(database, storage, slot, card, messages))
+            return 1;
+        if (fieldText(database.card(slot).remark) == remark)
+            say(QStringLiteral("saved %1 %2 %3").arg(slot).arg(storage.revision(slot)).arg(remark));
+        else
+            say(QStringLiteral("conflict %1").arg(slot));
+    }
+    QElapsedTimer waited;
+    waited.start();
+    while (storage.waitingInOutbox() > 0 && waited.elapsed() < 60000)
+        breathe(100);
+    if (storage.waitingInOutbox() > 0)
+        return 1;
+    say(QStringLiteral("outbox empty"));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -88,6 +178,9 @@ int main(int argc, char* argv[])
     const ServerAddressReading reading = readServerAddress(arguments[1]);
     if (!reading.address)
         return 2;
+    if (arguments[2] == QLatin1String("window") && arguments.size() == 7)
+        return editAsTheWindow(*reading.address, arguments[3].toInt(), arguments[4].toInt(),
+                               arguments[5].toInt(), arguments[6]);
     ServerConnection connection(*reading.address);
     if (!connection.isOpen()) {
         std::fputs(qPrintable(connection.problem()), stderr);

@@ -19,6 +19,7 @@ private slots:
     void initTestCase();
     void concurrentEditsLoseNothing();
     void twoClientsCreatingCardsGetDifferentSlots();
+    void theServerRestartedMidRunCostsNothing();
 
 private:
     QString newBase(const QString& name);
@@ -166,6 +167,77 @@ void ServerConcurrencyTest::twoClientsCreatingCardsGetDifferentSlots()
                                           "FROM k5t.cards WHERE used"),
                            &used));
     QCOMPARE(used, QStringLiteral("%1|%2|1").arg(2 * kCards).arg(2 * kCards - 1));
+}
+
+// Clients saving as the window does while the server is stopped and started again: each says the
+// server is gone, saves again once it is back, and writes the stamp it kept meanwhile; every edit
+// ends saved or refused as a conflict, and each card as its last save left it.
+void ServerConcurrencyTest::theServerRestartedMidRunCostsNothing()
+{
+    constexpr int kClients = 4;
+    constexpr int kEdits = 150;
+    constexpr int kCards = 40;
+    const QString url = newBase(QStringLiteral("restarted"));
+    QVERIFY(!url.isEmpty());
+    std::vector<std::unique_ptr<QProcess>> clients;
+    for (int client = 0; client < kClients; ++client) {
+        auto process = std::make_unique<QProcess>();
+        process->setEnvironment(m_server->clientEnvironment(m_passwords));
+        process->start(QStringLiteral(K5T_TEST_CLIENT),
+                       {url, QStringLiteral("window"), QString::number(client),
+                        QString::number(kEdits), QString::number(kCards),
+                        m_dir.filePath(QStringLiteral("outbox-%1.json").arg(client))});
+        clients.push_back(std::move(process));
+    }
+    QTest::qWait(1500);
+    QVERIFY(m_server->stop());
+    QTest::qWait(1500);
+    QVERIFY2(m_server->start(), qPrintable(m_server->error()));
+
+    QMap<int, QMap<qint64, QString>> savedBySlot;
+    int edits = 0;
+    for (auto& client : clients) {
+        QVERIFY(client->waitForFinished(300000));
+        QVERIFY2(client->exitCode() == 0, client->readAllStandardError().constData());
+        const QStringList lines = QString::fromUtf8(client->readAllStandardOutput())
+                                      .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY2(lines.contains(QStringLiteral("unreachable")), "the client never saw the outage");
+        QVERIFY(lines.contains(QStringLiteral("queued")));
+        QCOMPARE(lines.last(), QStringLiteral("outbox empty"));
+        for (const QString& line : lines) {
+            const QStringList f = line.split(QLatin1Char(' '));
+            if (f[0] == QLatin1String("saved")) {
+                ++edits;
+                QVERIFY2(!savedBySlot[f[1].toInt()].contains(f[2].toLongLong()), qPrintable(line));
+                savedBySlot[f[1].toInt()][f[2].toLongLong()] = f[3];
+            } else if (f[0] == QLatin1String("conflict")) {
+                ++edits;
+            }
+        }
+    }
+    QCOMPARE(edits, kClients * kEdits);
+    for (int client = 0; client < kClients; ++client)
+        QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("outbox-%1.json").arg(client))));
+
+    QString rows;
+    QVERIFY(m_server->psql(QStringLiteral("restarted"),
+                           QStringLiteral("SELECT slot, revision, "
+                                          "convert_from(rtrim(substring(card from 618 for 40), "
+                                          "'\\x00'::bytea), 'SQL_ASCII') FROM k5t.cards "
+                                          "WHERE revision > 0 ORDER BY slot"),
+                           &rows));
+    int stampedBeyond = 0;
+    for (const QString& row : rows.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList f = row.split(QLatin1Char('|'));
+        const QMap<qint64, QString>& saved = savedBySlot[f[0].toInt()];
+        if (saved.isEmpty())
+            continue;  // only stamps reached it
+        QVERIFY(f[1].toLongLong() >= saved.lastKey());
+        stampedBeyond += f[1].toLongLong() > saved.lastKey() ? 1 : 0;
+        QCOMPARE(f[2], saved.last());
+    }
+    qInfo("%d edits across a restart; %d cards end on a stamp written from an outbox", edits,
+          stampedBeyond);
 }
 
 QTEST_GUILESS_MAIN(ServerConcurrencyTest)
