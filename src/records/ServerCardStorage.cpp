@@ -95,8 +95,13 @@ void ServerCardStorage::listen()
 
 bool ServerCardStorage::connectionAlive()
 {
-    if (!m_connection || !m_connection->database().isOpen())
+    if (!m_connection)
         return false;
+    // The driver closes a connection the server ended, without an error to tell.
+    if (!m_connection->database().isOpen()) {
+        m_problem = QStringLiteral("Сервер базы карточек %1 недоступен.").arg(shownName());
+        return false;
+    }
     QSqlQuery query(m_connection->database());
     if (query.exec(QStringLiteral("SELECT 1")))
         return true;

@@ -291,10 +291,14 @@ void ServerStorageTest::aSaveWhileTheServerIsDownKeepsNothingHalfDone()
     QSignalSpy reachability(ivan.storage, &ServerCardStorage::reachabilityChanged);
 
     QVERIFY(m_server->stop());
+    // The window hears of it from the storage's own check, before anyone saves.
+    QTRY_VERIFY_WITH_TIMEOUT(!ivan.storage->isReachable(), 5000);
     QVERIFY(!ivan.edit(2, QStringLiteral("без сервера")));
     QCOMPARE(ivan.objectIn(2), QStringLiteral("до остановки"));  // the window keeps the edit
     QVERIFY(!ivan.storage->isReachable());
     QCOMPARE(reachability.count(), 1);
+    QVERIFY2(reachability.at(0).at(1).toString().contains(QStringLiteral("недоступен")),
+             qPrintable(reachability.at(0).at(1).toString()));
     QVERIFY2(ivan.messages.messages.last().second.contains(QStringLiteral("недоступен")),
              qPrintable(ivan.messages.messages.last().second));
 
