@@ -42,6 +42,12 @@ ControlUpdate WalkTestDriver::tick(const Clock& clock, qint64 nowMs)
     return update;
 }
 
+void WalkTestDriver::resume(ControlSession earlier)
+{
+    m_recorder.resume(std::move(earlier));
+    m_checklist.update(m_recorder.session());
+}
+
 bool WalkTestDriver::lastCommandSettled(qint64 nowMs) const
 {
     if (!m_waiting)

@@ -30,6 +30,8 @@ public:
 
     // Takes one result, feeds the record and the checklist, and moves the commands on.
     ControlUpdate tick(const Clock& clock, qint64 nowMs);
+    // Goes on with a check that was cut off: what it saw counts, the commands are sent again.
+    void resume(ControlSession earlier);
 
     // Every output off (the SIM stays as it is), then waits for a state answer to show it.
     void switchEverythingOff(qint64 nowMs);

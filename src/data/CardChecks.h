@@ -43,6 +43,17 @@ struct CardCheckInput {
     std::array<QString, 4> reserveFields;  // both addresses and both ports
 };
 
+// A check that failed: its message, and the control it points at (its object name), the first of
+// them where it names several.
+struct FailedCheck {
+    QString message;
+    QString fieldName;
+};
+
+[[nodiscard]] std::optional<FailedCheck> firstFailedCheckOf(const CardCheckInput& input,
+                                                            const CardDatabase& database,
+                                                            int currentIndex);
+
 // The message of the first check that fails; nothing when the card may be stored in
 // `currentIndex`.
 [[nodiscard]] std::optional<QString> firstFailedCheck(const CardCheckInput& input,

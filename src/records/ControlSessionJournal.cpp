@@ -1,5 +1,6 @@
 #include "ControlSessionJournal.h"
 
+#include "CardBlob.h"
 #include "RecordsDatabase.h"
 
 #include <QSqlError>
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 namespace k5t {
 
@@ -222,35 +224,105 @@ std::optional<ControlSession> ControlSessionJournal::unfinishedOfDevice(std::uin
 std::optional<ControlSession> ControlSessionJournal::newestOfDevice(std::uint32_t deviceCode,
                                                                     int row, bool unfinishedOnly)
 {
-    if (!m_records.isOpen())
+    std::vector<ControlSession> newest = ofDevice(deviceCode, row, unfinishedOnly, 1);
+    if (newest.empty())
         return std::nullopt;
+    return std::move(newest.front());
+}
+
+std::vector<ControlSession> ControlSessionJournal::allOfDevice(std::uint32_t deviceCode, int row)
+{
+    return ofDevice(deviceCode, row, false, -1);
+}
+
+// `limit` -1: all of them.
+std::vector<ControlSession> ControlSessionJournal::ofDevice(std::uint32_t deviceCode, int row,
+                                                            bool unfinishedOnly, int limit)
+{
+    if (!m_records.isOpen())
+        return {};
     QSqlQuery query = m_records.query();
     query.prepare(QStringLiteral(
         "SELECT id, started_ms, ended_ms, row, card_number, device_code, object_name, answers "
         "FROM control_sessions WHERE device_code = ? AND (? <> 0 OR row = ?) "
-        "AND (? = 0 OR ended_ms = 0) ORDER BY id DESC LIMIT 1"));
+        "AND (? = 0 OR ended_ms = 0) ORDER BY id DESC LIMIT ?"));
     query.addBindValue(qint64{deviceCode});
     query.addBindValue(qint64{deviceCode});
     query.addBindValue(row);
     query.addBindValue(unfinishedOnly ? 1 : 0);
+    query.addBindValue(limit);
+    if (!query.exec()) {
+        m_records.fail(query.lastError());
+        return {};
+    }
+    std::vector<ControlSession> sessions;
+    while (query.next()) {
+        ControlSession session;
+        session.id = query.value(0).toLongLong();
+        session.startedAtMs = query.value(1).toLongLong();
+        session.endedAtMs = query.value(2).toLongLong();
+        session.row = query.value(3).toInt();
+        session.cardNumber = query.value(4).toString();
+        session.deviceCode = static_cast<std::uint32_t>(query.value(5).toLongLong());
+        session.objectName = query.value(6).toString();
+        session.answers = query.value(7).toInt();
+        sessions.push_back(std::move(session));
+    }
+    for (ControlSession& session : sessions) {
+        if (!readDetails(session))
+            return {};
+    }
+    return sessions;
+}
+
+bool ControlSessionJournal::fixFacts(qint64 sessionId, const FixedCheckFacts& facts)
+{
+    if (!m_records.isOpen())
+        return false;
+    QSqlQuery query = m_records.query();
+    query.prepare(QStringLiteral(
+        "INSERT OR IGNORE INTO control_session_facts (session_id, card, read_back_ms, "
+        "read_back_differences, read_back_version) VALUES (?, ?, ?, ?, ?)"));
+    query.addBindValue(sessionId);
+    query.addBindValue(cardBlob(facts.card));
+    query.addBindValue(optionalMs(facts.readBackAtMs));
+    query.addBindValue(facts.readBackAtMs ? QVariant(facts.readBackDifferences)
+                                          : QVariant(QMetaType(QMetaType::Int)));
+    query.addBindValue(facts.readBackAtMs ? QVariant(textOrEmpty(facts.readBackVersion))
+                                          : QVariant(QMetaType(QMetaType::QString)));
+    if (!query.exec()) {
+        m_records.fail(query.lastError());
+        return false;
+    }
+    return true;
+}
+
+std::optional<FixedCheckFacts> ControlSessionJournal::fixedFacts(qint64 sessionId)
+{
+    if (!m_records.isOpen())
+        return std::nullopt;
+    QSqlQuery query = m_records.query();
+    query.prepare(
+        QStringLiteral("SELECT card, read_back_ms, read_back_differences, read_back_version "
+                       "FROM control_session_facts WHERE session_id = ?"));
+    query.addBindValue(sessionId);
     if (!query.exec()) {
         m_records.fail(query.lastError());
         return std::nullopt;
     }
     if (!query.next())
         return std::nullopt;
-    ControlSession session;
-    session.id = query.value(0).toLongLong();
-    session.startedAtMs = query.value(1).toLongLong();
-    session.endedAtMs = query.value(2).toLongLong();
-    session.row = query.value(3).toInt();
-    session.cardNumber = query.value(4).toString();
-    session.deviceCode = static_cast<std::uint32_t>(query.value(5).toLongLong());
-    session.objectName = query.value(6).toString();
-    session.answers = query.value(7).toInt();
-    if (!readDetails(session))
+    const QByteArray bytes = query.value(0).toByteArray();
+    if (bytes.size() != qsizetype(kCardSize))
         return std::nullopt;
-    return session;
+    FixedCheckFacts facts;
+    std::memcpy(&facts.card, bytes.constData(), kCardSize);
+    if (!query.value(1).isNull()) {
+        facts.readBackAtMs = query.value(1).toLongLong();
+        facts.readBackDifferences = query.value(2).toInt();
+        facts.readBackVersion = query.value(3).toString();
+    }
+    return facts;
 }
 
 bool ControlSessionJournal::readDetails(ControlSession& session)

@@ -1,13 +1,23 @@
 #pragma once
 
+#include "data/Card.h"
 #include "data/ControlSession.h"
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace k5t {
 
 class RecordsDatabase;
+
+// What a check's report states beyond the check itself, fixed when the check ended.
+struct FixedCheckFacts {
+    Card card{};
+    std::optional<qint64> readBackAtMs;  // none: the journal held no read-back of the device
+    int readBackDifferences = 0;
+    QString readBackVersion;
+};
 
 // The checks of running devices in the records file, beside the journal of device work: one
 // transaction per check, its changes, commands, keys and link problems in tables of their own. A
@@ -30,8 +40,16 @@ public:
     // The same, among the checks that never ended (cut off by a crash): one to resume.
     [[nodiscard]] std::optional<ControlSession> unfinishedOfDevice(std::uint32_t deviceCode,
                                                                    int row);
+    // Every check of this device, newest first, by the same rule.
+    [[nodiscard]] std::vector<ControlSession> allOfDevice(std::uint32_t deviceCode, int row);
+
+    // Keeps the facts of an ended check; a check's facts are kept once and never replaced.
+    bool fixFacts(qint64 sessionId, const FixedCheckFacts& facts);
+    [[nodiscard]] std::optional<FixedCheckFacts> fixedFacts(qint64 sessionId);
 
 private:
+    [[nodiscard]] std::vector<ControlSession> ofDevice(std::uint32_t deviceCode, int row,
+                                                       bool unfinishedOnly, int limit);
     [[nodiscard]] std::optional<ControlSession> newestOfDevice(std::uint32_t deviceCode, int row,
                                                                bool unfinishedOnly);
     [[nodiscard]] bool readDetails(ControlSession& session);

@@ -103,6 +103,20 @@ MigrationStep cardRevisions()
                             " PRIMARY KEY (slot, revision))")}};
 }
 
+// Step 4: what a check's report states beyond the check itself, fixed when the check ended: the
+// card as it stood then, and the device's latest read-back compared with it (null when the journal
+// held none). A report made later reads these instead of today's card and journal.
+MigrationStep checkFacts()
+{
+    return {"the facts of each check, fixed when it ended",
+            {QStringLiteral("CREATE TABLE control_session_facts ("
+                            " session_id INTEGER PRIMARY KEY REFERENCES control_sessions (id),"
+                            " card BLOB NOT NULL CHECK (length(card) = 932),"
+                            " read_back_ms INTEGER,"
+                            " read_back_differences INTEGER,"
+                            " read_back_version TEXT)")}};
+}
+
 }  // namespace
 
 const std::vector<MigrationStep>& migrationSteps()
@@ -112,6 +126,7 @@ const std::vector<MigrationStep>& migrationSteps()
         deviceJobJournal(),
         controlSessions(),
         cardRevisions(),
+        checkFacts(),
     };
     return steps;
 }

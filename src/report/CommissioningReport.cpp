@@ -1,6 +1,7 @@
 #include "CommissioningReport.h"
 
 #include "ReportHtml.h"
+#include "ReportPages.h"
 #include "ReportSections.h"
 
 #include <QPdfWriter>
@@ -18,6 +19,7 @@ constexpr double kPointsPerInch = 72.0;
 constexpr double kPaperMarginMm = 15.0;
 constexpr double kMmPerInch = 25.4;
 constexpr int kPdfDpi = 300;
+constexpr double kHeadGapMm = 2.0;
 
 double mmToLayout(double mm)
 {
@@ -36,6 +38,8 @@ std::unique_ptr<QTextDocument> commissioningReport(const CommissioningFacts& fac
     if (!facts.loopChart.isNull())
         report->addResource(QTextDocument::ImageResource, loopChartResource(), facts.loopChart);
     report->setHtml(reportHtml(facts));
+    // Every page's head names it; setHtml sets the title, so it goes after.
+    report->setMetaInformation(QTextDocument::DocumentTitle, reportPageHeading(facts));
     fitReportToPage(*report, a4ReportPage());
     return report;
 }
@@ -55,7 +59,9 @@ void fitReportToPage(QTextDocument& report, const QPageLayout& page)
     QTextFrameFormat frame = report.rootFrame()->frameFormat();
     frame.setLeftMargin(mmToLayout(std::max(0.0, kPaperMarginMm - blank.left())));
     frame.setRightMargin(mmToLayout(std::max(0.0, kPaperMarginMm - blank.right())));
-    frame.setTopMargin(mmToLayout(std::max(0.0, kPaperMarginMm - blank.top())));
+    // The page's head sits in the top margin, which is never less than the head needs.
+    frame.setTopMargin(
+        mmToLayout(std::max(kReportHeadMm + kHeadGapMm, kPaperMarginMm - blank.top())));
     frame.setBottomMargin(mmToLayout(std::max(0.0, kPaperMarginMm - blank.bottom())));
     report.rootFrame()->setFrameFormat(frame);
     keepSectionsOnOnePage(report);
@@ -73,7 +79,7 @@ QString saveReportPdf(QTextDocument& report, const QString& path)
         writer.setTitle(QStringLiteral("Отчёт о проверке УОО"));
         writer.setCreator(QStringLiteral("К5Т"));
         fitReportToPage(report, a4ReportPage());
-        report.print(&writer);
+        printReportPages(report, writer);
     }
     if (!file.commit())
         return file.errorString();

@@ -9,11 +9,15 @@
 #include "records/RecordsDatabase.h"
 #include "report/RussianDate.h"
 #include "ui/commissioning/CardCheckReport.h"
+#include "ui/commissioning/CheckChooser.h"
+#include "ui/commissioning/JournalCheckRecords.h"
+#include "ui/commissioning/ReportFacts.h"
 #include "ui/common/DialogRunner.h"
 
 #include <QAction>
 #include <QDialog>
 #include <QFile>
+#include <QListWidget>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -39,6 +43,28 @@ public:
             save->trigger();
         return QDialog::Rejected;
     }
+};
+
+// Answers the first dialog with `answer` (the check chooser), then saves the preview's PDF.
+class PickingDialogRunner final : public DialogRunner {
+public:
+    explicit PickingDialogRunner(std::function<int(QDialog&)> answer) : m_answer(std::move(answer))
+    {}
+
+    int previews = 0;
+
+    int run(QDialog& dialog) override
+    {
+        if (auto* save = dialog.findChild<QAction*>(QStringLiteral("saveReportPdf"))) {
+            ++previews;
+            save->trigger();
+            return QDialog::Rejected;
+        }
+        return m_answer(dialog);
+    }
+
+private:
+    std::function<int(QDialog&)> m_answer;
 };
 
 Card reportedCard()
@@ -122,9 +148,11 @@ struct Journal {
     test::ScriptedMessageService messages;
     SavingDialogRunner dialogs;
 
-    void show(const Card& card)
+    void show(const Card& card) { showWith(card, dialogs); }
+    void showWith(DialogRunner& runner) { showWith(reportedCard(), runner); }
+    void showWith(const Card& card, DialogRunner& runner)
     {
-        showCardCheckReport(card, kRow, path, dialogs, messages, clock, nullptr,
+        showCardCheckReport(card, kRow, path, runner, messages, clock, nullptr,
                             [this](QWidget*, const QString&) { return pdf; });
     }
 };
@@ -214,6 +242,90 @@ private slots:
         QVERIFY2(journal.messages.lastText().contains(message),
                  qPrintable(journal.messages.lastText()));
         QVERIFY(!QFile::exists(journal.pdf));
+    }
+
+    // The default is the newest complete check; a failed, empty or cut-off one is never taken
+    // without the user picking it.
+    void theNewestCompleteCheckIsTheDefault_data()
+    {
+        QTest::addColumn<QStringList>("checks");  // newest first
+        QTest::addColumn<int>("chosen");
+        QTest::newRow("newest complete") << QStringList{"complete", "complete"} << 0;
+        QTest::newRow("failed newest passed over") << QStringList{"failed", "complete"} << 1;
+        QTest::newRow("cut off and empty passed over")
+            << QStringList{"unfinished", "empty", "complete"} << 2;
+        QTest::newRow("none complete: none chosen") << QStringList{"failed", "empty"} << -1;
+    }
+    void theNewestCompleteCheckIsTheDefault()
+    {
+        QFETCH(QStringList, checks);
+        QFETCH(int, chosen);
+        std::vector<ControlSession> sessions;
+        for (const QString& kind : checks) {
+            ControlSession session = recordedCheck();
+            session.id = qint64(sessions.size()) + 1;
+            if (kind == QStringLiteral("failed"))
+                session.outputs.push_back({kCheckStartMs + 2000, 0x01, 0x01, std::nullopt});
+            else if (kind == QStringLiteral("empty"))
+                session.answers = 0;
+            else if (kind == QStringLiteral("unfinished"))
+                session.endedAtMs = 0;
+            sessions.push_back(session);
+        }
+        QCOMPARE(defaultCheckIndex(sessions), chosen);
+    }
+
+    // Several checks: the user is asked, the default stands chosen, and the report is of the
+    // one picked.
+    void theUserPicksAmongTheChecks()
+    {
+        Journal journal;
+        {
+            RecordsDatabase records(journal.path);
+            ControlSession older = recordedCheck();
+            QVERIFY(ControlSessionJournal(records).add(older));
+            ControlSession failed = recordedCheck();
+            failed.startedAtMs += 3'600'000;
+            failed.endedAtMs += 3'600'000;
+            failed.outputs.push_back({failed.startedAtMs + 2000, 0x01, 0x01, std::nullopt});
+            QVERIFY(ControlSessionJournal(records).add(failed));
+        }
+        QStringList listed;
+        int defaultRow = -2;
+        PickingDialogRunner picking([&](QDialog& dialog) {
+            auto* list = dialog.findChild<QListWidget*>(QStringLiteral("checkList"));
+            for (int row = 0; row < list->count(); ++row)
+                listed << list->item(row)->text();
+            defaultRow = list->currentRow();
+            return QDialog::Accepted;
+        });
+        journal.showWith(picking);
+        QCOMPARE(listed.size(), 2);
+        QVERIFY2(listed[0].contains(QStringLiteral("с ошибками связи")), qPrintable(listed[0]));
+        QVERIFY2(!listed[1].contains(QStringLiteral(" — ")), qPrintable(listed[1]));
+        QCOMPARE(defaultRow, 1);
+        QCOMPARE(picking.previews, 1);
+        const QString checkLine = pdfLineWith(journal.pdf, QStringLiteral("Проверка:"));
+        QVERIFY2(checkLine.contains(QStringLiteral("до 09:05:00")), qPrintable(checkLine));
+    }
+
+    // The card changed after the check: the report still states the card as it was then.
+    void aReportStatesTheFactsFixedWhenTheCheckEnded()
+    {
+        Journal journal;
+        Card then = reportedCard();
+        {
+            JournalCheckRecords records(journal.path, journal.messages);
+            ControlSession check = recordedCheck();
+            QVERIFY(records.store(check));
+            fixCheckFacts(then, kRow, check.id, records);
+        }
+        Card now = then;
+        setFieldText(now.objectAddress, QStringLiteral("пр. Мира, 2"));
+        journal.show(now);
+        QCOMPARE(journal.dialogs.runs, 1);
+        QCOMPARE(pdfLineWith(journal.pdf, QStringLiteral("Адрес")),
+                 QStringLiteral("Адрес ул. Ленина, 1"));
     }
 };
 

@@ -202,6 +202,7 @@ void JobsStartupTest::theCardListReportsWithoutTheControlWindow()
             check.objectName = QStringLiteral("");
             check.startedAtMs = QDateTime::currentMSecsSinceEpoch() - 60'000;
             check.endedAtMs = check.startedAtMs + 30'000;
+            check.answers = 30;  // a check the device answered; an empty one is not the default
             QVERIFY(ControlSessionJournal(records).add(check));
         }
         report->trigger();

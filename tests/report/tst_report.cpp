@@ -273,6 +273,30 @@ private slots:
         checkNothingClipped(report.boxes);
     }
 
+    // A sheet that comes apart from the others still says whose it is and where it belongs.
+    void everyPageNamesTheObjectDeviceCardAndItsNumber()
+    {
+        QTemporaryDir dir;
+        ControlSession session = scriptedSession();
+        for (int i = 0; i < 12; ++i)
+            session.problems.push_back({QStringLiteral("Ошибка %1").arg(i), false, 1});
+        CommissioningFacts facts{reportedCard(), session, std::nullopt, chartPicture(),
+                                 at(9, 12, 0)};
+        const RenderedReport report = render(facts, dir.path());
+        QCOMPARE(report.pages, 2);
+        const QStringList pages = report.text.split(QLatin1Char('\f'));
+        for (int page = 0; page < report.pages; ++page) {
+            const QString head =
+                pages[page].trimmed().section(QLatin1Char('\n'), 0, 0).simplified();
+            QCOMPARE(head,
+                     QStringLiteral("Аптека <№ 5> & склад · УОО %1 · карточка № %2 стр. %3 из 2")
+                         .arg(facts.card.deviceCode)
+                         .arg(fieldText(facts.card.cardNumber))
+                         .arg(page + 1));
+        }
+        checkNothingClipped(report.boxes);
+    }
+
     // However far link troubles push the report onto a second page, no section is cut at the
     // page's end: each heading is on the page of its section's last line.
     void noSectionIsCutAtThePageEnd_data()

@@ -31,6 +31,8 @@ private slots:
     void failedCheckShowsItsMessage_data();
     void failedCheckShowsItsMessage();
     void codeOfAnotherCardIsTaken();
+    void commissioningFocusesTheFailedField_data();
+    void commissioningFocusesTheFailedField();
 };
 
 void CardChecksTest::failedCheckShowsItsMessage_data()
@@ -170,6 +172,40 @@ void CardChecksTest::codeOfAnotherCardIsTaken()
     f.window->BitBtn1Click();
     f.window->BitBtn2Click();
     QVERIFY(f.messages.shown.isEmpty());
+}
+
+void CardChecksTest::commissioningFocusesTheFailedField_data()
+{
+    QTest::addColumn<QStringList>("edits");
+    QTest::addColumn<QString>("field");  // the control focused, on a page brought to the front
+
+    QTest::newRow("first missing field")
+        << QStringList{"APN1Edit=", "APN2Edit="} << QStringLiteral("APN1Edit");
+    QTest::newRow("device code before the sheet")
+        << QStringList{"CodeUoo=", "Pin1Edit="} << QStringLiteral("CodeUoo");
+    QTest::newRow("second sms number")
+        << QStringList{"sendSMS2Check=1", "smsNumber2Edit=1"} << QStringLiteral("smsNumber2Edit");
+    QTest::newRow("update port") << QStringList{"allowUpdateCheck=1", "portUpdateEdit=9"}
+                                 << QStringLiteral("portUpdateEdit");
+    QTest::newRow("reserve console's second port") << QStringList{
+        "resPcnCheck=1", "Ip1ResEdit=1.1.1.1", "Ip2ResEdit=2.2.2.2",
+        "Port1ResEdit=7000"} << QStringLiteral("Port2ResEdit");
+}
+
+void CardChecksTest::commissioningFocusesTheFailedField()
+{
+    QFETCH(QStringList, edits);
+    QFETCH(QString, field);
+    MainWindowFixture f;
+    f.startValidNewCard(1);
+    f.window->findChild<QTabWidget*>(QStringLiteral("PageControl1"))->setCurrentIndex(0);
+    f.apply(edits);
+    const std::optional<QString> failure = f.window->checkCardInEditor();
+    QVERIFY(failure.has_value());
+    QVERIFY(f.messages.shown.isEmpty());  // the commissioning window shows it, not a box
+    auto* control = f.window->findChild<QWidget*>(field);
+    QCOMPARE(f.window->focusWidget(), control);
+    QVERIFY(control->isVisibleTo(f.window.get()));
 }
 
 QTEST_MAIN(CardChecksTest)

@@ -4,9 +4,10 @@
 #include "CliOutput.h"
 #include "StopOnInterrupt.h"
 #include "commissioning/CommissioningSteps.h"
+#include "commissioning/DeviceFindings.h"
 #include "commissioning/DeviceStepTexts.h"
 #include "commissioning/GenerationMismatch.h"
-#include "commissioning/WalkTestDriver.h"
+#include "commissioning/WalkTestRun.h"
 #include "control/FTDI_OstvanCtrl.h"
 #include "link/JobTexts.h"
 #include "link/ProgrammedCard.h"
@@ -37,7 +38,6 @@ namespace {
 
 constexpr int kDefaultWalkSeconds = 120;
 constexpr int kTickMs = 10;
-constexpr qint64 kOffWaitMs = 5000;
 
 struct Flow {
     explicit Flow(CliContext& cli) : context(cli) {}
@@ -141,19 +141,17 @@ bool deviceStep(Flow& flow)
                 openFailureReason(flow.context, outcome.failureReason));
         return false;
     }
-    printLine(deviceVersionLine(job.versionText()));
-    const auto changes =
-        compareWithDevice(flow.card, DeviceRecord{job.readBackRecord(), job.firmwareGeneration()});
-    printLine(QStringLiteral("Запись изменит полей: %1").arg(changes.size()));
-    for (const FieldDifference& change : changes)
-        printLine(QStringLiteral("  %1: %2 → %3")
-                      .arg(change.part->label, change.deviceText, change.cardText));
-    if (const auto mismatch = generationMismatch(flow.card.firmwareVersion, job.versionText())) {
-        printError(mismatch->warning());
+    const DeviceFindings findings = deviceFindings(flow.card, job.readBackRecord(),
+                                                   job.firmwareGeneration(), job.versionText());
+    printLine(findings.versionLine);
+    printLine(changesHeading(findings.changes.size()));
+    for (const FieldDifference& change : findings.changes)
+        printLine(QStringLiteral("  ") + changeLine(change));
+    if (findings.mismatch) {
+        printError(findings.mismatch->warning());
         if (!confirmed(flow, QStringLiteral("Записать карточку в УОО другой версии прошивки?"))) {
             setStep(flow, CommissioningStep::Device, StepState::Failed,
-                    QStringLiteral("версия прошивки карточки и УОО не совпадают, запись не "
-                                   "подтверждена"));
+                    mismatchNotConfirmedReason());
             return false;
         }
     }
@@ -203,8 +201,8 @@ bool writeStep(Flow& flow)
                     + (read.jobFailed ? read.failureReason : JobText::ReadingStopped));
         return false;
     }
-    const auto differences = compareWithDevice(
-        flow.card, DeviceRecord{check.readBackRecord(), check.firmwareGeneration()});
+    const auto differences =
+        writeDifferences(flow.card, check.readBackRecord(), check.firmwareGeneration());
     printLine(writeVerdict(differences));
     if (!differences.empty()) {
         setStep(flow, CommissioningStep::Write, StepState::Failed, writeVerdict(differences));
@@ -239,7 +237,7 @@ WalkOutcome walkTestAndFinish(Flow& flow, int seconds)
 {
     FTDI_OstvanCtrl worker(*flow.cable.driver, flow.clock);
     const qint64 startMs = flow.clock.now().toMSecsSinceEpoch();
-    WalkTestDriver driver(worker, flow.card, flow.slot + 1, startMs);
+    WalkTestRun run(worker, flow.card, flow.slot + 1, startMs, qint64{seconds} * 1000);
     StderrMessageSink messages;
     JournalCheckRecords records(journalFileName(flow.context.database().databaseFileName),
                                 messages);
@@ -250,42 +248,35 @@ WalkOutcome walkTestAndFinish(Flow& flow, int seconds)
                                &worker);
     worker.StartLink();
     QStringList shown;
-    bool finishing = false;
-    qint64 finishingSinceMs = 0;
     QTimer ticks;
     QObject::connect(&ticks, &QTimer::timeout, [&] {
         const qint64 now = flow.clock.now().toMSecsSinceEpoch();
-        if (stop.interrupted() && !finishing) {
+        if (stop.interrupted() && !flow.interrupted) {
             flow.interrupted = true;
+            run.stop();
             worker.StartLink();  // the link again, only to switch the outputs off
         }
-        (void)driver.tick(flow.clock, now);
-        kept.took(driver.session(), now);
-        const QStringList waiting = driver.checklist().waitingFor();
-        if (waiting != shown && !finishing) {
+        const WalkTestRun::Phase phase = run.tick(flow.clock, now);
+        kept.took(run.session(), now);
+        const QStringList waiting = run.checklist().waitingFor();
+        if (waiting != shown && phase == WalkTestRun::Phase::Walking) {
             shown = waiting;
             if (!waiting.isEmpty())
                 printLine(QStringLiteral("Ожидается:\n  ") + waiting.join(QStringLiteral("\n  ")));
         }
-        const bool timeUp = now - startMs >= qint64{seconds} * 1000;
-        const bool done = driver.checklist().allPassed() && driver.commandsDone();
-        if (!finishing && (done || timeUp || flow.interrupted)) {
-            finishing = true;
-            finishingSinceMs = now;
-            driver.switchEverythingOff(now);
-        }
-        if (finishing && (driver.everythingOffConfirmed() || now - finishingSinceMs >= kOffWaitMs))
+        if (phase == WalkTestRun::Phase::Ended)
             QCoreApplication::quit();
     });
     ticks.start(kTickMs);
     QCoreApplication::exec();
     worker.StopLink();
 
-    driver.finish(flow.clock.now().toMSecsSinceEpoch());
-    (void)kept.ended(driver.session());
-    WalkOutcome outcome{driver.session(), driver.checklist().allPassed(),
-                        driver.everythingOffConfirmed()};
-    printChecklist(driver.checklist());
+    run.finish(flow.clock.now().toMSecsSinceEpoch());
+    if (kept.ended(run.session()))
+        fixCheckFacts(flow.card, flow.slot + 1, kept.checkId(), records);
+    WalkOutcome outcome{run.session(), run.checklist().allPassed(), run.outputsOff()};
+    outcome.session.id = kept.checkId();
+    printChecklist(run.checklist());
     return outcome;
 }
 

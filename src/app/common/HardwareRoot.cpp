@@ -91,6 +91,19 @@ std::function<void()> HardwareRoot::demoDeviceKeyToucher() const
     return [device = &cable->control()] { device->touchKey(demoKeyIdentifier()); };
 }
 
+std::function<void(bool)> HardwareRoot::demoDeviceLoopsAlarm() const
+{
+    ControlDemoCable* cable = m_backends->demoControlCable.get();
+    if (!cable)
+        return {};
+    return [device = &cable->control()](bool alarm) {
+        // An open loop reads as the most the device can tell; at rest, the usual end resistor.
+        const std::uint16_t ohms = alarm ? 65535 : 4700;
+        device->setLoopOhms(1, ohms);
+        device->setLoopOhms(2, ohms);
+    };
+}
+
 std::unique_ptr<OneWire> createKeyReader(const OneWireBackendChoice& choice)
 {
     switch (choice.kind) {

@@ -34,6 +34,9 @@ public:
     // Touches the demo key to the demo device's own reader, which the control window shows;
     // empty outside the demo.
     [[nodiscard]] std::function<void()> demoDeviceKeyToucher() const;
+    // Opens both loops of the demo device (true) or puts them back at rest (false); empty
+    // outside the demo.
+    [[nodiscard]] std::function<void(bool alarm)> demoDeviceLoopsAlarm() const;
 
 private:
     struct Backends;

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include "ui/commissioning/CardCheckReport.h"
+#include "ui/commissioning/CommissioningWindow.h"
 #include "ui/commissioning/JournalCheckRecords.h"
 
 namespace k5t {
@@ -55,6 +56,35 @@ KeyWindows& SecondaryWindows::keys()
                                   m_hardware.demoKeyToucher(), &m_form1);
     }
     return m_keys;
+}
+
+CommissioningEditor SecondaryWindows::commissioningEditor()
+{
+    TForm1& form = m_form1;
+    CommissioningEditor editor;
+    editor.currentSlot = [this] { return m_services.database.currentIndex; };
+    editor.hasUnsavedEdits = [&form] { return form.isEditing(); };
+    editor.checkCard = [&form] { return form.checkCardInEditor(); };
+    editor.saveEdits = [&form] { return form.saveEditsInEditor(); };
+    editor.fixInEditor = [&form] { form.fixFailedField(); };
+    editor.cableSerial = [&form] { return form.chosenCableSerial(); };
+    editor.addJournalEntry = m_services.records->windowRecords().addJournalEntry;
+    return editor;
+}
+
+void SecondaryWindows::runCommissioning()
+{
+    JournalCheckRecords records(journalFileName(m_services.database.databaseFileName),
+                                m_services.messages);
+    ReportPreview preview(m_services.dialogs, m_services.messages);
+    auto flow = std::make_unique<CommissioningFlow>(
+        m_services.database,
+        CommissioningFlow::Devices{m_hardware.jobCable(), m_hardware.controlCable()},
+        commissioningEditor(), records, m_services.messages, m_services.clock);
+    CommissioningWindow window(
+        std::move(flow), records, preview, m_services.clock,
+        {m_hardware.demoDeviceLoopsAlarm(), m_hardware.demoDeviceKeyToucher()}, &m_form1);
+    m_services.dialogs.run(window);
 }
 
 int SecondaryWindows::madeCount() const
@@ -128,6 +158,7 @@ GuiWindows createWindows(GuiServices& services)
                             services.dialogs, services.messages, services.clock, form1);
     };
     windows.form1->setRecords(std::move(records));
+    windows.form1->setCommissioningWindowOpener([&secondary] { secondary.runCommissioning(); });
     connectSharedBase(services, *windows.form1);
     if (services.options.demo)
         windows.form1->setWindowTitle(windows.form1->windowTitle() + QStringLiteral(" - Демо"));

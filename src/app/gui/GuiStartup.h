@@ -6,6 +6,7 @@
 #include "data/CardDatabase.h"
 #include "platform/Clock.h"
 #include "ui/commissioning/Commissioning.h"
+#include "ui/commissioning/CommissioningEditor.h"
 #include "ui/common/CaretRest.h"
 #include "ui/common/DialogRunner.h"
 #include "ui/common/MessageService.h"
@@ -47,11 +48,16 @@ public:
     // Its control worker thread starts with it, and the commissioning pane goes on it then.
     [[nodiscard]] TForm4& form4();
     [[nodiscard]] KeyWindows& keys();  // enterKeyDialog, manualKeyDlg and keysForm together
+    // «Пусконаладка УОО» for the editor's current card: a window made afresh each time, modal,
+    // gone when closed.
+    void runCommissioning();
 
     // Made so far, for tests and the start-up benchmark.
     [[nodiscard]] int madeCount() const;
 
 private:
+    [[nodiscard]] CommissioningEditor commissioningEditor();
+
     GuiServices& m_services;
     HardwareRoot& m_hardware;
     TForm1& m_form1;

@@ -1,7 +1,9 @@
 #include "CardCheckReport.h"
 
-#include "Commissioning.h"
+#include "CheckChooser.h"
 #include "JournalCheckRecords.h"
+#include "ReportFacts.h"
+#include "platform/Clock.h"
 #include "ui/common/MessageService.h"
 
 namespace k5t {
@@ -12,7 +14,19 @@ void showCardCheckReport(const Card& card, int row, const QString& journalPath,
 {
     JournalCheckRecords records(journalPath, messages);
     ReportPreview preview(dialogs, messages, std::move(askPdfPath));
-    showLatestCheckReport(card, row, records, preview, messages, clock, parent);
+    const std::vector<ControlSession> checks = records.checks(card, row);
+    if (const QString problem = records.problem(); !problem.isEmpty()) {
+        messages.inform(QStringLiteral("Внимание"), problem, MessageIcon::Warning);
+        return;
+    }
+    if (checks.empty()) {
+        messages.inform(QStringLiteral("Внимание"), noRecordedCheckText());
+        return;
+    }
+    const std::optional<ControlSession> chosen = chooseCheck(checks, dialogs, parent);
+    if (!chosen)
+        return;
+    preview.show(reportFacts(card, row, *chosen, records, clock.now().toMSecsSinceEpoch()), parent);
 }
 
 }  // namespace k5t

@@ -1,6 +1,7 @@
 #include "CheckRecords.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace k5t {
 
@@ -17,14 +18,35 @@ bool CheckRecordsInMemory::store(ControlSession& session)
 
 std::optional<ControlSession> CheckRecordsInMemory::latestCheck(const Card& card, int row)
 {
-    const auto newest =
-        std::find_if(m_stored.rbegin(), m_stored.rend(), [&](const ControlSession& stored) {
-            return stored.deviceCode == card.deviceCode
-                   && (card.deviceCode != 0 || stored.row == row);
-        });
-    if (newest == m_stored.rend())
+    std::vector<ControlSession> all = checks(card, row);
+    if (all.empty())
         return std::nullopt;
-    return *newest;
+    return std::move(all.front());
+}
+
+std::vector<ControlSession> CheckRecordsInMemory::checks(const Card& card, int row)
+{
+    std::vector<ControlSession> found;
+    std::copy_if(m_stored.rbegin(), m_stored.rend(), std::back_inserter(found),
+                 [&](const ControlSession& stored) {
+                     return stored.deviceCode == card.deviceCode
+                            && (card.deviceCode != 0 || stored.row == row);
+                 });
+    return found;
+}
+
+bool CheckRecordsInMemory::fixFacts(qint64 checkId, const FixedCheckFacts& facts)
+{
+    (void)m_facts.try_emplace(checkId, facts);
+    return true;
+}
+
+std::optional<FixedCheckFacts> CheckRecordsInMemory::fixedFacts(qint64 checkId)
+{
+    const auto found = m_facts.find(checkId);
+    if (found == m_facts.end())
+        return std::nullopt;
+    return found->second;
 }
 
 }  // namespace k5t

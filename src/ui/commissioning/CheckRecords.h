@@ -2,10 +2,12 @@
 
 #include "data/Card.h"
 #include "data/ControlSession.h"
+#include "records/ControlSessionJournal.h"
 #include "report/CommissioningReport.h"
 
 #include <QString>
 
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -27,6 +29,19 @@ public:
     {
         return std::nullopt;
     }
+    // Every check of the card's device, newest first.
+    [[nodiscard]] virtual std::vector<ControlSession> checks(const Card& card, int row)
+    {
+        std::optional<ControlSession> latest = latestCheck(card, row);
+        return latest ? std::vector<ControlSession>{std::move(*latest)}
+                      : std::vector<ControlSession>{};
+    }
+    // What the report of an ended check states beyond the check, kept once, when it ends.
+    virtual bool fixFacts(qint64 /*checkId*/, const FixedCheckFacts& /*facts*/) { return false; }
+    [[nodiscard]] virtual std::optional<FixedCheckFacts> fixedFacts(qint64 /*checkId*/)
+    {
+        return std::nullopt;
+    }
     // The newest read-back of the card's device, compared with the card.
     [[nodiscard]] virtual std::optional<ReadBackComparison> latestReadBack(const Card& card,
                                                                            int row) = 0;
@@ -39,15 +54,21 @@ class CheckRecordsInMemory final : public CheckRecords {
 public:
     bool store(ControlSession& session) override;
     [[nodiscard]] std::optional<ControlSession> latestCheck(const Card& card, int row) override;
+    [[nodiscard]] std::vector<ControlSession> checks(const Card& card, int row) override;
+    bool fixFacts(qint64 checkId, const FixedCheckFacts& facts) override;
+    [[nodiscard]] std::optional<FixedCheckFacts> fixedFacts(qint64 checkId) override;
     [[nodiscard]] std::optional<ReadBackComparison> latestReadBack(const Card&, int) override
     {
-        return std::nullopt;
+        return readBack;
     }
 
     [[nodiscard]] const std::vector<ControlSession>& stored() const { return m_stored; }
 
+    std::optional<ReadBackComparison> readBack;  // what latestReadBack answers
+
 private:
     std::vector<ControlSession> m_stored;
+    std::map<qint64, FixedCheckFacts> m_facts;
 };
 
 }  // namespace k5t

@@ -82,7 +82,8 @@ void ControlCheckRecording::end()
     ControlSession session = m_recorder->session();
     m_recorder.reset();
     m_pane.reportButton().setEnabled(false);
-    (void)m_kept.ended(session);
+    if (m_kept.ended(session))
+        fixCheckFacts(m_card, m_row, m_kept.checkId(), m_records);
 }
 
 void ControlCheckRecording::openReport()

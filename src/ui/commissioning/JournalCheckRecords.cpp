@@ -30,6 +30,24 @@ std::optional<ControlSession> JournalCheckRecords::unfinishedCheck(const Card& c
     return m_checks.unfinishedOfDevice(card.deviceCode, row);
 }
 
+std::vector<ControlSession> JournalCheckRecords::checks(const Card& card, int row)
+{
+    return m_checks.allOfDevice(card.deviceCode, row);
+}
+
+bool JournalCheckRecords::fixFacts(qint64 checkId, const FixedCheckFacts& facts)
+{
+    if (m_checks.fixFacts(checkId, facts))
+        return true;
+    tellOnce();
+    return false;
+}
+
+std::optional<FixedCheckFacts> JournalCheckRecords::fixedFacts(qint64 checkId)
+{
+    return m_checks.fixedFacts(checkId);
+}
+
 // The card is compared as it stands now: a card changed since the read no longer matches it, which
 // is what the installer has to know before signing.
 std::optional<ReadBackComparison> JournalCheckRecords::latestReadBack(const Card& card, int row)

@@ -21,6 +21,9 @@ public:
     bool store(ControlSession& session) override;
     [[nodiscard]] std::optional<ControlSession> latestCheck(const Card& card, int row) override;
     [[nodiscard]] std::optional<ControlSession> unfinishedCheck(const Card& card, int row) override;
+    [[nodiscard]] std::vector<ControlSession> checks(const Card& card, int row) override;
+    bool fixFacts(qint64 checkId, const FixedCheckFacts& facts) override;
+    [[nodiscard]] std::optional<FixedCheckFacts> fixedFacts(qint64 checkId) override;
     [[nodiscard]] std::optional<ReadBackComparison> latestReadBack(const Card& card,
                                                                    int row) override;
 

@@ -10,7 +10,16 @@ CommissioningFacts reportFacts(const Card& card, int row, const ControlSession& 
     CommissioningFacts facts;
     facts.card = card;
     facts.session = session;
-    facts.readBack = records.latestReadBack(card, row);
+    const std::optional<FixedCheckFacts> fixed =
+        session.endedAtMs > 0 && session.id > 0 ? records.fixedFacts(session.id) : std::nullopt;
+    if (fixed) {
+        facts.card = fixed->card;
+        if (fixed->readBackAtMs)
+            facts.readBack = ReadBackComparison{*fixed->readBackAtMs, fixed->readBackDifferences,
+                                                fixed->readBackVersion};
+    } else {
+        facts.readBack = records.latestReadBack(card, row);
+    }
     const qint64 endMs = session.endedAtMs > 0 ? session.endedAtMs : nowMs;
     // Without the charts module the report goes without its picture.
     const ChartsModuleFunctions* charts = chartsModule().functions;
@@ -27,6 +36,20 @@ std::optional<CommissioningFacts> latestCheckFacts(const Card& card, int row, Ch
     if (!session)
         return std::nullopt;
     return reportFacts(card, row, *session, records, nowMs);
+}
+
+void fixCheckFacts(const Card& card, int row, qint64 checkId, CheckRecords& records)
+{
+    if (checkId == 0)
+        return;
+    FixedCheckFacts fixed;
+    fixed.card = card;
+    if (const std::optional<ReadBackComparison> read = records.latestReadBack(card, row)) {
+        fixed.readBackAtMs = read->readAtMs;
+        fixed.readBackDifferences = read->differences;
+        fixed.readBackVersion = read->deviceVersion;
+    }
+    (void)records.fixFacts(checkId, fixed);
 }
 
 QString noRecordedCheckText()

@@ -1,5 +1,6 @@
 #include "ReportPreview.h"
 
+#include "report/ReportPages.h"
 #include "ui/charts/ChartsModuleLoader.h"
 #include "ui/common/DialogRunner.h"
 #include "ui/common/MessageService.h"
@@ -46,7 +47,7 @@ void ReportPreview::show(const CommissioningFacts& facts, QWidget* parent)
     request.title = QStringLiteral("Отчёт о проверке");
     request.paint = [&report](QPagedPaintDevice& printer, const QPageLayout& layout) {
         fitReportToPage(*report, layout);
-        report->print(&printer);
+        printReportPages(*report, printer);
     };
     request.actionName = QStringLiteral("saveReportPdf");
     request.actionText = QStringLiteral("Сохранить в PDF…");

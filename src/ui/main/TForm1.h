@@ -16,6 +16,7 @@
 #include <vector>
 
 class QAction;
+class QPushButton;
 class QTimer;
 
 namespace Ui {
@@ -72,6 +73,18 @@ public:
     // The key table and the control window are other windows: start-up hands in how to open them.
     void setKeysWindowOpener(WindowOpener opener);
     void setControlWindowOpener(WindowOpener opener);
+    // «Пусконаладка УОО…»: a button under «Программировать» and an entry of the card list's menu;
+    // both appear with the opener. Call it after setRecords.
+    void setCommissioningWindowOpener(WindowOpener opener);
+    // What the commissioning window asks of the editor. The card checks on the card as on
+    // screen, the first failure's field shown and focused; the failure's message.
+    [[nodiscard]] std::optional<QString> checkCardInEditor();
+    [[nodiscard]] bool isEditing() const { return m_editMode; }
+    // «Сохранить» for the commissioning window: the failure's message when not saved.
+    [[nodiscard]] std::optional<QString> saveEditsInEditor();
+    // Editing, at the field of the last failed check.
+    void fixFailedField();
+    [[nodiscard]] QString chosenCableSerial();
     // What programming and reading need from start-up: the cable the jobs talk through (safe to
     // call from several threads), the cable dialog, the read-back view and how modal windows run.
     // The two windows are asked for only when a job needs them, so start-up may make them then.
@@ -101,6 +114,7 @@ public:
     void SpeedButton3Click();
     void ctrlWinBtnClick();
     void keysWinBtnClick();
+    void commissioningBtnClick();
     void ExitBtnClick();
     void ProgBtnClick();
     void SpeedButton1Click();
@@ -169,6 +183,10 @@ private:
     QTimer* m_searchPreparation = nullptr;
     WindowOpener m_keysWindowOpener;
     WindowOpener m_controlWindowOpener;
+    WindowOpener m_commissioningWindowOpener;
+    QPushButton* m_commissioningButton = nullptr;
+    QAction* m_commissioningAction = nullptr;
+    QString m_failedField;  // the control of the last failed check
     std::function<TftdiDialog&()> m_ftdiDialog;
     std::function<TForm2&()> m_form2;
     DialogRunner* m_dialogs = nullptr;

@@ -1,0 +1,484 @@
+#include "CommissioningFlow.h"
+
+#include "CheckRecords.h"
+#include "ReportFacts.h"
+#include "commissioning/DeviceStepTexts.h"
+#include "commissioning/WalkTestRun.h"
+#include "control/FTDI_OstvanCtrl.h"
+#include "data/CardDatabase.h"
+#include "data/CardRows.h"
+#include "data/MessageSink.h"
+#include "link/JobTexts.h"
+#include "link/ProgrammedCard.h"
+#include "platform/Clock.h"
+#include "records/JobJournalEntries.h"
+
+#include <QEventLoop>
+
+#include <span>
+
+namespace k5t {
+
+namespace {
+
+std::span<const std::uint8_t> flowBytes(const QByteArray& bytes)
+{
+    return {reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+            static_cast<std::size_t>(bytes.size())};
+}
+
+JournalOutcome flowJournalOutcome(const JobOutcome& outcome)
+{
+    if (outcome.jobFailed)
+        return JournalOutcome::Failed;
+    return outcome.wasStopped() ? JournalOutcome::Stopped : JournalOutcome::Ok;
+}
+
+// What the checklist shows, to tell whether the window has anything new to draw.
+QString flowChecklistText(const WalkChecklist& checklist)
+{
+    QString text;
+    for (const ChecklistItem& item : checklist.items())
+        text +=
+            item.title + QString::number(int(item.status.state)) + item.seen + item.status.reason;
+    return text;
+}
+
+}  // namespace
+
+CommissioningFlow::CommissioningFlow(CardDatabase& database, Devices devices,
+                                     CommissioningEditor editor, CheckRecords& records,
+                                     MessageSink& saveErrors, Clock& clock, QObject* parent)
+    : QObject(parent),
+      m_database(database),
+      m_devices(devices),
+      m_editor(std::move(editor)),
+      m_records(records),
+      m_saveErrors(saveErrors),
+      m_clock(clock),
+      m_kept(records)
+{
+    m_silence.setSingleShot(true);
+    m_silence.setInterval(kSilenceHintMs);
+    connect(&m_silence, &QTimer::timeout, this, &CommissioningFlow::silenceCheck);
+    m_ticks.setInterval(kWalkTickMs);
+    connect(&m_ticks, &QTimer::timeout, this, &CommissioningFlow::walkTick);
+    m_slot = m_editor.currentSlot();
+    if (m_database.holdsCard(m_slot))
+        m_card = m_database.card(m_slot);
+    findUnfinishedCheck();
+}
+
+CommissioningFlow::~CommissioningFlow()
+{
+    shutDown();
+}
+
+int CommissioningFlow::row() const
+{
+    return rowOfSlot(m_slot);
+}
+
+bool CommissioningFlow::hasReport() const
+{
+    return m_session.has_value() && m_progress.status(CommissioningStep::Finish).isFinished();
+}
+
+bool CommissioningFlow::isRunning() const
+{
+    return m_job != nullptr || m_walk != nullptr;
+}
+
+// A walk test of this card that never ended can be taken up again once its card is on the device,
+// which the card's stamp says.
+void CommissioningFlow::findUnfinishedCheck()
+{
+    m_unfinished.reset();
+    if (!m_database.holdsCard(m_slot) || m_card.progId == 0)
+        return;
+    m_unfinished = m_records.unfinishedCheck(m_card, row());
+}
+
+void CommissioningFlow::set(CommissioningStep step, StepState state, QString reason)
+{
+    m_progress.set(step, state, std::move(reason));
+    emit changed();
+}
+
+void CommissioningFlow::ask(FlowQuestion question)
+{
+    m_question = question;
+    emit changed();
+}
+
+void CommissioningFlow::start()
+{
+    shutDown();
+    m_progress = CommissioningProgress{};
+    m_findings.reset();
+    m_verdict.clear();
+    m_verified = false;
+    m_stage = 0;
+    m_checklist.reset();
+    m_session.reset();
+    m_question = FlowQuestion::None;
+    cardStep();
+}
+
+void CommissioningFlow::resume()
+{
+    if (!m_unfinished)
+        return;
+    std::optional<ControlSession> earlier = std::move(m_unfinished);
+    m_unfinished.reset();
+    start();
+    if (m_question != FlowQuestion::None
+        || !m_progress.status(CommissioningStep::Card).isFinished())
+        return;  // the card step asks first
+    const QString before = QStringLiteral("пройден до перерыва");
+    m_progress.set(CommissioningStep::Device, StepState::Passed, before);
+    m_progress.set(CommissioningStep::Write, StepState::Passed, before);
+    stopDeviceWork();
+    m_stage = 4;
+    walkStep(std::move(earlier));
+}
+
+// Step 1: the editor's checks on the card as on screen, its edits saved first.
+void CommissioningFlow::cardStep()
+{
+    set(CommissioningStep::Card, StepState::Running);
+    m_slot = m_editor.currentSlot();
+    if (m_editor.hasUnsavedEdits()) {
+        m_progress.set(CommissioningStep::Card, StepState::Running,
+                       QStringLiteral("в редакторе есть несохранённые изменения: в УОО "
+                                      "записывается только сохранённая карточка"));
+        ask(FlowQuestion::SaveEdits);
+        return;
+    }
+    if (!m_database.holdsCard(m_slot)) {
+        set(CommissioningStep::Card, StepState::Failed,
+            QStringLiteral("в выбранной строке нет карточки"));
+        return;
+    }
+    if (const auto failure = m_editor.checkCard()) {
+        m_progress.set(CommissioningStep::Card, StepState::Failed, *failure);
+        ask(FlowQuestion::FixCard);
+        return;
+    }
+    m_card = m_database.card(m_slot);
+    m_progress.set(CommissioningStep::Card, StepState::Passed);
+    deviceStep();
+}
+
+void CommissioningFlow::saveEditsAndGoOn()
+{
+    if (m_question != FlowQuestion::SaveEdits)
+        return;
+    m_question = FlowQuestion::None;
+    if (const auto failure = m_editor.saveEdits()) {
+        m_progress.set(CommissioningStep::Card, StepState::Failed, *failure);
+        ask(FlowQuestion::FixCard);
+        return;
+    }
+    cardStep();
+}
+
+void CommissioningFlow::fixInEditor()
+{
+    m_editor.fixInEditor();
+}
+
+// Step 2: the device read before anything is written to it.
+void CommissioningFlow::deviceStep()
+{
+    set(CommissioningStep::Device, StepState::Running);
+    m_cableSerial = m_editor.cableSerial();
+    startJob(JobPurpose::DeviceRead);
+}
+
+void CommissioningFlow::startJob(JobPurpose purpose)
+{
+    m_purpose = purpose;
+    const auto kind =
+        purpose == JobPurpose::Write ? DeviceJobThread::Kind::Write : DeviceJobThread::Kind::Read;
+    m_job =
+        std::make_unique<DeviceJobThread>(kind, m_devices.jobCable, m_clock, m_cableSerial, m_card);
+    connect(m_job.get(), &QThread::finished, this, &CommissioningFlow::jobEnded);
+    m_stage = int(purpose) + 1;
+    m_hint.clear();
+    m_silence.start();
+    m_job->start();
+    emit changed();
+}
+
+void CommissioningFlow::silenceCheck()
+{
+    if (m_job && !m_job->deviceAnswered()) {
+        m_hint = silenceHint();
+        emit changed();
+    }
+}
+
+void CommissioningFlow::jobEnded()
+{
+    if (!m_job)
+        return;
+    m_job->wait();  // finished() comes just before the thread's very end
+    m_silence.stop();
+    m_hint.clear();
+    const std::unique_ptr<DeviceJobThread> job = std::move(m_job);
+    const DeviceJobResult& result = job->result();
+    switch (m_purpose) {
+    case JobPurpose::DeviceRead: deviceRead(result); break;
+    case JobPurpose::Write: written(result); break;
+    case JobPurpose::ReadBack: readBack(result); break;
+    }
+    emit changed();
+}
+
+bool CommissioningFlow::jobFailed(CommissioningStep step, const JobOutcome& outcome)
+{
+    if (outcome.jobSucceeded)
+        return false;
+    const bool writing = step == CommissioningStep::Write && m_purpose == JobPurpose::Write;
+    const QString stopped = writing ? JobText::ProgrammingStopped : JobText::ReadingStopped;
+    QString reason = outcome.jobFailed ? outcome.failureReason : stopped;
+    if (m_purpose == JobPurpose::ReadBack)
+        reason = QStringLiteral("записано, но не проверено: ") + reason;
+    m_progress.set(step, StepState::Failed, reason);
+    return true;
+}
+
+void CommissioningFlow::journalRead(const DeviceJobResult& result)
+{
+    if (!m_editor.addJournalEntry)
+        return;
+    const bool read = result.outcome.jobSucceeded;
+    const JobEnd end{flowJournalOutcome(result.outcome),
+                     result.outcome.jobFailed ? result.outcome.failureReason : QString(),
+                     m_cableSerial, m_clock.now()};
+    m_editor.addJournalEntry(readingEntry(end, flowBytes(result.received), result.versionText,
+                                          read ? &result.record : nullptr, row(),
+                                          read ? &m_card : nullptr));
+}
+
+void CommissioningFlow::journalWrite(const DeviceJobResult& result)
+{
+    if (!m_editor.addJournalEntry)
+        return;
+    const JobEnd end{flowJournalOutcome(result.outcome),
+                     result.outcome.jobFailed ? result.outcome.failureReason : QString(),
+                     m_cableSerial, m_clock.now()};
+    m_editor.addJournalEntry(programmingEntry(end, m_card, row(), flowBytes(result.image)));
+}
+
+void CommissioningFlow::deviceRead(const DeviceJobResult& result)
+{
+    journalRead(result);
+    if (jobFailed(CommissioningStep::Device, result.outcome))
+        return;
+    m_deviceRead = result;
+    m_findings =
+        deviceFindings(m_card, result.record, result.firmwareGeneration, result.versionText);
+    if (m_findings->mismatch) {
+        m_progress.set(CommissioningStep::Device, StepState::Running,
+                       m_findings->mismatch->warning());
+        ask(FlowQuestion::ConfirmMismatch);
+        return;
+    }
+    m_progress.set(CommissioningStep::Device, StepState::Passed);
+    writeStep();
+}
+
+void CommissioningFlow::confirmMismatch()
+{
+    if (m_question != FlowQuestion::ConfirmMismatch)
+        return;
+    m_question = FlowQuestion::None;
+    m_progress.set(CommissioningStep::Device, StepState::Passed,
+                   QStringLiteral("версия прошивки не совпадает, запись подтверждена"));
+    writeStep();
+}
+
+// The card takes the device's generation, is saved, and is compared with the device again.
+void CommissioningFlow::switchCardGeneration()
+{
+    if (m_question != FlowQuestion::ConfirmMismatch || !m_findings || !m_findings->mismatch)
+        return;
+    m_question = FlowQuestion::None;
+    m_card.firmwareVersion = static_cast<std::uint8_t>(m_findings->mismatch->deviceGeneration);
+    m_database.store(m_slot, m_card);
+    if (!m_database.save(m_saveErrors)) {
+        set(CommissioningStep::Device, StepState::Failed,
+            QStringLiteral("карточка с новой версией прошивки не сохранена"));
+        return;
+    }
+    m_card = m_database.card(m_slot);
+    deviceRead(m_deviceRead);
+    emit changed();
+}
+
+// Step 3: the write, the card stamped and saved, then a read-back compared field by field.
+void CommissioningFlow::writeStep()
+{
+    set(CommissioningStep::Write, StepState::Running);
+    startJob(JobPurpose::Write);
+}
+
+void CommissioningFlow::written(const DeviceJobResult& result)
+{
+    journalWrite(result);
+    if (jobFailed(CommissioningStep::Write, result.outcome))
+        return;
+    if (!recordProgrammedCard(m_database, m_slot, result.imageCrc, m_clock.now(), m_saveErrors))
+        m_saveErrors.showMessage(JobText::TitleAttention,
+                                 QStringLiteral("Карточка записана в УОО, но база не сохранена."));
+    m_card = m_database.card(m_slot);
+    startJob(JobPurpose::ReadBack);
+}
+
+void CommissioningFlow::readBack(const DeviceJobResult& result)
+{
+    journalRead(result);
+    if (jobFailed(CommissioningStep::Write, result.outcome))
+        return;
+    const auto differences = writeDifferences(m_card, result.record, result.firmwareGeneration);
+    m_verdict = writeVerdict(differences);
+    m_verified = differences.empty();
+    m_stage = 4;
+    if (!m_verified) {
+        m_progress.set(CommissioningStep::Write, StepState::Failed, m_verdict);
+        return;
+    }
+    m_progress.set(CommissioningStep::Write, StepState::Passed);
+    m_progress.set(CommissioningStep::WalkTest, StepState::NotStarted, jumperPrompt());
+    ask(FlowQuestion::Jumper);
+}
+
+void CommissioningFlow::jumperRemoved()
+{
+    if (m_question != FlowQuestion::Jumper)
+        return;
+    walkStep(std::nullopt);
+}
+
+// Step 4: the walk test on the running device, kept in the records as it goes.
+void CommissioningFlow::walkStep(std::optional<ControlSession> earlier)
+{
+    const qint64 now = m_clock.now().toMSecsSinceEpoch();
+    m_link = std::make_unique<FTDI_OstvanCtrl>(m_devices.controlCable, m_clock);
+    m_walk = std::make_unique<WalkTestRun>(*m_link, m_card, row(), now);
+    if (earlier) {
+        const qint64 id = earlier->id;
+        m_walk->resume(std::move(*earlier));
+        m_kept.begin(id);
+    } else {
+        m_kept.begin();
+    }
+    m_checklist = m_walk->checklist();
+    m_shownChecklist.clear();
+    m_progress.set(CommissioningStep::WalkTest, StepState::Running);
+    m_link->StartLink();
+    m_ticks.start();
+    ask(FlowQuestion::Walking);
+}
+
+void CommissioningFlow::endWalkTest()
+{
+    if (m_walk)
+        m_walk->stop();
+}
+
+void CommissioningFlow::walkTick()
+{
+    if (!m_walk)
+        return;
+    const qint64 now = m_clock.now().toMSecsSinceEpoch();
+    const WalkTestRun::Phase phase = m_walk->tick(m_clock, now);
+    m_kept.took(m_walk->session(), now);
+    if (phase == WalkTestRun::Phase::SwitchingOff
+        && m_progress.status(CommissioningStep::Finish).state == StepState::NotStarted)
+        set(CommissioningStep::Finish, StepState::Running,
+            QStringLiteral("все выходы выключаются"));
+    if (phase == WalkTestRun::Phase::Ended) {
+        walkEnded();
+        return;
+    }
+    const QString shown = flowChecklistText(m_walk->checklist());
+    if (shown != m_shownChecklist) {
+        m_shownChecklist = shown;
+        m_checklist = m_walk->checklist();
+        emit changed();
+    }
+}
+
+// Step 5: every output off and confirmed, the check stored as it ended.
+void CommissioningFlow::walkEnded()
+{
+    m_ticks.stop();
+    m_link->StopLink();
+    m_walk->finish(m_clock.now().toMSecsSinceEpoch());
+    const bool kept = m_kept.ended(m_walk->session());
+    if (kept)
+        fixCheckFacts(m_card, row(), m_kept.checkId(), m_records);
+    m_checklist = m_walk->checklist();
+    m_session = m_walk->session();
+    m_session->id = m_kept.checkId();
+    const bool passed = m_walk->checklist().allPassed();
+    const bool off = m_walk->outputsOff();
+    m_walk.reset();
+    m_link.reset();
+    m_question = FlowQuestion::None;
+    m_progress.set(CommissioningStep::WalkTest, passed ? StepState::Passed : StepState::Failed,
+                   passed ? QString() : QStringLiteral("не всё проверено"));
+    QString reason;
+    if (!off)
+        reason = QStringLiteral("выключение выходов не подтверждено УОО");
+    else if (!kept)
+        reason = QStringLiteral("проверка не сохранена");
+    set(CommissioningStep::Finish, reason.isEmpty() ? StepState::Passed : StepState::Failed,
+        reason.isEmpty() ? QStringLiteral("все выходы выключены, УОО подтвердило") : reason);
+}
+
+void CommissioningFlow::stopDeviceWork()
+{
+    m_silence.stop();
+    if (!m_job)
+        return;
+    disconnect(m_job.get(), nullptr, this, nullptr);
+    m_job->stop();
+    m_job->wait();
+    // What the stopped job did to the device is still kept in the journal.
+    const DeviceJobResult& result = m_job->result();
+    if (m_purpose != JobPurpose::Write) {
+        journalRead(result);
+    } else {
+        journalWrite(result);
+        // A stop that came after the end frame: the device holds the card, so it is stamped.
+        if (result.outcome.jobSucceeded)
+            (void)recordProgrammedCard(m_database, m_slot, result.imageCrc, m_clock.now(),
+                                       m_saveErrors);
+    }
+    m_job.reset();
+}
+
+void CommissioningFlow::shutDown()
+{
+    stopDeviceWork();
+    if (!m_walk)
+        return;
+    m_walk->stop();
+    // The outputs go off before the window does; the walk test's own limit ends the wait.
+    QEventLoop waiting;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, &waiting, [this, &waiting] {
+        walkTick();
+        if (!m_walk)
+            waiting.quit();
+    });
+    m_ticks.stop();
+    poll.start(kWalkTickMs);
+    waiting.exec();
+}
+
+}  // namespace k5t
