@@ -268,6 +268,10 @@ void CommissioningWalk::aNewCardIsCommissionedOnTheDemoDeviceWithinThirtyActions
         QVERIFY2(modal.failure.isEmpty(), qPrintable(modal.failure));
         QVERIFY(modal.closed);
         QVERIFY(QFileInfo(pdf).size() > 0);
+        if (const QString shots = qEnvironmentVariable("K5T_SHOTS_DIR"); !shots.isEmpty()) {
+            QFile::remove(QDir(shots).filePath(QStringLiteral("7-report.pdf")));
+            QFile::copy(pdf, QDir(shots).filePath(QStringLiteral("7-report.pdf")));
+        }
         QVERIFY(form.findChild<QLineEdit*>(QStringLiteral("ProgID1"))->text() != QString());
     }
     QDir::setCurrent(previous);
