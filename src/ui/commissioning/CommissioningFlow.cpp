@@ -351,7 +351,7 @@ void CommissioningFlow::readBack(const DeviceJobResult& result)
         return;
     }
     m_progress.set(CommissioningStep::Write, StepState::Passed);
-    m_progress.set(CommissioningStep::WalkTest, StepState::NotStarted, jumperPrompt());
+    // The window asks for the jumper in its own words: the terminal's prompt speaks of Enter.
     ask(FlowQuestion::Jumper);
 }
 
