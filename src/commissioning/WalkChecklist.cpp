@@ -3,6 +3,7 @@
 #include "control/ControlProtocol.h"
 #include "data/FirmwareGeneration.h"
 #include "data/KeyCode.h"
+#include "data/KiloOhmsText.h"
 #include "data/Text1251.h"
 
 #include <QStringList>
@@ -26,8 +27,8 @@ QString ohmsText(std::uint16_t ohms)
     if (ohms >= kOpenLoopOhms)
         return QStringLiteral("обрыв");
     if (ohms < kShortLoopOhms)
-        return QStringLiteral("КЗ %1 Ом").arg(ohms);
-    return QStringLiteral("%1 кОм").arg(QLocale(QLocale::Russian).toString(ohms / 1000.0, 'f', 1));
+        return QStringLiteral("КЗ ") + kiloOhmsText(ohms);
+    return kiloOhmsText(ohms);
 }
 
 bool keyBound(const KeyEntry& key)

@@ -4,6 +4,7 @@
 #include "data/DayDate.h"
 #include "data/FirmwareGeneration.h"
 #include "data/KeyEntryText.h"
+#include "data/KiloOhmsText.h"
 #include "data/Text1251.h"
 
 #include <QStringList>
@@ -272,7 +273,7 @@ QUrl loopChartResource()
 
 QString loopValueText(std::uint16_t ohms)
 {
-    return ohms >= kOpenLoopOhms ? QStringLiteral(">60 кОм") : QStringLiteral("%1 Ом").arg(ohms);
+    return kiloOhmsText(ohms);
 }
 
 QString switchCountText(const SwitchCount& count)

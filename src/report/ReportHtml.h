@@ -12,7 +12,7 @@ namespace k5t {
 // The name under which the document holds the loop chart picture.
 [[nodiscard]] QUrl loopChartResource();
 
-// "4700 Ом", or ">60 КОм" for an open loop, as the control window writes it.
+// "4,7 кОм", or ">60 кОм" for an open loop: one unit in the whole report.
 [[nodiscard]] QString loopValueText(std::uint16_t ohms);
 // "подтверждено", "не подтверждено", "подтверждено 1 из 3", or "—" when never commanded.
 [[nodiscard]] QString switchCountText(const SwitchCount& count);

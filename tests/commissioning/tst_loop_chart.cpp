@@ -124,6 +124,18 @@ private slots:
                 nonWhite += small.pixelColor(x, y) != QColor(Qt::white);
         QVERIFY(nonWhite > 200);
     }
+
+    // A short check fills the axis too, instead of a corner of a longer one.
+    void thePictureOfAShortCheckFitsIt()
+    {
+        ControlSession session;
+        session.startedAtMs = kStart;
+        session.loops = {{kStart + 1000, {4700, 2200}}, {kStart + 30'000, {65535, 2200}}};
+        LoopChart chart;
+        chart.showSession(session, kStart + 40'000);
+        QCOMPARE(chart.timeAxis().min().toMSecsSinceEpoch(), kStart);
+        QCOMPARE(chart.timeAxis().max().toMSecsSinceEpoch(), kStart + 40'000);
+    }
 };
 
 QTEST_MAIN(LoopChartTest)

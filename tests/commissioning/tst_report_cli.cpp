@@ -115,7 +115,7 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("Отчёт о проверке УОО К5Т")));
         QVERIFY(text.contains(QStringLiteral("Объект Объект 1")));
         QVERIFY(text.contains(QStringLiteral("Код УО 4241")));
-        QVERIFY(text.contains(QStringLiteral("1 4700 Ом 4700 Ом 4700 Ом")));
+        QVERIFY(text.contains(QStringLiteral("1 4,7 кОм 4,7 кОм 4,7 кОм")));
         QVERIFY(text.contains(QStringLiteral("2 >60 кОм >60 кОм >60 кОм")));
         QVERIFY(
             text.contains(QStringLiteral("Абонент 1 (Ответственный) 00 01 51 2c 78 4d поднесён")));
@@ -184,7 +184,7 @@ private slots:
             run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")})
                 .out.simplified();
         QVERIFY2(text.contains(QStringLiteral("Код УО 4242")), qPrintable(text));
-        QVERIFY2(text.contains(QStringLiteral("1 3300 Ом 3300 Ом 3300 Ом")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("1 3,3 кОм 3,3 кОм 3,3 кОм")), qPrintable(text));
 
         // The cut-off check goes on where it stopped, under its own number.
         const Run resumed =

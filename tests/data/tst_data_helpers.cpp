@@ -7,6 +7,7 @@
 #include "data/FrameChecksum.h"
 #include "data/HexText.h"
 #include "data/KeyCode.h"
+#include "data/KiloOhmsText.h"
 #include "data/Text1251.h"
 
 #include <QScopeGuard>
@@ -43,6 +44,26 @@ class DataHelpersTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // No digit of the device's whole ohms is lost, and nothing below 60 kilo-ohms reads as open.
+    void kiloOhmsKeepEveryOhm_data()
+    {
+        QTest::addColumn<int>("ohms");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("dead short") << 0 << QStringLiteral("0 кОм");
+        QTest::newRow("short") << 35 << QStringLiteral("0,035 кОм");
+        QTest::newRow("end-of-line resistor") << 4700 << QStringLiteral("4,7 кОм");
+        QTest::newRow("whole kilo-ohms") << 12000 << QStringLiteral("12 кОм");
+        QTest::newRow("just below open") << 59999 << QStringLiteral("59,999 кОм");
+        QTest::newRow("open") << 60000 << QStringLiteral(">60 кОм");
+        QTest::newRow("no answer") << 65535 << QStringLiteral(">60 кОм");
+    }
+    void kiloOhmsKeepEveryOhm()
+    {
+        QFETCH(int, ohms);
+        QFETCH(QString, text);
+        QCOMPARE(kiloOhmsText(static_cast<std::uint16_t>(ohms)), text);
+    }
+
     void generationFollowsTheVersionTheDeviceTells_data()
     {
         QTest::addColumn<QString>("version");

@@ -192,10 +192,12 @@ private slots:
         // Loops: last, lowest, highest
         QCOMPARE(lineWith(text, QStringLiteral("Последнее Наименьшее")),
                  QStringLiteral("Шлейф Последнее Наименьшее Наибольшее"));
-        const QStringList loopLines = text.split(QLatin1Char('\n')).filter(QStringLiteral(" Ом"));
+        const QStringList loopLines =
+            text.split(QLatin1Char('\n'))
+                .filter(QRegularExpression(QStringLiteral("^\\s*\\d .*кОм")));
         QVERIFY(loopLines.size() >= 2);
-        QCOMPARE(loopLines[0].simplified(), QStringLiteral("1 4650 Ом 3900 Ом >60 кОм"));
-        QCOMPARE(loopLines[1].simplified(), QStringLiteral("2 2210 Ом 2200 Ом 2210 Ом"));
+        QCOMPARE(loopLines[0].simplified(), QStringLiteral("1 4,65 кОм 3,9 кОм >60 кОм"));
+        QCOMPARE(loopLines[1].simplified(), QStringLiteral("2 2,21 кОм 2,2 кОм 2,21 кОм"));
         // Outputs
         QCOMPARE(lineWith(text, QStringLiteral("Реле 1")), QStringLiteral("Реле 1 подтверждено —"));
         QCOMPARE(lineWith(text, QStringLiteral("Зуммер")),

@@ -15,7 +15,7 @@ constexpr double kOhmsPerKiloOhm = 1000.0;
 // Points that scrolled out of view are dropped once there are this many more than shown, so a
 // check of hours costs no more to draw than one of minutes.
 constexpr int kHiddenPointsKept = 64;
-constexpr qint64 kShortestPictureSpanMs = 60 * 1000;
+constexpr qint64 kShortestPictureSpanMs = 5 * 1000;
 constexpr qint64 kHourMs = 60 * 60 * 1000;
 const std::array kLoopColours{QColor(0x1f, 0x5f, 0xbf), QColor(0x2e, 0x8b, 0x3a)};
 
@@ -168,7 +168,8 @@ void LoopChart::showSession(const ControlSession& session, qint64 endMs)
     for (const LoopSample& sample : session.loops)
         addReading(sample.atMs, sample.ohms);
     carryLinesTo(endMs);
-    // A check of seconds still gets a minute of axis, so its ticks read as times.
+    // The axis spans the check; one of a few seconds still gets five, one a tick, which read as
+    // distinct times.
     const qint64 span = std::max<qint64>(endMs - session.startedAtMs, kShortestPictureSpanMs);
     m_timeAxis->setFormat(span > kHourMs ? QStringLiteral("HH:mm") : QStringLiteral("HH:mm:ss"));
     showRange(session.startedAtMs, session.startedAtMs + span);
