@@ -1,6 +1,7 @@
 // The window's flow on emulated devices in real time: what each step does with the card, the
-// device of another generation, the silent device, and the window closed in the middle of the
-// walk test.
+// device of another generation, the silent device, the cable lost in the write, a loop that never
+// goes to alarm, a key the card does not hold, and the window closed in the middle of the walk
+// test.
 #include "common/RecordingMessageSink.h"
 #include "data/CardDatabase.h"
 #include "data/CardFixtures.h"
@@ -81,6 +82,25 @@ StepState stateOf(const CommissioningFlow& flow, CommissioningStep step)
     return flow.progress().status(step).state;
 }
 
+const ChecklistItem* checklistItem(const CommissioningFlow& flow, const QString& titleStart)
+{
+    if (!flow.checklist())
+        return nullptr;
+    for (const ChecklistItem& item : flow.checklist()->items())
+        if (item.title.startsWith(titleStart))
+            return &item;
+    return nullptr;
+}
+
+// Into the walk test: written, verified, the jumper taken off.
+void walkUpToTheWalkTest(CommissioningFlow& flow)
+{
+    flow.start();
+    QTRY_COMPARE_WITH_TIMEOUT(flow.question(), FlowQuestion::Jumper, 30000);
+    flow.jumperRemoved();
+    QTRY_COMPARE_WITH_TIMEOUT(flow.question(), FlowQuestion::Walking, 10000);
+}
+
 }  // namespace
 
 class CommissioningFlowTest : public QObject {
@@ -156,6 +176,64 @@ private slots:
         flow->shutDown();
         QVERIFY(!flow->deviceBusy());
         QCOMPARE(bench.journal.size(), 1);
+    }
+
+    // The cable goes in the middle of the write: the write fails with its reason, the card keeps
+    // no stamp of a write that did not end, and nothing goes on to the walk test.
+    void aCableLostInTheWriteFailsTheWrite()
+    {
+        FlowBench bench;
+        bench.programming.setFault(ProgrammingFault::PortVanishesDuringWrite);
+        const std::uint16_t stampBefore = bench.database.card(kFlowSlot).progId;
+        auto flow = bench.flow();
+        flow->start();
+        QTRY_COMPARE_WITH_TIMEOUT(stateOf(*flow, CommissioningStep::Write), StepState::Failed,
+                                  30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!flow->deviceBusy(), 10000);
+        QVERIFY(!flow->progress().status(CommissioningStep::Write).reason.isEmpty());
+        QCOMPARE(bench.database.card(kFlowSlot).progId, stampBefore);
+        QCOMPARE(stateOf(*flow, CommissioningStep::WalkTest), StepState::NotStarted);
+        QCOMPARE(bench.control.outputs() & 0x1F, 0);
+    }
+
+    // A loop that stays normal the whole check is not ticked: ended by the installer, the walk
+    // test fails on it, and every output is still switched off.
+    void aLoopNeverInAlarmFailsTheWalkTest()
+    {
+        FlowBench bench;
+        bench.control.setLoopOhms(1, 4700);
+        auto flow = bench.flow();
+        walkUpToTheWalkTest(*flow);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            checklistItem(*flow, QStringLiteral("Шлейф 1")) != nullptr
+                && !checklistItem(*flow, QStringLiteral("Шлейф 1"))->seen.isEmpty(),
+            10000);
+        flow->endWalkTest();
+        QTRY_VERIFY_WITH_TIMEOUT(!flow->isRunning(), 15000);
+        QCOMPARE(checklistItem(*flow, QStringLiteral("Шлейф 1"))->status.state, StepState::Failed);
+        QCOMPARE(stateOf(*flow, CommissioningStep::WalkTest), StepState::Failed);
+        QCOMPARE(stateOf(*flow, CommissioningStep::Finish), StepState::Passed);
+        QCOMPARE(bench.control.outputs() & 0x1F, 0);
+    }
+
+    // A key the card does not hold, touched to the reader, is flagged as a failed item.
+    void aKeyNotOnTheCardIsFlagged()
+    {
+        FlowBench bench;
+        bench.programming.setFirmwareVersion({20, 12, 0});
+        bench.programming.setStoredImage(sampleDeviceImage(1));
+        Card card = bench.database.card(kFlowSlot);
+        card.firmwareVersion = 1;
+        bench.database.store(kFlowSlot, card);
+        auto flow = bench.flow();
+        walkUpToTheWalkTest(*flow);
+        bench.control.touchKey({0x01, 0x11, 0x22, 0x33, 0x44, 0x00, 0x00, 0x77});
+        QTRY_VERIFY_WITH_TIMEOUT(checklistItem(*flow, QStringLiteral("Ключ ")) != nullptr, 10000);
+        const ChecklistItem& stranger = *checklistItem(*flow, QStringLiteral("Ключ "));
+        QVERIFY(stranger.title.endsWith(QStringLiteral("не привязан к карточке")));
+        QCOMPARE(stranger.status.state, StepState::Failed);
+        flow->shutDown();
+        QCOMPARE(bench.control.outputs() & 0x1F, 0);
     }
 
     // The window closes in the middle of the walk test: every output goes off first, and the
