@@ -191,7 +191,8 @@ private slots:
                                   30000);
         QTRY_VERIFY_WITH_TIMEOUT(!flow->deviceBusy(), 10000);
         QVERIFY(!flow->progress().status(CommissioningStep::Write).reason.isEmpty());
-        QCOMPARE(bench.database.card(kFlowSlot).progId, stampBefore);
+        const std::uint16_t stampAfter = bench.database.card(kFlowSlot).progId;
+        QCOMPARE(stampAfter, stampBefore);
         QCOMPARE(stateOf(*flow, CommissioningStep::WalkTest), StepState::NotStarted);
         QCOMPARE(bench.control.outputs() & 0x1F, 0);
     }
