@@ -70,6 +70,10 @@ bool CardDatabase::saveToStorage(MessageSink& messages)
             m_cards.cards()[static_cast<std::size_t>(heldSlot)] = held;
             emit cardChanged(heldSlot);
         }
+        // The installer goes on with his card where it now lives, not with the one that took
+        // its row.
+        if (slot == currentIndex && isValidSlot(reply.savedInSlot))
+            select(reply.savedInSlot);
     }
     return everySaved;
 }

@@ -32,6 +32,8 @@ struct CardSaveReply {
     Outcome outcome = Outcome::Failed;
     // What the base holds now in the slots this save touched, for the cards in memory.
     std::vector<std::pair<int, Card>> nowHeld;
+    // A new card whose slot another installer took first is saved in this free one instead.
+    int savedInSlot = -1;
 };
 
 class CardStorage {

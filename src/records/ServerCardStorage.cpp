@@ -313,6 +313,7 @@ CardSaveReply ServerCardStorage::saveElsewhere(const Card& mine, const ServerCar
         m_revisions[static_cast<std::size_t>(fresh.now.slot)] = fresh.now.revision;
         reply.outcome = CardSaveReply::Outcome::Saved;
         reply.nowHeld.emplace_back(fresh.now.slot, fresh.now.card);
+        reply.savedInSlot = fresh.now.slot;
         messages.showMessage(QStringLiteral("Внимание"),
                              QStringLiteral("Строку %1 только что занял %2 своей карточкой. Ваша "
                                             "новая карточка сохранена в строке %3.")

@@ -271,7 +271,9 @@ void ServerStorageTest::twoNewCardsInOneRowBothKept()
     (void)ivan.database.load();
     (void)petr.database.load();
     QVERIFY(ivan.edit(10, QStringLiteral("новая Ивана")));
+    petr.database.select(10);
     QVERIFY(petr.edit(10, QStringLiteral("новая Петра")));
+    QCOMPARE(petr.database.currentIndex, 0);  // he goes on with his own card
     QVERIFY(petr.conflictsSeen.empty());
     QCOMPARE(petr.objectIn(10), QStringLiteral("новая Ивана"));
     QCOMPARE(sql(QStringLiteral("SELECT string_agg(slot::text, ',' ORDER BY slot) FROM k5t.cards "

@@ -64,6 +64,8 @@ private slots:
     void theListFollowsAnotherInstallersSave();
     void anEditedCardMeetsTheConflictWindow_data();
     void anEditedCardMeetsTheConflictWindow();
+    void theNoticeIsTheWindowsLastLine();
+    void aNewCardWhoseRowWasTakenIsShownWhereItWent();
 
 private:
     QString sql(const QString& statement)
@@ -219,6 +221,45 @@ void ServerWindowTest::anEditedCardMeetsTheConflictWindow()
                 ->text()
                 .startsWith(QStringLiteral("Включить")));  // the edit is decided: viewing again
     QCOMPARE(sql(QStringLiteral("SELECT changed_by FROM k5t.cards WHERE slot = 0")), savedBy);
+    // The notice was about that edit; decided, it no longer stands.
+    QVERIFY2(!notice->text().contains(QStringLiteral("изменил")), qPrintable(notice->text()));
+    QVERIFY(notice->styleSheet().isEmpty());
+}
+
+void ServerWindowTest::theNoticeIsTheWindowsLastLine()
+{
+    m_window->setCommissioningWindowOpener([] {});
+    const auto* notice = m_window->findChild<QLabel*>(QStringLiteral("baseNotice"));
+    const auto* button = m_window->findChild<QPushButton*>(QStringLiteral("commissioningBtn"));
+    QVERIFY(notice != nullptr && button != nullptr);
+    const QRect buttonInWindow(button->mapTo(m_window.get(), QPoint(0, 0)), button->size());
+    QVERIFY(!notice->geometry().intersects(buttonInWindow));
+    QVERIFY(notice->geometry().top() > buttonInWindow.bottom());
+    QVERIFY(notice->geometry().bottom() < m_window->height());
+}
+
+void ServerWindowTest::aNewCardWhoseRowWasTakenIsShownWhereItWent()
+{
+    const auto* grid = m_window->findChild<QTableView*>(QStringLiteral("SetsGrid"));
+    grid->selectionModel()->setCurrentIndex(grid->model()->index(1, 0),
+                                            QItemSelectionModel::ClearAndSelect
+                                                | QItemSelectionModel::Rows);
+    m_window->SetsGridClick();
+    m_window->BitBtn1Click();
+    for (const auto& [name, text] :
+         {std::pair{"NCardEdit", "N2"}, {"CodeUoo", "102"}, {"Edit1", "Кафе Ивана"},
+          {"Pin1Edit", "1234"}, {"Pin2Edit", "4321"}, {"Ip1GsmEdit", "10.0.0.1"},
+          {"Ip2GsmEdit", "10.0.0.2"}, {"Port1GsmEdit", "5000"}, {"Port2GsmEdit", "5001"},
+          {"APN1Edit", "internet"}, {"APN2Edit", "internet"}})
+        box(name).setText(QString::fromUtf8(text));
+    petrSaves(1, QStringLiteral("Аптека Петра"));
+    const auto* notice = m_window->findChild<QLabel*>(QStringLiteral("baseNotice"));
+    QTRY_VERIFY_WITH_TIMEOUT(notice->text().contains(QStringLiteral("только что изменил")), 1000);
+    m_window->BitBtn2Click();
+    QCOMPARE(listCell(2, 3), QStringLiteral("Аптека Петра"));
+    QCOMPARE(listCell(3, 3), QStringLiteral("Кафе Ивана"));
+    QCOMPARE(grid->currentIndex().row(), 2);
+    QCOMPARE(box("Edit1").text(), QStringLiteral("Кафе Ивана"));
 }
 
 QTEST_MAIN(ServerWindowTest)

@@ -293,6 +293,8 @@ void TForm1::setEditMode(bool on)
     m_ui->BitBtn1->setText(on ? QStringLiteral("Отменить редактирование")
                               : QStringLiteral("Включить редактирование"));
     holdOpenCard();
+    if (!on)
+        endCardChangeNotice();
 }
 
 void TForm1::BitBtn1Click()

@@ -157,6 +157,8 @@ private:
     void takeChangeElsewhere(int slot, bool taken);
     void saveToSharedBase();
     void showBaseNotice(const QString& text, bool alarming);
+    void showBaseNoticeAtRest();
+    void endCardChangeNotice();
 
     void connectJobs();
     void showJobState(JobState state);
@@ -199,6 +201,7 @@ private:
     QAction* m_baseChoiceAction = nullptr;
     WindowOpener m_baseChoiceOpener;
     class QLabel* m_baseNotice = nullptr;  // a shared base only
+    bool m_cardChangeNoticeShown = false;  // it tells of another's save of the open card
     int m_programmedSlot = -1;
     int m_stampsWaiting = 0;
     CardListMenu* m_cardListMenu = nullptr;

@@ -40,6 +40,8 @@ void TForm1::setCommissioningWindowOpener(WindowOpener opener)
     QFrame& panel = *m_ui->Panel1;
     panel.resize(panel.width(), panel.height() + kCommissioningRowHeight);
     setFixedSize(width(), height() + kCommissioningRowHeight);
+    if (m_baseNotice != nullptr)  // it stays the window's last line
+        m_baseNotice->move(m_baseNotice->x(), m_baseNotice->y() + kCommissioningRowHeight);
     m_commissioningButton = new QPushButton(QStringLiteral("Пусконаладка УОО…"), &panel);
     m_commissioningButton->setObjectName(QStringLiteral("commissioningBtn"));
     m_commissioningButton->setGeometry(

@@ -16,8 +16,8 @@ namespace k5t {
 
 namespace {
 
-constexpr int kSharedNoticeTop = 580;
-constexpr int kSharedNoticeHeight = 22;
+// Two lines: a notice about another installer's save is longer than the window is wide.
+constexpr int kSharedNoticeHeight = 34;
 
 }  // namespace
 
@@ -25,13 +25,14 @@ void TForm1::setUpSharedBase()
 {
     if (!m_database.storage())
         return;
-    setFixedSize(width(), kSharedNoticeTop + kSharedNoticeHeight);
+    const int noticeTop = height();
+    setFixedSize(width(), noticeTop + kSharedNoticeHeight);
     m_baseNotice = new QLabel(this);
     m_baseNotice->setObjectName(QStringLiteral("baseNotice"));
-    m_baseNotice->setGeometry(6, kSharedNoticeTop, width() - 12, kSharedNoticeHeight - 2);
-    showBaseNotice(
-        QStringLiteral("База карточек на сервере %1").arg(m_database.storage()->shownName()),
-        false);
+    m_baseNotice->setWordWrap(true);
+    m_baseNotice->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_baseNotice->setGeometry(6, noticeTop, width() - 12, kSharedNoticeHeight - 2);
+    showBaseNoticeAtRest();
     setWindowTitle(windowTitle() + QStringLiteral(" - ") + m_database.storage()->shownName());
     connect(&m_database, &CardDatabase::cardChangedElsewhere, this, &TForm1::takeChangeElsewhere);
 }
@@ -48,6 +49,27 @@ void TForm1::showBaseNotice(const QString& text, bool alarming)
     m_baseNotice->setText(text);
     m_baseNotice->setStyleSheet(alarming ? QStringLiteral("color: #a00000; font-weight: bold")
                                          : QString());
+    m_cardChangeNoticeShown = false;
+}
+
+// What the line says when nothing is going on: which base, or the stamps still waiting for it.
+void TForm1::showBaseNoticeAtRest()
+{
+    if (m_stampsWaiting > 0) {
+        showOutbox(m_stampsWaiting, {});
+        return;
+    }
+    showBaseNotice(
+        QStringLiteral("База карточек на сервере %1").arg(m_database.storage()->shownName()),
+        false);
+}
+
+// A notice that the installer's open card was changed elsewhere is about that edit only: once it
+// is saved, its conflict settled or the edit given up, the notice no longer holds.
+void TForm1::endCardChangeNotice()
+{
+    if (m_cardChangeNoticeShown)
+        showBaseNoticeAtRest();
 }
 
 void TForm1::holdOpenCard()
@@ -108,6 +130,7 @@ void TForm1::takeChangeElsewhere(int slot, bool taken)
                                   "показано, чем они различаются.")
                        .arg(rowOfSlot(slot)),
                    true);
+    m_cardChangeNoticeShown = true;
 }
 
 // A save that did not reach the server leaves the window editing, with every edit in place, so
@@ -118,7 +141,9 @@ void TForm1::saveToSharedBase()
         return;
     m_editMode = false;
     setEditMode(false);
-    showCard(m_database.currentIndex);  // theirs, if the installer kept theirs
+    // Theirs, if the installer kept theirs; a new card that found its row taken went to another.
+    selectListRow(rowOfSlot(m_database.currentIndex));
+    showCard(m_database.currentIndex);
 }
 
 void TForm1::setBaseChoiceOpener(WindowOpener opener)
