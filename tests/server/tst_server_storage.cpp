@@ -1,6 +1,7 @@
 #include "../data/CardFixtures.h"
 #include "common/RecordingMessageSink.h"
 #include "data/CardDatabase.h"
+#include "link/ProgrammedCard.h"
 #include "records/ServerAddress.h"
 #include "records/ServerCardStorage.h"
 #include "records/ServerConnection.h"
@@ -256,9 +257,15 @@ void ServerStorageTest::aStampIsNotMovedOntoANewerRevision()
     QCOMPARE(sql(QStringLiteral("SELECT revision FROM k5t.cards WHERE slot = 6")),
              QStringLiteral("2"));
 
-    // Unchanged meanwhile, the stamp goes onto the programmed revision.
-    petr.database.stamp(6, 0xBEEF, QDateTime::currentDateTime());
-    QVERIFY(petr.database.save(petr.messages));
+    // Unchanged meanwhile, the stamp goes onto the programmed revision, and others see it before
+    // the installer has closed the message that tells him.
+    QString revisionWhenTold;
+    QVERIFY(recordProgrammedCard(petr.database, 6, 0xBEEF, QDateTime::currentDateTime(),
+                                 petr.messages, [&] {
+                                     revisionWhenTold = sql(QStringLiteral(
+                                         "SELECT revision FROM k5t.cards WHERE slot = 6"));
+                                 }));
+    QCOMPARE(revisionWhenTold, QStringLiteral("3"));
     QCOMPARE(sql(QStringLiteral("SELECT revision || ' ' || changed_by FROM k5t.cards "
                                 "WHERE slot = 6")),
              QStringLiteral("3 petr"));
