@@ -1,6 +1,8 @@
 // CardDatabase on a shared base: what changes when a CardStorage stands behind the table.
 #include "CardDatabase.h"
 
+#include <cstring>
+
 namespace k5t {
 
 void CardDatabase::setStorage(std::unique_ptr<CardStorage> storage)
@@ -82,6 +84,10 @@ bool CardDatabase::takeRemoteChange(int slot, const Card& card)
 {
     if (!isValidSlot(slot))
         return false;
+    // The base now holds what memory holds already, such as this program's own stamp written
+    // late from its outbox: nobody else changed anything, even on a card held open.
+    if (std::memcmp(&m_cards.cards()[static_cast<std::size_t>(slot)], &card, sizeof(Card)) == 0)
+        return true;
     const bool taken = slot != m_heldSlot && !m_unsaved.contains(slot);
     if (taken) {
         m_cards.cards()[static_cast<std::size_t>(slot)] = card;

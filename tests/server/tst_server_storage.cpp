@@ -70,6 +70,7 @@ private slots:
     void aSaveWhileTheServerIsDownKeepsNothingHalfDone();
     void aDroppedConnectionIsMadeAgainAndCatchesUp();
     void aStampMadeWhileTheServerIsAwayWaitsInTheOutbox_data();
+    void aStampSentFromTheOutboxIsNotAnotherInstallersChange();
     void aPasswordTypedForTheSessionLogsIn();
     void aStampMadeWhileTheServerIsAwayWaitsInTheOutbox();
 
@@ -260,11 +261,10 @@ void ServerStorageTest::aStampIsNotMovedOntoANewerRevision()
     // Unchanged meanwhile, the stamp goes onto the programmed revision, and others see it before
     // the installer has closed the message that tells him.
     QString revisionWhenTold;
-    QVERIFY(recordProgrammedCard(petr.database, 6, 0xBEEF, QDateTime::currentDateTime(),
-                                 petr.messages, [&] {
-                                     revisionWhenTold = sql(QStringLiteral(
-                                         "SELECT revision FROM k5t.cards WHERE slot = 6"));
-                                 }));
+    QVERIFY(recordProgrammedCard(
+        petr.database, 6, 0xBEEF, QDateTime::currentDateTime(), petr.messages, [&] {
+            revisionWhenTold = sql(QStringLiteral("SELECT revision FROM k5t.cards WHERE slot = 6"));
+        }));
     QCOMPARE(revisionWhenTold, QStringLiteral("3"));
     QCOMPARE(sql(QStringLiteral("SELECT revision || ' ' || changed_by FROM k5t.cards "
                                 "WHERE slot = 6")),
@@ -405,6 +405,37 @@ void ServerStorageTest::aStampMadeWhileTheServerIsAwayWaitsInTheOutbox()
         QCOMPARE(note, QString());
         QVERIFY(sameBytes(ivan.database.card(1), stamped));
     }
+}
+
+// The program that queued the stamp is still open when the server comes back, the card still held
+// while its success message is on screen: writing the stamp is its own save, not another's.
+void ServerStorageTest::aStampSentFromTheOutboxIsNotAnotherInstallersChange()
+{
+    Installer ivan(m_server->url(m_base, QStringLiteral("ivan")));
+    ivan.storage->setOutboxFile(m_dir.filePath(QStringLiteral("outbox-own-%1.json").arg(m_base)));
+    (void)ivan.database.load();
+    QVERIFY(ivan.edit(3, QStringLiteral("программируется")));
+    ivan.database.hold(3);
+    QVERIFY(m_server->stop());
+    ivan.database.stamp(3, 0xBEEF, QDateTime::currentDateTime());
+    QVERIFY(ivan.database.save(ivan.messages));
+    QCOMPARE(ivan.storage->waitingInOutbox(), 1);
+
+    QSignalSpy elsewhere(&ivan.database, &CardDatabase::cardChangedElsewhere);
+    QVERIFY2(m_server->start(), qPrintable(m_server->error()));
+    ivan.storage->checkNow();
+    QCOMPARE(ivan.storage->waitingInOutbox(), 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(elsewhere.count(), 0);
+    QCOMPARE(QString::number(ivan.storage->revision(3)),
+             sql(QStringLiteral("SELECT revision FROM k5t.cards WHERE slot = 3")));
+
+    ivan.database.hold(-1);
+    QVERIFY(ivan.edit(3, QStringLiteral("после программирования")));
+    QVERIFY(ivan.conflictsSeen.empty());
+    QCOMPARE(sql(QStringLiteral("SELECT revision || ' ' || changed_by FROM k5t.cards "
+                                "WHERE slot = 3")),
+             QStringLiteral("3 ivan"));
 }
 
 void ServerStorageTest::aPasswordTypedForTheSessionLogsIn()

@@ -241,16 +241,22 @@ void ServerWindowTest::theNoticeIsTheWindowsLastLine()
 void ServerWindowTest::aNewCardWhoseRowWasTakenIsShownWhereItWent()
 {
     const auto* grid = m_window->findChild<QTableView*>(QStringLiteral("SetsGrid"));
-    grid->selectionModel()->setCurrentIndex(grid->model()->index(1, 0),
-                                            QItemSelectionModel::ClearAndSelect
-                                                | QItemSelectionModel::Rows);
+    grid->selectionModel()->setCurrentIndex(
+        grid->model()->index(1, 0),
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     m_window->SetsGridClick();
     m_window->BitBtn1Click();
-    for (const auto& [name, text] :
-         {std::pair{"NCardEdit", "N2"}, {"CodeUoo", "102"}, {"Edit1", "Кафе Ивана"},
-          {"Pin1Edit", "1234"}, {"Pin2Edit", "4321"}, {"Ip1GsmEdit", "10.0.0.1"},
-          {"Ip2GsmEdit", "10.0.0.2"}, {"Port1GsmEdit", "5000"}, {"Port2GsmEdit", "5001"},
-          {"APN1Edit", "internet"}, {"APN2Edit", "internet"}})
+    for (const auto& [name, text] : {std::pair{"NCardEdit", "N2"},
+                                     {"CodeUoo", "102"},
+                                     {"Edit1", "Кафе Ивана"},
+                                     {"Pin1Edit", "1234"},
+                                     {"Pin2Edit", "4321"},
+                                     {"Ip1GsmEdit", "10.0.0.1"},
+                                     {"Ip2GsmEdit", "10.0.0.2"},
+                                     {"Port1GsmEdit", "5000"},
+                                     {"Port2GsmEdit", "5001"},
+                                     {"APN1Edit", "internet"},
+                                     {"APN2Edit", "internet"}})
         box(name).setText(QString::fromUtf8(text));
     petrSaves(1, QStringLiteral("Аптека Петра"));
     const auto* notice = m_window->findChild<QLabel*>(QStringLiteral("baseNotice"));
