@@ -79,7 +79,8 @@ public:
     [[nodiscard]] CardStorage* storage() const { return m_storage.get(); }
     // The slot open for editing or being programmed, -1 for none: another installer's save of it
     // is announced, not taken, so that the installer's edits and the programmed revision stay.
-    void hold(int slot) { m_heldSlot = slot; }
+    // A card released is read again if the base has moved on meanwhile.
+    void hold(int slot);
     [[nodiscard]] int heldSlot() const { return m_heldSlot; }
     // Why the last load of a shared base failed; empty when it did not.
     [[nodiscard]] const QString& loadProblem() const { return m_loadProblem; }

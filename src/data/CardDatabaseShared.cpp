@@ -2,6 +2,7 @@
 #include "CardDatabase.h"
 
 #include <cstring>
+#include <utility>
 
 namespace k5t {
 
@@ -78,6 +79,13 @@ bool CardDatabase::saveToStorage(MessageSink& messages)
             select(reply.savedInSlot);
     }
     return everySaved;
+}
+
+void CardDatabase::hold(int slot)
+{
+    const int released = std::exchange(m_heldSlot, slot);
+    if (m_storage && released != slot && isValidSlot(released))
+        m_storage->takeNewerRevision(released);
 }
 
 bool CardDatabase::takeRemoteChange(int slot, const Card& card)

@@ -55,6 +55,9 @@ public:
                                                  CardSaveKind kind, MessageSink& messages) = 0;
     // The revision of the slot's card in memory; 0 when it was never saved.
     [[nodiscard]] virtual qint64 revision(int slot) const = 0;
+    // Takes the slot's card from the base when the base has a newer one than memory, as if it had
+    // just been announced; nothing when the base cannot be reached.
+    virtual void takeNewerRevision(int slot) = 0;
     virtual void setRemoteChangeSink(RemoteChange sink) = 0;
 };
 

@@ -151,6 +151,14 @@ void ServerCardStorage::takeNotification(const QString& name, QSqlDriver::Notifi
         takeServerCard(*card);
 }
 
+void ServerCardStorage::takeNewerRevision(int slot)
+{
+    if (!m_reachable || !m_connection || !isValidSlot(slot))
+        return;
+    if (const auto card = readServerCard(*m_connection, slot))
+        takeServerCard(*card);
+}
+
 void ServerCardStorage::takeServerCard(const ServerCard& card)
 {
     if (card.revision <= revision(card.slot))

@@ -49,6 +49,7 @@ public:
     [[nodiscard]] CardSaveReply saveCard(int slot, const Card& before, const Card& mine,
                                          CardSaveKind kind, MessageSink& messages) override;
     [[nodiscard]] qint64 revision(int slot) const override;
+    void takeNewerRevision(int slot) override;
     void setRemoteChangeSink(RemoteChange sink) override;
 
     // Without one, a conflict keeps theirs and says so.

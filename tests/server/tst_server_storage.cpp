@@ -64,6 +64,7 @@ private slots:
     void anotherInstallersSaveArrivesWithinASecond();
     void aHeldCardIsNotReplacedAndItsSaveIsDecided_data();
     void aHeldCardIsNotReplacedAndItsSaveIsDecided();
+    void aHeldCardReleasedUnsavedTakesTheNewerRevision();
     void withoutAWindowAConflictKeepsTheirsAndSaysSo();
     void aStampIsNotMovedOntoANewerRevision();
     void twoNewCardsInOneRowBothKept();
@@ -219,6 +220,27 @@ void ServerStorageTest::aHeldCardIsNotReplacedAndItsSaveIsDecided()
     Installer check(m_server->url(m_base, QStringLiteral("ivan")));
     (void)check.database.load();
     QCOMPARE(check.objectIn(4), onServer);
+}
+
+// Petr gives up his edit (or his programming ends): the card he held now shows Ivan's save.
+void ServerStorageTest::aHeldCardReleasedUnsavedTakesTheNewerRevision()
+{
+    Installer ivan(m_server->url(m_base, QStringLiteral("ivan")));
+    Installer petr(m_server->url(m_base, QStringLiteral("petr")));
+    (void)ivan.database.load();
+    QVERIFY(ivan.edit(8, QStringLiteral("первая")));
+    (void)petr.database.load();
+    petr.database.hold(8);
+    QSignalSpy elsewhere(&petr.database, &CardDatabase::cardChangedElsewhere);
+    QVERIFY(ivan.edit(8, QStringLiteral("правка Ивана")));
+    QTRY_VERIFY_WITH_TIMEOUT(elsewhere.count() == 1, 1000);
+    QCOMPARE(petr.objectIn(8), QStringLiteral("первая"));
+
+    petr.database.hold(-1);
+    QCOMPARE(petr.objectIn(8), QStringLiteral("правка Ивана"));
+    QCOMPARE(elsewhere.last(), (QList<QVariant>{8, true}));
+    QVERIFY(petr.edit(8, QStringLiteral("правка Петра")));
+    QVERIFY(petr.conflictsSeen.empty());  // his save starts from the revision he now sees
 }
 
 void ServerStorageTest::withoutAWindowAConflictKeepsTheirsAndSaysSo()
