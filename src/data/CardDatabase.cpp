@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -71,6 +72,24 @@ void CardDatabase::stamp(int slot, std::uint16_t imageCrc, const QDateTime& now)
     noteUnsaved(slot, CardSaveKind::Stamp);
     stampProgrammedCard(m_cards.cards()[checkedSlot(slot)], imageCrc, now);
     emit cardChanged(slot);
+}
+
+CardAtRevision CardDatabase::cardAtRevision(int slot) const
+{
+    return {card(slot), m_storage ? m_storage->revision(slot) : 0};
+}
+
+// A job that ends after the window let go of its card (a stop that came after the end frame) may
+// find another revision in the slot by then; the stamp belongs to the one the device got.
+bool CardDatabase::stampProgrammed(int slot, const CardAtRevision& programmed,
+                                   std::uint16_t imageCrc, const QDateTime& now)
+{
+    const CardAtRevision held = cardAtRevision(slot);
+    if (held.revision != programmed.revision
+        || std::memcmp(&held.card, &programmed.card, sizeof(Card)) != 0)
+        return false;
+    stamp(slot, imageCrc, now);
+    return true;
 }
 
 void CardDatabase::notifyChanged(int slot)

@@ -33,6 +33,13 @@ struct UnreadableDatabaseFile {
     std::size_t cardsKept = 0;  // slots filled before the read broke off
 };
 
+// A card as the base held it when a programming job took it: the bytes and, on a shared base, the
+// revision (a file base keeps none in memory, so 0).
+struct CardAtRevision {
+    Card card{};
+    qint64 revision = 0;
+};
+
 // The whole card database, held in memory for the run and written back whole. Whoever changes a
 // card does it through store, clear, stamp or notifyChanged, so that everything that shows cards
 // hears of it through the one signal cardChanged.
@@ -70,6 +77,12 @@ public:
     void clear(int slot);
     // What a successful programming changes: when, the previous identifier and the new one.
     void stamp(int slot, std::uint16_t imageCrc, const QDateTime& now);
+    // The card of `slot` as a programming job takes it.
+    [[nodiscard]] CardAtRevision cardAtRevision(int slot) const;
+    // Stamps the card only while it is still the one `programmed` was taken from; false, and the
+    // card left as it is, when a save (another installer's, or any other) came in between.
+    [[nodiscard]] bool stampProgrammed(int slot, const CardAtRevision& programmed,
+                                       std::uint16_t imageCrc, const QDateTime& now);
     // For a writer that changed the card in place (the key table edits its keys).
     void notifyChanged(int slot);
     void select(int slot) { currentIndex = slot; }

@@ -283,10 +283,13 @@ void ServerStorageTest::aStampIsNotMovedOntoANewerRevision()
     // Unchanged meanwhile, the stamp goes onto the programmed revision, and others see it before
     // the installer has closed the message that tells him.
     QString revisionWhenTold;
-    QVERIFY(recordProgrammedCard(
-        petr.database, 6, 0xBEEF, QDateTime::currentDateTime(), petr.messages, [&] {
-            revisionWhenTold = sql(QStringLiteral("SELECT revision FROM k5t.cards WHERE slot = 6"));
-        }));
+    QCOMPARE(recordProgrammedCard(petr.database, 6, petr.database.cardAtRevision(6), 0xBEEF,
+                                  QDateTime::currentDateTime(), petr.messages,
+                                  [&] {
+                                      revisionWhenTold = sql(QStringLiteral(
+                                          "SELECT revision FROM k5t.cards WHERE slot = 6"));
+                                  }),
+             ProgrammedCardRecord::Saved);
     QCOMPARE(revisionWhenTold, QStringLiteral("3"));
     QCOMPARE(sql(QStringLiteral("SELECT revision || ' ' || changed_by FROM k5t.cards "
                                 "WHERE slot = 6")),

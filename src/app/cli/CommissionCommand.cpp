@@ -9,6 +9,7 @@
 #include "commissioning/GenerationMismatch.h"
 #include "commissioning/WalkTestRun.h"
 #include "control/FTDI_OstvanCtrl.h"
+#include "data/CardDatabase.h"
 #include "link/JobTexts.h"
 #include "link/ProgrammedCard.h"
 #include "link/ProgrammingJob.h"
@@ -45,6 +46,7 @@ struct Flow {
     CliContext& context;
     int slot = -1;
     Card card{};
+    qint64 cardRevision = 0;  // the base's revision of `card` when it was taken
     ChosenCable cable;
     RealClock clock;
     CommissioningProgress progress;
@@ -180,10 +182,14 @@ bool writeOnly(Flow& flow)
         return false;
     }
     StderrMessageSink messages;
-    if (!recordProgrammedCard(flow.context.database(), flow.slot, job.imageCrc(), flow.clock.now(),
-                              messages))
+    CardDatabase& database = flow.context.database();
+    if (recordProgrammedCard(database, flow.slot, {flow.card, flow.cardRevision}, job.imageCrc(),
+                             flow.clock.now(), messages)
+        == ProgrammedCardRecord::NotSaved)
         printError(QStringLiteral("Карточка записана в УОО, но база не сохранена."));
-    flow.card = flow.context.database().card(flow.slot);
+    // The read-back is compared with what the device got, whatever the base holds by now.
+    if (database.card(flow.slot).progId == job.imageCrc())
+        flow.card = database.card(flow.slot);
     return true;
 }
 
@@ -326,7 +332,9 @@ int commissionCommand(CliContext& context)
     flow.slot = context.usedSlotInRow(context.arguments.at(0));
     if (flow.slot < 0)
         return ExitUsage;
-    flow.card = context.database().card(flow.slot);
+    const CardAtRevision taken = context.database().cardAtRevision(flow.slot);
+    flow.card = taken.card;
+    flow.cardRevision = taken.revision;
     // Here the card is what the base holds: there is no editor whose edits could differ from it.
     setStep(flow, CommissioningStep::Card, StepState::Passed);
     flow.cable = chooseCable(context);

@@ -4,6 +4,7 @@
 #include "CliOutput.h"
 #include "ReadBackJson.h"
 #include "StopOnInterrupt.h"
+#include "data/CardDatabase.h"
 #include "link/JobTexts.h"
 #include "link/ProgrammedCard.h"
 #include "link/ProgrammingJob.h"
@@ -111,11 +112,12 @@ int programCommand(CliContext& context)
         return ExitFailure;
     const ChosenCable cable = chooseCable(context);
     RealClock clock;
-    ProgrammingJob job(*cable.driver, clock, context.database().card(slot), cable.cableSerial);
+    const CardAtRevision programmed = context.database().cardAtRevision(slot);
+    ProgrammingJob job(*cable.driver, clock, programmed.card, cable.cableSerial);
     const JobOutcome outcome = runStoppable(job);
     context.addJournalEntry(programmingEntry(
         jobEnd(outcome, JobText::ProgrammingStopped, cableText(context, cable), clock),
-        context.database().card(slot), rowOfSlot(slot), job.image()));
+        programmed.card, rowOfSlot(slot), job.image()));
     if (outcome.jobFailed) {
         printError(JobText::programmingFailure(openFailureReason(context, outcome.failureReason)));
         return ExitFailure;
@@ -126,9 +128,13 @@ int programCommand(CliContext& context)
     }
     // Success is told only once the file records it: a script must not take the card for saved.
     StderrMessageSink messages;
-    if (!recordProgrammedCard(context.database(), slot, job.imageCrc(), clock.now(), messages)) {
+    switch (recordProgrammedCard(context.database(), slot, programmed, job.imageCrc(), clock.now(),
+                                 messages)) {
+    case ProgrammedCardRecord::Saved: break;
+    case ProgrammedCardRecord::NotSaved:
         printError(JobText::ProgrammedButNotSaved);
         return ExitFailure;
+    case ProgrammedCardRecord::CardChanged: return ExitFailure;  // the sink has said why
     }
     printLine(JobText::ProgrammingSucceeded);
     return ExitOk;

@@ -65,7 +65,7 @@ CommissioningFlow::CommissioningFlow(CardDatabase& database, Devices devices,
     connect(&m_ticks, &QTimer::timeout, this, &CommissioningFlow::walkTick);
     m_slot = m_editor.currentSlot();
     if (m_database.holdsCard(m_slot))
-        m_card = m_database.card(m_slot);
+        takeCardFromBase();
     findUnfinishedCheck();
 }
 
@@ -165,7 +165,7 @@ void CommissioningFlow::cardStep()
         ask(FlowQuestion::FixCard);
         return;
     }
-    m_card = m_database.card(m_slot);
+    takeCardFromBase();
     m_progress.set(CommissioningStep::Card, StepState::Passed);
     deviceStep();
 }
@@ -313,7 +313,7 @@ void CommissioningFlow::switchCardGeneration()
             QStringLiteral("карточка с новой версией прошивки не сохранена"));
         return;
     }
-    m_card = m_database.card(m_slot);
+    takeCardFromBase();
     deviceRead(m_deviceRead);
     emit changed();
 }
@@ -330,10 +330,7 @@ void CommissioningFlow::written(const DeviceJobResult& result)
     journalWrite(result);
     if (jobFailed(CommissioningStep::Write, result.outcome))
         return;
-    if (!recordProgrammedCard(m_database, m_slot, result.imageCrc, m_clock.now(), m_saveErrors))
-        m_saveErrors.showMessage(JobText::TitleAttention,
-                                 QStringLiteral("Карточка записана в УОО, но база не сохранена."));
-    m_card = m_database.card(m_slot);
+    recordWrite(result);
     startJob(JobPurpose::ReadBack);
 }
 
@@ -456,10 +453,29 @@ void CommissioningFlow::stopDeviceWork()
         journalWrite(result);
         // A stop that came after the end frame: the device holds the card, so it is stamped.
         if (result.outcome.jobSucceeded)
-            (void)recordProgrammedCard(m_database, m_slot, result.imageCrc, m_clock.now(),
-                                       m_saveErrors);
+            recordWrite(result);
     }
     m_job.reset();
+}
+
+void CommissioningFlow::takeCardFromBase()
+{
+    const CardAtRevision taken = m_database.cardAtRevision(m_slot);
+    m_card = taken.card;
+    m_cardRevision = taken.revision;
+}
+
+// The stamp goes onto the revision written. When the card changed meanwhile (a shared base keeps
+// the other installer's save), the read-back is still compared with what the device got.
+void CommissioningFlow::recordWrite(const DeviceJobResult& result)
+{
+    if (recordProgrammedCard(m_database, m_slot, {m_card, m_cardRevision}, result.imageCrc,
+                             m_clock.now(), m_saveErrors)
+        == ProgrammedCardRecord::NotSaved)
+        m_saveErrors.showMessage(JobText::TitleAttention,
+                                 QStringLiteral("Карточка записана в УОО, но база не сохранена."));
+    if (m_database.card(m_slot).progId == result.imageCrc)
+        takeCardFromBase();
 }
 
 void CommissioningFlow::shutDown()

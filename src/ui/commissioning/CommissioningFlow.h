@@ -119,6 +119,8 @@ private:
     void walkEnded();
     void stopDeviceWork();
     void findUnfinishedCheck();
+    void takeCardFromBase();
+    void recordWrite(const DeviceJobResult& result);
 
     CardDatabase& m_database;
     Devices m_devices;
@@ -131,6 +133,7 @@ private:
     FlowQuestion m_question = FlowQuestion::None;
     int m_slot = -1;
     Card m_card{};
+    qint64 m_cardRevision = 0;  // the base's revision of m_card when it was taken
     QString m_cableSerial;
     std::optional<DeviceFindings> m_findings;
     DeviceJobResult m_deviceRead;

@@ -52,7 +52,7 @@ void JobController::startProgramming(int slot)
     setState(JobState::Programming);
     chooseCable();
     auto thread = std::make_unique<TProgThread>(
-        *m_cable, m_clock, m_database.card(slot), slot, m_cableSerial,
+        *m_cable, m_clock, m_database.cardAtRevision(slot), slot, m_cableSerial,
         [this](JobThread& job) { programmingHandBack(static_cast<TProgThread&>(job)); });
     m_running = thread.get();
     startThread(std::move(thread));
@@ -95,11 +95,12 @@ void JobController::programmingHandBack(TProgThread& job)
     // A write that completed is recorded even when a stop came too late to prevent it: the card
     // must say what the device holds. The slot is the one the job was started on; the list may
     // have moved since (a search still works while a job runs), and another card must not be
-    // stamped.
+    // stamped, nor a revision of this one that the device did not get.
     if (outcome.jobSucceeded) {
         const int slot = job.slot();
-        if (!recordProgrammedCard(m_database, slot, job.imageCrc(), m_clock.now(), m_saveErrors,
-                                  [this, slot] { emit programmingSucceeded(slot); }))
+        if (recordProgrammedCard(m_database, slot, job.programmed(), job.imageCrc(), m_clock.now(),
+                                 m_saveErrors, [this, slot] { emit programmingSucceeded(slot); })
+            == ProgrammedCardRecord::NotSaved)
             emit programmedCardNotSaved(slot);
     } else if (outcome.jobFailed && !job.stoppedByUser()) {
         emit programmingFailed(JobText::programmingFailure(outcome.failureReason));
@@ -162,8 +163,8 @@ void JobController::recordUnheardSuccess(const JobThread& thread)
     const auto* programming = dynamic_cast<const TProgThread*>(&thread);
     if (programming == nullptr || programming->handedBack() || !programming->outcome().jobSucceeded)
         return;
-    (void)recordProgrammedCard(m_database, programming->slot(), programming->imageCrc(),
-                               m_clock.now(), m_saveErrors);
+    (void)recordProgrammedCard(m_database, programming->slot(), programming->programmed(),
+                               programming->imageCrc(), m_clock.now(), m_saveErrors);
 }
 
 namespace {

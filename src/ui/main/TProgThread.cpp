@@ -2,11 +2,12 @@
 
 namespace k5t {
 
-TProgThread::TProgThread(D2xx& driver, Clock& clock, const Card& card, int slot,
+TProgThread::TProgThread(D2xx& driver, Clock& clock, const CardAtRevision& card, int slot,
                          QString cableSerial, HandBack handBack)
     : JobThread(std::move(handBack)),
-      m_job(std::make_unique<ProgrammingJob>(driver, clock, card, cableSerial)),
+      m_job(std::make_unique<ProgrammingJob>(driver, clock, card.card, cableSerial)),
       m_slot(slot),
+      m_programmed(card),
       m_cableSerial(std::move(cableSerial))
 {}
 
