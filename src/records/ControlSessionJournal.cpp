@@ -191,7 +191,9 @@ bool ControlSessionJournal::add(ControlSession& session)
     const bool stored = m_records.write([&](QSqlQuery& query) {
         if (!insertSession(query, session))
             return false;
-        id = query.lastInsertId().toLongLong();
+        id = m_records.insertedId(query);
+        if (id == 0)
+            return false;
         ControlSession withId = session;
         withId.id = id;
         return insertDetails(query, withId);
@@ -235,22 +237,34 @@ std::vector<ControlSession> ControlSessionJournal::allOfDevice(std::uint32_t dev
     return ofDevice(deviceCode, row, false, -1);
 }
 
+std::vector<ControlSession> ControlSessionJournal::everyCheck()
+{
+    return select(QStringLiteral("ORDER BY id"), {});
+}
+
 // `limit` -1: all of them.
 std::vector<ControlSession> ControlSessionJournal::ofDevice(std::uint32_t deviceCode, int row,
                                                             bool unfinishedOnly, int limit)
 {
-    if (!m_records.isOpen())
+    const QString limited = limit >= 0 ? QStringLiteral(" LIMIT %1").arg(limit) : QString();
+    return select(QStringLiteral("WHERE device_code = ? AND (? <> 0 OR row = ?) "
+                                 "AND (? = 0 OR ended_ms = 0) ORDER BY id DESC")
+                      + limited,
+                  {qint64{deviceCode}, deviceCode != 0 ? 1 : 0, row, unfinishedOnly ? 1 : 0});
+}
+
+std::vector<ControlSession> ControlSessionJournal::select(const QString& conditionAndOrder,
+                                                          const QVariantList& values)
+{
+    if (!m_records.readyToRead())
         return {};
     QSqlQuery query = m_records.query();
-    query.prepare(QStringLiteral(
-        "SELECT id, started_ms, ended_ms, row, card_number, device_code, object_name, answers "
-        "FROM control_sessions WHERE device_code = ? AND (? <> 0 OR row = ?) "
-        "AND (? = 0 OR ended_ms = 0) ORDER BY id DESC LIMIT ?"));
-    query.addBindValue(qint64{deviceCode});
-    query.addBindValue(qint64{deviceCode});
-    query.addBindValue(row);
-    query.addBindValue(unfinishedOnly ? 1 : 0);
-    query.addBindValue(limit);
+    const QString doneBy = m_records.onServer() ? QStringLiteral(", done_by") : QString();
+    query.prepare(QStringLiteral("SELECT id, started_ms, ended_ms, row, card_number, device_code, "
+                                 "object_name, answers%1 FROM control_sessions %2")
+                      .arg(doneBy, conditionAndOrder));
+    for (const QVariant& value : values)
+        query.addBindValue(value);
     if (!query.exec()) {
         m_records.fail(query.lastError());
         return {};
@@ -266,6 +280,8 @@ std::vector<ControlSession> ControlSessionJournal::ofDevice(std::uint32_t device
         session.deviceCode = static_cast<std::uint32_t>(query.value(5).toLongLong());
         session.objectName = query.value(6).toString();
         session.answers = query.value(7).toInt();
+        if (m_records.onServer())
+            session.doneBy = query.value(8).toString();
         sessions.push_back(std::move(session));
     }
     for (ControlSession& session : sessions) {
@@ -277,12 +293,13 @@ std::vector<ControlSession> ControlSessionJournal::ofDevice(std::uint32_t device
 
 bool ControlSessionJournal::fixFacts(qint64 sessionId, const FixedCheckFacts& facts)
 {
-    if (!m_records.isOpen())
+    if (!m_records.readyToRead())
         return false;
     QSqlQuery query = m_records.query();
     query.prepare(QStringLiteral(
-        "INSERT OR IGNORE INTO control_session_facts (session_id, card, read_back_ms, "
-        "read_back_differences, read_back_version) VALUES (?, ?, ?, ?, ?)"));
+        "INSERT INTO control_session_facts (session_id, card, read_back_ms, "
+        "read_back_differences, read_back_version) VALUES (?, ?, ?, ?, ?) "
+        "ON CONFLICT DO NOTHING"));
     query.addBindValue(sessionId);
     query.addBindValue(cardBlob(facts.card));
     query.addBindValue(optionalMs(facts.readBackAtMs));
@@ -299,7 +316,7 @@ bool ControlSessionJournal::fixFacts(qint64 sessionId, const FixedCheckFacts& fa
 
 std::optional<FixedCheckFacts> ControlSessionJournal::fixedFacts(qint64 sessionId)
 {
-    if (!m_records.isOpen())
+    if (!m_records.readyToRead())
         return std::nullopt;
     QSqlQuery query = m_records.query();
     query.prepare(

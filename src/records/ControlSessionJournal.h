@@ -3,6 +3,8 @@
 #include "data/Card.h"
 #include "data/ControlSession.h"
 
+#include <QVariantList>
+
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -42,6 +44,8 @@ public:
                                                                    int row);
     // Every check of this device, newest first, by the same rule.
     [[nodiscard]] std::vector<ControlSession> allOfDevice(std::uint32_t deviceCode, int row);
+    // Every check of every device, oldest first.
+    [[nodiscard]] std::vector<ControlSession> everyCheck();
 
     // Keeps the facts of an ended check; a check's facts are kept once and never replaced.
     bool fixFacts(qint64 sessionId, const FixedCheckFacts& facts);
@@ -50,6 +54,8 @@ public:
 private:
     [[nodiscard]] std::vector<ControlSession> ofDevice(std::uint32_t deviceCode, int row,
                                                        bool unfinishedOnly, int limit);
+    [[nodiscard]] std::vector<ControlSession> select(const QString& conditionAndOrder,
+                                                     const QVariantList& values);
     [[nodiscard]] std::optional<ControlSession> newestOfDevice(std::uint32_t deviceCode, int row,
                                                                bool unfinishedOnly);
     [[nodiscard]] bool readDetails(ControlSession& session);

@@ -35,6 +35,7 @@ struct JournalEntry {
     QString imageId;          // its CRC as four upper-case hex digits, empty when unknown
     QString firmwareVersion;  // the version the device told, empty when none
     QString cable;            // the cable's serial number or the port
+    QString doneBy;           // the installer's role as the server names him; a file's: empty
 };
 
 // The words the journal and the command line use: program/read, ok/failed/stopped.

@@ -2,6 +2,7 @@
 
 #include "ProgrammingJournal.h"
 #include "RecordsDatabase.h"
+#include "WaitingRecords.h"
 
 #include <QThread>
 
@@ -10,8 +11,8 @@
 
 namespace k5t {
 
-JournalWriter::JournalWriter(QString journalPath, ProblemHandler onProblem, int busyTimeoutMs)
-    : m_path(std::move(journalPath)),
+JournalWriter::JournalWriter(RecordsPlace place, ProblemHandler onProblem, int busyTimeoutMs)
+    : m_place(std::move(place)),
       m_onProblem(std::move(onProblem)),
       m_busyTimeoutMs(busyTimeoutMs)
 {
@@ -82,9 +83,12 @@ void JournalWriter::writeLoop()
     JournalEntry entry;
     while (takeNext(entry)) {
         if (!records)
-            records = std::make_unique<RecordsDatabase>(m_path, m_busyTimeoutMs);
-        if (!ProgrammingJournal(*records).add(entry) && m_onProblem)
-            m_onProblem(records->problem());
+            records = std::make_unique<RecordsDatabase>(m_place, m_busyTimeoutMs);
+        QString problem;
+        bool keptHere = false;
+        const bool added = addJournalEntryOrKeepIt(*records, m_place, entry, problem, keptHere);
+        if ((!added || keptHere) && m_onProblem)
+            m_onProblem(problem, keptHere);
         finishedOne();
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "JournalEntry.h"
+#include "RecordsPlace.h"
 #include "platform/ThreadHandOff.h"
 
 #include <QString>
@@ -20,11 +21,13 @@ namespace k5t {
 // another program (up to the busy timeout for every entry) never holds up the window. The thread
 // starts with the first entry and has its own connection to the records file. Whatever cannot be
 // written is reported to `onProblem` on that thread; the window passes it on to its own thread.
+// A server's journal that does not take an entry has it kept on this computer (WaitingRecords.h):
+// `keptHere` then says the entry is not lost.
 class JournalWriter {
 public:
-    using ProblemHandler = std::function<void(const QString& problem)>;
+    using ProblemHandler = std::function<void(const QString& problem, bool keptHere)>;
 
-    JournalWriter(QString journalPath, ProblemHandler onProblem, int busyTimeoutMs = 3000);
+    JournalWriter(RecordsPlace place, ProblemHandler onProblem, int busyTimeoutMs = 3000);
     // Writes what is still queued, then ends the thread.
     ~JournalWriter();
     JournalWriter(const JournalWriter&) = delete;
@@ -39,7 +42,7 @@ private:
     [[nodiscard]] bool takeNext(JournalEntry& entry);
     void finishedOne();
 
-    const QString m_path;
+    const RecordsPlace m_place;
     const ProblemHandler m_onProblem;
     const int m_busyTimeoutMs;
     std::mutex m_mutex;  // guards the queue, the counts, the stop request and the start

@@ -36,7 +36,8 @@ QString notNull(const QString& text)
     return text.isNull() ? QStringLiteral("") : text;
 }
 
-JournalEntry entryFromQuery(const QSqlQuery& query)
+// A file's journal names nobody: only a server's has `done_by`.
+JournalEntry entryFromQuery(const QSqlQuery& query, bool withDoneBy)
 {
     JournalEntry entry;
     entry.id = query.value(0).toLongLong();
@@ -55,6 +56,8 @@ JournalEntry entryFromQuery(const QSqlQuery& query)
     entry.imageId = query.value(11).toString();
     entry.firmwareVersion = query.value(12).toString();
     entry.cable = query.value(13).toString();
+    if (withDoneBy)
+        entry.doneBy = query.value(14).toString();
     return entry;
 }
 
@@ -68,7 +71,7 @@ void stampEntryTime(JournalEntry& entry, const QDateTime& localNow)
 
 bool ProgrammingJournal::add(JournalEntry& entry)
 {
-    return m_records.write([&entry](QSqlQuery& query) {
+    return m_records.write([this, &entry](QSqlQuery& query) {
         query.prepare(QStringLiteral(
             "INSERT INTO device_jobs (time_utc, time_local, operation, row, card_number, "
             "device_code, object_name, outcome, reason, image, image_id, firmware_version, cable) "
@@ -88,8 +91,8 @@ bool ProgrammingJournal::add(JournalEntry& entry)
         query.addBindValue(notNull(entry.cable));
         if (!query.exec())
             return false;
-        entry.id = query.lastInsertId().toLongLong();
-        return true;
+        entry.id = m_records.insertedId(query);
+        return entry.id != 0;
     });
 }
 
@@ -97,13 +100,14 @@ std::vector<JournalEntry> ProgrammingJournal::select(const QString& condition,
                                                      const QVariantList& values, int limit)
 {
     std::vector<JournalEntry> found;
-    if (!m_records.isOpen())
+    if (!m_records.readyToRead())
         return found;
     QSqlQuery query = m_records.query();
     query.setForwardOnly(true);
     const QString limited = limit > 0 ? QStringLiteral(" LIMIT %1").arg(limit) : QString();
+    const QString columns = m_records.onServer() ? kColumns + QStringLiteral(", done_by") : kColumns;
     query.prepare(QStringLiteral("SELECT %1 FROM device_jobs %2 ORDER BY id DESC%3")
-                      .arg(kColumns, condition, limited));
+                      .arg(columns, condition, limited));
     for (const QVariant& value : values)
         query.addBindValue(value);
     if (!query.exec()) {
@@ -111,7 +115,7 @@ std::vector<JournalEntry> ProgrammingJournal::select(const QString& condition,
         return found;
     }
     while (query.next())
-        found.push_back(entryFromQuery(query));
+        found.push_back(entryFromQuery(query, m_records.onServer()));
     return found;
 }
 
@@ -145,7 +149,7 @@ std::optional<JournalEntry> ProgrammingJournal::lastSuccessfulRead(std::uint32_t
     std::vector<JournalEntry> found =
         select(QStringLiteral("WHERE device_code = ? AND (? <> 0 OR row = ?) "
                               "AND operation = 'read' AND outcome = 'ok' AND image IS NOT NULL"),
-               {qint64{deviceCode}, qint64{deviceCode}, row}, 1);
+               {qint64{deviceCode}, deviceCode != 0 ? 1 : 0, row}, 1);
     if (found.empty())
         return std::nullopt;
     return std::move(found.front());

@@ -1,6 +1,8 @@
 #include "RecordsDatabase.h"
 
 #include "RecordsSchema.h"
+#include "ServerConnection.h"
+#include "ServerSchema.h"
 
 #include <QDir>
 #include <QFile>
@@ -106,13 +108,15 @@ QString recordsProblemText(RecordsProblem problem, const QString& path, const QS
     case RecordsProblem::WriteFailed:
         text = QStringLiteral("Не удалось сделать запись в журнал\n%1").arg(file);
         break;
+    case RecordsProblem::ServerAway: break;  // the server's own text says it
     }
     return detail.isEmpty() ? text : text + QStringLiteral("\n(") + detail + QLatin1Char(')');
 }
 
-RecordsDatabase::RecordsDatabase(const QString& path, int busyTimeoutMs,
+RecordsDatabase::RecordsDatabase(const RecordsPlace& place, int busyTimeoutMs,
                                  CommitDurability durability)
-    : m_path(path),
+    : m_place(place),
+      m_path(place.file),
       m_busyTimeoutMs(busyTimeoutMs),
       m_durability(durability),
       m_connectionName(uniqueConnectionName()),
@@ -138,9 +142,10 @@ void RecordsDatabase::close()
 {
     m_usable = false;
     m_prepared.clear();  // before the connection they belong to
-    if (m_db.isValid())
+    if (m_db.isValid() && !m_server)
         m_db.close();
     m_db = QSqlDatabase();
+    m_server.reset();
 }
 
 void RecordsDatabase::setProblem(RecordsProblem problem, const QString& detail)
@@ -151,6 +156,10 @@ void RecordsDatabase::setProblem(RecordsProblem problem, const QString& detail)
 
 void RecordsDatabase::fail(const QSqlError& error)
 {
+    if (onServer()) {
+        failOnServer(error);
+        return;
+    }
     const RecordsProblem problem = problemOf(error, RecordsProblem::WriteFailed);
     setProblem(problem, problem == RecordsProblem::WriteFailed ? detailOf(error) : QString());
     if (problem == RecordsProblem::Damaged)
@@ -160,12 +169,62 @@ void RecordsDatabase::fail(const QSqlError& error)
 void RecordsDatabase::open()
 {
     close();
+    if (onServer()) {
+        m_usable = openServer();
+        if (m_usable)
+            setProblem(RecordsProblem::None);
+        else
+            close();
+        return;
+    }
     if (createOwnerOnlyFile() && connect() && checkVersion() && switchToWal() && migrate()) {
         m_usable = true;
         setProblem(RecordsProblem::None);
         return;
     }
     close();
+}
+
+bool RecordsDatabase::openServer()
+{
+    m_server = std::make_unique<ServerConnection>(*m_place.server, m_place.password);
+    if (!m_server->isOpen()) {
+        m_problem = m_server->serverAway() ? RecordsProblem::ServerAway : RecordsProblem::CannotOpen;
+        m_problemText = m_server->problem();
+        return false;
+    }
+    m_db = m_server->database();
+    // The tables keep the names they have in a records file; on the server they are the base's.
+    QSqlQuery query(m_db);
+    if (!query.exec(QStringLiteral("SET search_path TO k5t"))) {
+        failOnServer(query.lastError());
+        return false;
+    }
+    m_versionFound = serverSchemaVersion(*m_server);
+    if (m_versionFound < 0) {
+        m_problem = RecordsProblem::CannotOpen;
+        m_problemText = m_server->problem();
+        return false;
+    }
+    if (m_versionFound < firstServerSchemaWithRecords()) {
+        m_problem = RecordsProblem::ServerAway;
+        m_problemText =
+            QStringLiteral("База карточек на сервере %1 ещё не хранит журнал: её обновляет "
+                           "администратор командой k5t-cli db init.")
+                .arg(m_place.server->shown());
+        return false;
+    }
+    return true;
+}
+
+// The connection is made anew for the next change or read: a server that went away and came back
+// is used again without a restart. Nothing is closed here, where the failed query still lives.
+void RecordsDatabase::failOnServer(const QSqlError& error)
+{
+    m_server->fail(error);
+    m_problem = m_server->serverAway() ? RecordsProblem::ServerAway : RecordsProblem::WriteFailed;
+    m_problemText = m_server->problem();
+    m_usable = false;
 }
 
 bool RecordsDatabase::createOwnerOnlyFile()
@@ -270,6 +329,8 @@ bool RecordsDatabase::write(const std::function<bool(QSqlQuery&)>& work)
         open();
     if (!m_usable)
         return false;
+    if (onServer())
+        return writeOnServer(work);
     QSqlQuery& begin = prepared(QStringLiteral("BEGIN IMMEDIATE"));
     if (!begin.exec()) {
         fail(begin.lastError());
@@ -293,6 +354,50 @@ bool RecordsDatabase::write(const std::function<bool(QSqlQuery&)>& work)
     }
     setProblem(RecordsProblem::None);
     return true;
+}
+
+bool RecordsDatabase::writeOnServer(const std::function<bool(QSqlQuery&)>& work)
+{
+    if (!m_db.transaction()) {
+        failOnServer(m_db.lastError());
+        return false;
+    }
+    QSqlQuery query(m_db);
+    const RecordsProblem before = m_problem;
+    if (!work(query)) {
+        const QSqlError error = query.lastError();
+        m_db.rollback();
+        if (m_problem == before)
+            failOnServer(error);
+        return false;
+    }
+    if (!m_db.commit()) {
+        const QSqlError error = m_db.lastError();
+        m_db.rollback();
+        failOnServer(error);
+        return false;
+    }
+    setProblem(RecordsProblem::None);
+    return true;
+}
+
+bool RecordsDatabase::readyToRead()
+{
+    checkThread();
+    if (!m_usable && onServer())
+        open();
+    return m_usable;
+}
+
+qint64 RecordsDatabase::insertedId(QSqlQuery& query) const
+{
+    if (!onServer())
+        return query.lastInsertId().toLongLong();
+    // Qt's PostgreSQL driver gives an OID, which the tables do not have: the id is the last value
+    // of the identity's sequence in this session.
+    if (!query.exec(QStringLiteral("SELECT lastval()")) || !query.next())
+        return 0;
+    return query.value(0).toLongLong();
 }
 
 QSqlQuery RecordsDatabase::query() const

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "RecordsPlace.h"
+
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
 
 #include <functional>
 #include <map>
+#include <memory>
 
 class QSqlError;
 class QSqlQuery;
@@ -26,7 +29,14 @@ class QThread;
 //     RecordsDatabase records(journalFileName(database.databaseFileName));
 //     if (!records.write([&](QSqlQuery& query) { ...; return query.exec(); }))
 //         tellOnce(records.problem());
+//
+// A base on a server keeps the same tables in the server (ServerSchema.h), which this object then
+// talks to instead: the administrator's `k5t-cli db init` lays them out, so an installer's
+// connection never changes the layout. Statements written for both run on both; the few that
+// differ ask onServer().
 namespace k5t {
+
+class ServerConnection;
 
 enum class RecordsProblem {
     None,
@@ -35,7 +45,8 @@ enum class RecordsProblem {
     Damaged,       // not an SQLite file, or its contents are broken: left untouched
     NewerVersion,  // written by a newer program: left untouched
     Busy,          // another program held it longer than the busy timeout
-    WriteFailed,   // the disk refused (full, read-only, input/output error)
+    WriteFailed,   // the disk refused (full, read-only, input/output error), or the server
+    ServerAway,    // a server that cannot be reached, or whose base keeps no records yet
 };
 
 // How soon a committed change is on the disk.
@@ -51,13 +62,18 @@ public:
 
     // Opens `path`, creating it when missing, and brings its layout up to date. Never throws: a
     // file that cannot be used leaves the object closed with problem() saying why.
-    explicit RecordsDatabase(const QString& path, int busyTimeoutMs = kDefaultBusyTimeoutMs,
+    explicit RecordsDatabase(const RecordsPlace& place, int busyTimeoutMs = kDefaultBusyTimeoutMs,
                              CommitDurability durability = CommitDurability::OnCommit);
     ~RecordsDatabase();
     RecordsDatabase(const RecordsDatabase&) = delete;
     RecordsDatabase& operator=(const RecordsDatabase&) = delete;
 
     [[nodiscard]] bool isOpen() const { return m_usable; }
+    // Whether the records are a server's rather than a file's.
+    [[nodiscard]] bool onServer() const { return m_place.onServer(); }
+    // Open, or opened again now: a server's connection that failed is made anew for the next
+    // read, as write() does for the next change.
+    [[nodiscard]] bool readyToRead();
     [[nodiscard]] const QString& path() const { return m_path; }
     // The last thing that went wrong, None after a success.
     [[nodiscard]] RecordsProblem problemKind() const { return m_problem; }
@@ -81,9 +97,14 @@ public:
     // closed; made again when it is next asked for.
     [[nodiscard]] QSqlQuery& prepared(const QString& sql);
     void fail(const QSqlError& error);
+    // The id the row `query` has just inserted was given, 0 when it cannot be told.
+    [[nodiscard]] qint64 insertedId(QSqlQuery& query) const;
 
 private:
     void open();
+    [[nodiscard]] bool openServer();
+    [[nodiscard]] bool writeOnServer(const std::function<bool(QSqlQuery&)>& work);
+    void failOnServer(const QSqlError& error);
     [[nodiscard]] bool createOwnerOnlyFile();
     [[nodiscard]] bool connect();
     [[nodiscard]] bool checkVersion();
@@ -94,10 +115,12 @@ private:
     [[nodiscard]] bool worthRetrying() const;
     void checkThread() const;
 
+    RecordsPlace m_place;
     QString m_path;
     int m_busyTimeoutMs;
     CommitDurability m_durability;
     QString m_connectionName;
+    std::unique_ptr<ServerConnection> m_server;  // for a server's records only
     QSqlDatabase m_db;
     struct PreparedStatement {
         QSqlQuery query;

@@ -65,6 +65,9 @@ public:
     // A password the installer typed, kept in memory for this run only (never written, never
     // shown) and used for every connection from now on; tries to connect at once.
     void setSessionPassword(const QString& password);
+    // For the other connections of this run to the same base (the journal's).
+    [[nodiscard]] const QString& sessionPassword() const { return m_sessionPassword; }
+    [[nodiscard]] const ServerAddress& address() const { return m_address; }
     // Looks at the connection now rather than at the next check.
     void checkNow();
     // The connection in use, for reading what the base keeps beside the cards (the revisions);

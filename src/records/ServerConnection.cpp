@@ -25,6 +25,14 @@ bool mentions(const QString& text, std::initializer_list<const char*> phrases)
 
 }  // namespace
 
+bool isServerAway(const QSqlError& error)
+{
+    const QString detail = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    return mentions(detail, {"could not connect", "connection refused", "could not translate",
+                             "timeout expired", "no such file", "server closed", "terminating",
+                             "could not send", "could not receive", "no connection"});
+}
+
 bool isLoginRefusal(const QSqlError& error)
 {
     const QString detail = error.databaseText().isEmpty() ? error.text() : error.databaseText();
@@ -53,9 +61,7 @@ QString serverProblemText(const QSqlError& error, const ServerAddress& address)
     if (mentions(detail, {"does not exist"}))
         return QStringLiteral("На сервере нет базы или роли: %1\n(%2)")
             .arg(where, detail.trimmed());
-    if (mentions(detail, {"could not connect", "connection refused", "could not translate",
-                          "timeout expired", "no such file", "server closed", "terminating",
-                          "could not send", "could not receive", "no connection"}))
+    if (isServerAway(error))
         return QStringLiteral("Сервер базы карточек %1 недоступен.\n(%2)")
             .arg(where, detail.trimmed());
     if (mentions(detail, {"SSL"}))
@@ -96,6 +102,7 @@ ServerConnection::~ServerConnection()
 void ServerConnection::fail(const QSqlError& error)
 {
     m_loginRefused = isLoginRefusal(error);
+    m_serverAway = isServerAway(error);
     m_problem = serverProblemText(error, m_address);
 }
 

@@ -25,6 +25,8 @@ public:
     [[nodiscard]] const QString& problem() const { return m_problem; }
     // The server refused the login: no password was found, or it was wrong.
     [[nodiscard]] bool loginRefused() const { return m_loginRefused; }
+    // The last failure was the way to the server, not the server refusing.
+    [[nodiscard]] bool serverAway() const { return m_serverAway; }
     // Records why a statement failed, for problem().
     void fail(const QSqlError& error);
     void fail(const QString& problem) { m_problem = problem; }
@@ -35,7 +37,12 @@ private:
     QSqlDatabase m_db;
     QString m_problem;
     bool m_loginRefused = false;
+    bool m_serverAway = false;
 };
+
+// Whether `error` is the way to the server failing (down, unreachable, connection lost) rather
+// than the server refusing something.
+[[nodiscard]] bool isServerAway(const QSqlError& error);
 
 // Whether `error` is the server refusing a login for its password.
 [[nodiscard]] bool isLoginRefusal(const QSqlError& error);

@@ -12,12 +12,18 @@
 // the server counts up at every save, and who saved it (the server's current_user) and when. The
 // group role k5t_installers may read and save cards; an administrator grants it to each
 // installer's own login role.
+//
+// The journal of device work and the checks of running devices have the records file's tables
+// and columns, and beside them who did the work, named by the server. Installers add to them;
+// a check's own installer alone brings it up to date as it goes; nobody removes anything.
 namespace k5t {
 
 class ServerConnection;
 
 [[nodiscard]] const std::vector<MigrationStep>& serverMigrationSteps();
 [[nodiscard]] int latestServerSchemaVersion();
+// The first version that keeps the journal of device work and the checks of running devices.
+[[nodiscard]] int firstServerSchemaWithRecords();
 
 // The base's schema version; 0 for a database without one, -1 when it cannot be read
 // (connection.problem() says why).

@@ -345,7 +345,7 @@ private slots:
         {
             JournalWriter writer(
                 m_path,
-                [&](const QString& problem) {
+                [&](const QString& problem, bool /*keptHere*/) {
                     const std::lock_guard lock(problemsMutex);
                     problems.append(problem);
                 },

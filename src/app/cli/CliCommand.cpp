@@ -8,6 +8,7 @@
 #include "records/ProgrammingJournal.h"
 #include "records/RecordsDatabase.h"
 #include "records/RecordsFiles.h"
+#include "records/WaitingRecords.h"
 #include "records/RevisionKeeper.h"
 #include "records/ServerAddress.h"
 #include "records/ServerCardTransfer.h"
@@ -61,9 +62,11 @@ CardDatabase& CliContext::database()
 
 bool worksOnServerBase(const QString& command)
 {
-    static const QStringList ready{QStringLiteral("list"),      QStringLiteral("show"),
-                                   QStringLiteral("revisions"), QStringLiteral("revert"),
-                                   QStringLiteral("set"),       QStringLiteral("db")};
+    static const QStringList ready{
+        QStringLiteral("list"),    QStringLiteral("show"), QStringLiteral("revisions"),
+        QStringLiteral("revert"),  QStringLiteral("set"),  QStringLiteral("db"),
+        QStringLiteral("history"), QStringLiteral("diff"), QStringLiteral("report"),
+        QStringLiteral("control")};
     return ready.contains(command);
 }
 
@@ -156,11 +159,26 @@ DatabaseBackups& CliContext::backups()
     return *m_backups;
 }
 
+RecordsPlace CliContext::recordsPlace()
+{
+    const QString name = databaseFileName();
+    if (!namesServer(name))
+        return journalFileName(name);
+    const ServerAddressReading reading = readServerAddress(name);
+    if (!reading.address)
+        throw CommandFailure{reading.problem};
+    RecordsPlace place = serverRecordsPlace(*reading.address);
+    // What waited on this computer for the server goes first, so the command sees it there.
+    if (!std::exchange(m_waitingMoved, true))
+        moveWaitingRecords(place);
+    return place;
+}
+
 ProgrammingJournal* CliContext::journal()
 {
     if (!m_records) {
-        const QString path = journalFileName(backups().databaseFileName());
-        m_records = std::make_unique<RecordsDatabase>(path);
+        m_recordsPlace = recordsPlace();
+        m_records = std::make_unique<RecordsDatabase>(m_recordsPlace);
         m_journal = std::make_unique<ProgrammingJournal>(*m_records);
     }
     if (!m_records->isOpen()) {
@@ -172,9 +190,12 @@ ProgrammingJournal* CliContext::journal()
 
 void CliContext::addJournalEntry(JournalEntry entry)
 {
-    ProgrammingJournal* opened = journal();
-    if (opened && !opened->add(entry))
-        tellOnce(m_records->problem());
+    if (!journal() && !m_records->onServer())
+        return;
+    QString problem;
+    bool keptHere = false;
+    if (!addJournalEntryOrKeepIt(*m_records, m_recordsPlace, entry, problem, keptHere) || keptHere)
+        tellOnce(problem);
 }
 
 void CliContext::tellOnce(const QString& problem)

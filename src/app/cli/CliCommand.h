@@ -2,6 +2,7 @@
 
 #include "data/CardDatabase.h"
 #include "data/MessageSink.h"
+#include "records/RecordsPlace.h"
 
 #include <QCommandLineParser>
 #include <QStringList>
@@ -61,6 +62,9 @@ public:
 
     // The backups of the card file; every save of the database first backs the file up once.
     DatabaseBackups& backups();
+    // Where the journal and the checks of the base are: beside its file, or in its server (what
+    // waited on this computer for the server is moved there first).
+    RecordsPlace recordsPlace();
     // The journal beside the card file, or nullptr after telling why it cannot be used.
     ProgrammingJournal* journal();
     // Adds an entry to the journal; a journal that cannot take it is told of once, and the
@@ -81,7 +85,9 @@ private:
     std::unique_ptr<RevisionKeeper> m_revisionKeeper;
     std::unique_ptr<RecordsDatabase> m_records;
     std::unique_ptr<ProgrammingJournal> m_journal;
+    RecordsPlace m_recordsPlace;
     bool m_journalProblemTold = false;
+    bool m_waitingMoved = false;
 };
 
 // Thrown by a command for bad arguments: main prints the message and the usage, exit status 2.

@@ -16,7 +16,7 @@
 #include "link/ReadingJob.h"
 #include "records/CardComparison.h"
 #include "records/JobJournalEntries.h"
-#include "records/RecordsFiles.h"
+#include "records/RecordsPlace.h"
 #include "report/CommissioningReport.h"
 #include "ui/commissioning/CheckKeptAsItGoes.h"
 #include "ui/commissioning/JournalCheckRecords.h"
@@ -245,7 +245,7 @@ WalkOutcome walkTestAndFinish(Flow& flow, int seconds)
     const qint64 startMs = flow.clock.now().toMSecsSinceEpoch();
     WalkTestRun run(worker, flow.card, flow.slot + 1, startMs, qint64{seconds} * 1000);
     StderrMessageSink messages;
-    JournalCheckRecords records(journalFileName(flow.context.database().databaseFileName),
+    JournalCheckRecords records(flow.context.recordsPlace(),
                                 messages);
     CheckKeptAsItGoes kept(records);
     kept.begin();
@@ -289,7 +289,7 @@ WalkOutcome walkTestAndFinish(Flow& flow, int seconds)
 void makeReport(Flow& flow, const ControlSession& session, const QString& path)
 {
     StderrMessageSink messages;
-    JournalCheckRecords records(journalFileName(flow.context.database().databaseFileName),
+    JournalCheckRecords records(flow.context.recordsPlace(),
                                 messages);
     const auto facts = reportFacts(flow.card, flow.slot + 1, session, records,
                                    QDateTime::currentMSecsSinceEpoch());

@@ -9,7 +9,7 @@
 #include "data/HexText.h"
 #include "link/JobTexts.h"
 #include "platform/SerialD2xx.h"
-#include "records/RecordsFiles.h"
+#include "records/RecordsPlace.h"
 #include "ui/commissioning/CheckKeptAsItGoes.h"
 #include "ui/commissioning/JournalCheckRecords.h"
 
@@ -83,9 +83,9 @@ QString stateLine(const ControlUpdate& update, std::uint8_t outputs)
 
 // What a check given --record keeps: the recorder's bookkeeping, stored as it goes.
 struct RecordedCheck {
-    RecordedCheck(const Card& card, int row, const QString& journalPath)
+    RecordedCheck(const Card& card, int row, const RecordsPlace& journal)
         : recorder(card, row, QDateTime::currentMSecsSinceEpoch()),
-          records(journalPath, messages),
+          records(journal, messages),
           kept(records)
     {}
 
@@ -224,8 +224,7 @@ int controlCommand(CliContext& context)
         const Card* card = context.cardInRow(*options.recordRow);
         if (!card)
             return ExitFailure;
-        recorded.emplace(*card, options.recordRow->toInt(),
-                         journalFileName(context.database().databaseFileName));
+        recorded.emplace(*card, options.recordRow->toInt(), context.recordsPlace());
         if (context.parser.isSet(QStringLiteral("resume")))
             resumeCheck(*recorded, *card, options.recordRow->toInt());
     }

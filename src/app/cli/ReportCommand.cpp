@@ -1,7 +1,7 @@
 #include "ReportCommand.h"
 
 #include "CliOutput.h"
-#include "records/RecordsFiles.h"
+#include "records/RecordsPlace.h"
 #include "ui/commissioning/JournalCheckRecords.h"
 #include "ui/commissioning/ReportFacts.h"
 
@@ -26,7 +26,7 @@ int reportCommand(CliContext& context)
     const int row = rowText.toInt();
 
     StderrMessageSink messages;
-    JournalCheckRecords records(journalFileName(context.database().databaseFileName), messages);
+    JournalCheckRecords records(context.recordsPlace(), messages);
     const auto facts = latestCheckFacts(*card, row, records, QDateTime::currentMSecsSinceEpoch());
     if (!facts) {
         if (!records.problem().isEmpty())

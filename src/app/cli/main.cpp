@@ -186,7 +186,8 @@ int main(int argc, char* argv[])
             && k5t::namesServer(parser.value(QStringLiteral("db"))) && !worksOnServerBase(name))
             throw CommandFailure{
                 QStringLiteral("С базой карточек на сервере команда %1 пока не "
-                               "работает; доступны list, show, revisions, revert, set и db.")
+                               "работает; доступны list, show, revisions, revert, set, db, "
+                               "history, diff, report и control.")
                     .arg(name)};
         return command->second(context);
     } catch (const UsageError& error) {

@@ -3,6 +3,7 @@
 #include "app/common/StartupOptions.h"
 #include "data/CardDatabase.h"
 #include "records/ServerAddress.h"
+#include "records/RecordsPlace.h"
 #include "records/ServerCardStorage.h"
 #include "ui/common/DialogRunner.h"
 #include "ui/records/LoginDialog.h"
@@ -23,20 +24,12 @@ QSettings programSettings()
     return QSettings(QStringLiteral("k5t"), QStringLiteral("k5t"));
 }
 
-// The journal of a server base stays on this computer until the server keeps it; its name tells
-// the servers apart.
+// The outbox's name tells the servers apart.
 QString fileNameOf(const ServerAddress& address)
 {
     QString name = address.shown();
     name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9._-]+")), QStringLiteral("_"));
     return name;
-}
-
-QString recordsPlaceFor(const ServerAddress& address)
-{
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QDir().mkpath(folder);
-    return QDir(folder).filePath(QStringLiteral("server-%1.K5T").arg(fileNameOf(address)));
 }
 
 // Beside the settings, where QSettings keeps them.
@@ -77,7 +70,8 @@ std::optional<QString> openCardBase(CardDatabase& database, const QString& base)
     const ServerAddressReading reading = readServerAddress(base);
     if (!reading.address)
         return reading.problem;
-    database.databaseFileName = recordsPlaceFor(*reading.address);
+    // The name its records waiting for the server are named after (RecordsPlace.h).
+    database.databaseFileName = localNameOfServerBase(*reading.address);
     auto storage = std::make_unique<ServerCardStorage>(*reading.address);
     storage->setOutboxFile(outboxFor(*reading.address));
     database.setStorage(std::move(storage));

@@ -2,9 +2,11 @@
 
 #include "data/CardDatabase.h"
 #include "records/FileCardHistory.h"
+#include "records/RecordsPlace.h"
 #include "records/RecordsFiles.h"
 #include "records/ServerCardHistory.h"
 #include "records/ServerCardStorage.h"
+#include "records/WaitingRecords.h"
 #include "ui/common/MessageService.h"
 
 namespace k5t {
@@ -29,11 +31,22 @@ GuiRecords::GuiRecords(CardDatabase& database, const Clock& clock, MessageServic
         m_cardHistory =
             std::make_unique<FileCardHistory>(database, m_revisionKeeper, clock, messages);
     m_journal = std::make_unique<JournalWriter>(
-        journalFileName(database.databaseFileName), [this](const QString& problem) {
+        recordsPlaceOf(database), [this](const QString& problem, bool keptHere) {
             QMetaObject::invokeMethod(
-                m_userInterface.get(), [this, problem] { tellJournalProblemOnce(problem); },
+                m_userInterface.get(),
+                [this, problem, keptHere] { tellJournalProblemOnce(problem, keptHere); },
                 Qt::QueuedConnection);
         });
+    if (auto* server = dynamic_cast<ServerCardStorage*>(m_database.storage())) {
+        // What waited on this computer for the server goes there whenever it can be reached.
+        QObject::connect(server, &ServerCardStorage::reachabilityChanged, m_userInterface.get(),
+                         [this](bool reachable) {
+                             if (reachable)
+                                 moveWaitingRecords(recordsPlaceOf(m_database));
+                         });
+        if (server->isReachable())
+            moveWaitingRecords(recordsPlaceOf(m_database));
+    }
 }
 
 GuiRecords::~GuiRecords()
@@ -45,19 +58,22 @@ GuiRecords::~GuiRecords()
 WindowRecords GuiRecords::windowRecords()
 {
     return {[this](JournalEntry entry) { m_journal->add(std::move(entry)); },
-            journalFileName(m_database.databaseFileName),
+            recordsPlaceOf(m_database),
             m_database.storage() ? nullptr : &m_backups,
             [this] { m_backupBeforeWrite.fileReplaced(); },
             {},
             m_cardHistory.get()};
 }
 
-void GuiRecords::tellJournalProblemOnce(const QString& problem)
+void GuiRecords::tellJournalProblemOnce(const QString& problem, bool keptHere)
 {
-    if (std::exchange(m_journalProblemTold, true))
+    if (std::exchange(keptHere ? m_journalKeptHereTold : m_journalProblemTold, true))
         return;
     m_messages.inform(QStringLiteral("Внимание"),
-                      problem + QStringLiteral("\n\nРабота с УОО продолжается без журнала."),
+                      keptHere ? problem
+                               : problem
+                                     + QStringLiteral(
+                                         "\n\nРабота с УОО продолжается без журнала."),
                       MessageIcon::Warning);
 }
 

@@ -31,7 +31,7 @@ public:
     [[nodiscard]] JournalWriter& journal() { return *m_journal; }
 
 private:
-    void tellJournalProblemOnce(const QString& problem);
+    void tellJournalProblemOnce(const QString& problem, bool keptHere);
     void tellRevisionProblemOnce(const QString& problem);
 
     CardDatabase& m_database;
@@ -41,6 +41,7 @@ private:
     RevisionKeeper m_revisionKeeper;
     std::unique_ptr<CardHistorySource> m_cardHistory;  // the file's revisions, or the server's
     bool m_journalProblemTold = false;
+    bool m_journalKeptHereTold = false;
     bool m_revisionProblemTold = false;
     // The writer's thread reports through this user-interface object; it goes after the writer,
     // so no report can reach it while it is being destroyed.

@@ -1,7 +1,7 @@
 #include "GuiStartup.h"
 
 #include "CardBaseChoice.h"
-#include "records/RecordsFiles.h"
+#include "records/RecordsPlace.h"
 #include "records/ServerCardStorage.h"
 #include "ui/records/BaseChoiceDialog.h"
 #include "ui/records/ConflictDialog.h"
@@ -40,8 +40,8 @@ TForm4& SecondaryWindows::form4()
         m_form4 = std::make_unique<TForm4>(m_hardware.controlCable(), m_services.clock, &m_form1);
         m_commissioning = attachCommissioning(
             *m_form4, m_services.database,
-            std::make_unique<JournalCheckRecords>(
-                journalFileName(m_services.database.databaseFileName), m_services.messages),
+            std::make_unique<JournalCheckRecords>(recordsPlaceOf(m_services.database),
+                                                  m_services.messages),
             m_services.dialogs, m_services.messages, m_services.clock,
             m_hardware.demoDeviceKeyToucher());
     }
@@ -74,8 +74,7 @@ CommissioningEditor SecondaryWindows::commissioningEditor()
 
 void SecondaryWindows::runCommissioning()
 {
-    JournalCheckRecords records(journalFileName(m_services.database.databaseFileName),
-                                m_services.messages);
+    JournalCheckRecords records(recordsPlaceOf(m_services.database), m_services.messages);
     ReportPreview preview(m_services.dialogs, m_services.messages);
     auto flow = std::make_unique<CommissioningFlow>(
         m_services.database,
@@ -154,7 +153,7 @@ GuiWindows createWindows(GuiServices& services)
     WindowRecords records = services.records->windowRecords();
     // The report reads the journal itself: the control window is not made for it.
     records.showCheckReport = [&services, form1 = windows.form1.get()](const Card& card, int row) {
-        showCardCheckReport(card, row, journalFileName(services.database.databaseFileName),
+        showCardCheckReport(card, row, recordsPlaceOf(services.database),
                             services.dialogs, services.messages, services.clock, form1);
     };
     windows.form1->setRecords(std::move(records));

@@ -8,11 +8,11 @@
 
 namespace k5t {
 
-void showCardCheckReport(const Card& card, int row, const QString& journalPath,
+void showCardCheckReport(const Card& card, int row, const RecordsPlace& journal,
                          DialogRunner& dialogs, MessageService& messages, const Clock& clock,
                          QWidget* parent, ReportPreview::PdfPathAsker askPdfPath)
 {
-    JournalCheckRecords records(journalPath, messages);
+    JournalCheckRecords records(journal, messages);
     ReportPreview preview(dialogs, messages, std::move(askPdfPath));
     const std::vector<ControlSession> checks = records.checks(card, row);
     if (const QString problem = records.problem(); !problem.isEmpty()) {

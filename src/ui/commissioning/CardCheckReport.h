@@ -2,6 +2,7 @@
 
 #include "ReportPreview.h"
 #include "data/Card.h"
+#include "records/RecordsPlace.h"
 
 #include <QString>
 
@@ -16,7 +17,7 @@ class Clock;
 // It needs no control window, so the card list offers it even in a run that never opened one. A
 // journal that cannot be read is said so, not taken for one without checks. `askPdfPath` replaces
 // the file dialog that asks where to save the PDF.
-void showCardCheckReport(const Card& card, int row, const QString& journalPath,
+void showCardCheckReport(const Card& card, int row, const RecordsPlace& journal,
                          DialogRunner& dialogs, MessageService& messages, const Clock& clock,
                          QWidget* parent, ReportPreview::PdfPathAsker askPdfPath = {});
 

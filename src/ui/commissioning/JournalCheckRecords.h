@@ -7,16 +7,26 @@
 
 #include <QString>
 
+#include <memory>
+#include <optional>
+#include <vector>
+
 namespace k5t {
 
 class MessageSink;
 
-// Checks kept in the records file beside the card file, with the journal of device work that the
-// report asks about the latest read-back. A file that cannot be used never stops a check: the user
-// is told once, in Russian, and the check goes on unrecorded.
+// Checks kept in the records file beside the card file, or in the server of a base on a server,
+// with the journal of device work that the report asks about the latest read-back. A file that
+// cannot be used never stops a check: the user is told once, in Russian, and the check goes on
+// unrecorded. A check the server does not take goes on in the waiting file on this computer
+// (WaitingRecords.h), whole, under a negative id, and moves to the server once it has ended and
+// the server takes it; the user is told once.
 class JournalCheckRecords final : public CheckRecords {
 public:
-    JournalCheckRecords(const QString& journalPath, MessageSink& messages);
+    JournalCheckRecords(const RecordsPlace& place, MessageSink& messages);
+    ~JournalCheckRecords() override;
+    JournalCheckRecords(const JournalCheckRecords&) = delete;
+    JournalCheckRecords& operator=(const JournalCheckRecords&) = delete;
 
     bool store(ControlSession& session) override;
     [[nodiscard]] std::optional<ControlSession> latestCheck(const Card& card, int row) override;
@@ -31,12 +41,20 @@ public:
 
 private:
     void tellOnce();
+    [[nodiscard]] bool keepHere(ControlSession& session);
+    [[nodiscard]] ControlSessionJournal waitingChecks();
+    void releaseKeptHere();
 
+    RecordsPlace m_place;
     RecordsDatabase m_records;
     ControlSessionJournal m_checks;
     ProgrammingJournal m_jobs;
     MessageSink& m_messages;
+    std::unique_ptr<RecordsDatabase> m_waiting;  // opened when the server first fails a check
+    std::vector<qint64> m_keptHere;              // ids in the waiting file, held there
+    std::optional<ControlSession> m_lastStored;  // kept here whole if its facts are refused
     bool m_told = false;
+    bool m_toldKeptHere = false;
 };
 
 }  // namespace k5t

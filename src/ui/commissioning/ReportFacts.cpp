@@ -11,7 +11,7 @@ CommissioningFacts reportFacts(const Card& card, int row, const ControlSession& 
     facts.card = card;
     facts.session = session;
     const std::optional<FixedCheckFacts> fixed =
-        session.endedAtMs > 0 && session.id > 0 ? records.fixedFacts(session.id) : std::nullopt;
+        session.endedAtMs > 0 && session.id != 0 ? records.fixedFacts(session.id) : std::nullopt;
     if (fixed) {
         facts.card = fixed->card;
         if (fixed->readBackAtMs)

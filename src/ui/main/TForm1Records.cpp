@@ -128,7 +128,7 @@ void TForm1::historyActionTriggered()
     if (m_dialogs == nullptr || m_database.currentIndex < 0)
         return;
     const int row = rowOfSlot(m_database.currentIndex);
-    RecordsDatabase records(m_records.journalPath, kReadingBusyTimeoutMs);
+    RecordsDatabase records(m_records.journal, kReadingBusyTimeoutMs);
     ProgrammingJournal journal(records);
     std::vector<JournalEntry> entries = journal.entriesOfCard(row, currentDeviceCode());
     if (!records.problem().isEmpty()) {
@@ -157,7 +157,7 @@ void TForm1::lastWriteActionTriggered()
     const Card& stored = m_database.card(m_database.currentIndex);
     const Card onScreen = cardOnScreen();
     const bool unsaved = std::memcmp(&onScreen, &stored, sizeof(Card)) != 0;
-    RecordsDatabase records(m_records.journalPath, kReadingBusyTimeoutMs);
+    RecordsDatabase records(m_records.journal, kReadingBusyTimeoutMs);
     const auto lastWrite = ProgrammingJournal(records).lastSuccessfulWrite(onScreen.deviceCode);
     if (!records.problem().isEmpty())
         m_lastWriteDialog->showProblem(records.problem());

@@ -2,6 +2,7 @@
 
 #include "data/Card.h"
 #include "records/JournalEntry.h"
+#include "records/RecordsPlace.h"
 
 #include <QString>
 
@@ -16,8 +17,8 @@ class DatabaseBackups;
 struct WindowRecords {
     // Adds an entry without waiting for the disk (the journal has a thread of its own).
     std::function<void(JournalEntry)> addJournalEntry;
-    // The journal file, read on the user-interface thread by the history and the comparison.
-    QString journalPath;
+    // The journal, read on the user-interface thread by the history and the comparison.
+    RecordsPlace journal;
     DatabaseBackups* backups = nullptr;
     // Told after a restore has replaced the card file, so the next save is not taken for a
     // second program's.

@@ -1,0 +1,195 @@
+#include "WaitingRecords.h"
+
+#include "ControlSessionJournal.h"
+#include "ProgrammingJournal.h"
+#include "RecordsDatabase.h"
+
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <algorithm>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <utility>
+
+namespace k5t {
+
+namespace {
+
+std::mutex& heldChecksMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::set<std::pair<QString, qint64>>& heldChecks()
+{
+    static std::set<std::pair<QString, qint64>> held;
+    return held;
+}
+
+bool isHeld(const QString& file, qint64 localId)
+{
+    const std::lock_guard lock(heldChecksMutex());
+    return heldChecks().count({file, localId}) > 0;
+}
+
+// An entry moved before, by a program stopped before it cleared its file.
+bool entryOnServer(RecordsDatabase& server, const JournalEntry& entry)
+{
+    QSqlQuery query = server.query();
+    query.prepare(QStringLiteral(
+        "SELECT id FROM device_jobs WHERE time_utc = ? AND operation = ? AND cable = ? "
+        "AND image_id = ? AND done_by = current_user LIMIT 1"));
+    query.addBindValue(entry.timeUtc.toUTC().toString(Qt::ISODateWithMs));
+    query.addBindValue(operationKeyword(entry.operation));
+    query.addBindValue(entry.cable.isNull() ? QStringLiteral("") : entry.cable);
+    query.addBindValue(entry.imageId.isNull() ? QStringLiteral("") : entry.imageId);
+    return query.exec() && query.next();
+}
+
+// The same check on the server: moved before, or begun there before the server went away.
+std::optional<qint64> checkOnServer(RecordsDatabase& server, const ControlSession& check)
+{
+    QSqlQuery query = server.query();
+    query.prepare(QStringLiteral(
+        "SELECT id FROM control_sessions WHERE started_ms = ? AND device_code = ? AND row = ? "
+        "AND done_by = current_user ORDER BY id LIMIT 1"));
+    query.addBindValue(check.startedAtMs);
+    query.addBindValue(qint64{check.deviceCode});
+    query.addBindValue(check.row);
+    if (!query.exec() || !query.next())
+        return std::nullopt;
+    return query.value(0).toLongLong();
+}
+
+bool deleteRows(QSqlQuery& query, const QStringList& tables, const QString& column, qint64 id)
+{
+    for (const QString& table : tables) {
+        query.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(table, column));
+        query.addBindValue(id);
+        if (!query.exec())
+            return false;
+    }
+    return true;
+}
+
+bool forgetCheck(QSqlQuery& query, qint64 localId)
+{
+    return deleteRows(query,
+                      {QStringLiteral("control_loop_changes"), QStringLiteral("control_sim_changes"),
+                       QStringLiteral("control_output_commands"),
+                       QStringLiteral("control_keys_seen"), QStringLiteral("control_link_problems"),
+                       QStringLiteral("control_session_facts")},
+                      QStringLiteral("session_id"), localId)
+           && deleteRows(query, {QStringLiteral("control_sessions")}, QStringLiteral("id"),
+                         localId);
+}
+
+// Oldest first, so that the server numbers them in the order they were made.
+bool moveEntries(RecordsDatabase& local, RecordsDatabase& server, QSqlQuery& query, int& moved)
+{
+    std::vector<JournalEntry> entries = ProgrammingJournal(local).entries();
+    ProgrammingJournal serverJournal(server);
+    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
+        JournalEntry copy = *entry;
+        if (!entryOnServer(server, copy) && !serverJournal.add(copy))
+            return false;
+        if (!deleteRows(query, {QStringLiteral("device_jobs")}, QStringLiteral("id"), entry->id))
+            return false;
+        ++moved;
+    }
+    return true;
+}
+
+bool moveChecks(const QString& file, RecordsDatabase& local, RecordsDatabase& server,
+                QSqlQuery& query, int& moved)
+{
+    ControlSessionJournal localChecks(local);
+    ControlSessionJournal serverChecks(server);
+    for (ControlSession check : localChecks.everyCheck()) {
+        const qint64 localId = check.id;
+        if (isHeld(file, localId))
+            continue;
+        const std::optional<FixedCheckFacts> facts = localChecks.fixedFacts(localId);
+        check.id = checkOnServer(server, check).value_or(0);
+        if (!(check.id != 0 ? serverChecks.update(check) : serverChecks.add(check)))
+            return false;
+        if (facts && !serverChecks.fixFacts(check.id, *facts))
+            return false;
+        if (!forgetCheck(query, localId))
+            return false;
+        ++moved;
+    }
+    return true;
+}
+
+}  // namespace
+
+QString keptHereText(const QString& what, const QString& serverProblem)
+{
+    return QStringLiteral("%1\n\n%2 сохранена на этом компьютере и будет перенесена на сервер, "
+                          "как только он станет доступен.")
+        .arg(serverProblem, what);
+}
+
+WaitingMove moveWaitingRecords(const RecordsPlace& place)
+{
+    if (!place.onServer() || place.file.isEmpty() || !QFileInfo::exists(place.file))
+        return {};
+    RecordsDatabase local(place.file);
+    if (!local.isOpen())
+        return {0, local.problem()};
+    RecordsDatabase server(place);
+    if (!server.isOpen())
+        return {0, server.problem()};
+    WaitingMove move;
+    bool whole = true;
+    // What moved is cleared from the file even when the server stopped taking the rest.
+    const bool cleared = local.write([&](QSqlQuery& query) {
+        whole = moveEntries(local, server, query, move.moved)
+                && moveChecks(place.file, local, server, query, move.moved);
+        return true;
+    });
+    if (!whole)
+        move.problem = server.problem();
+    else if (!cleared)
+        move.problem = local.problem();
+    return move;
+}
+
+bool addJournalEntryOrKeepIt(RecordsDatabase& records, const RecordsPlace& place,
+                             JournalEntry& entry, QString& problem, bool& keptHere)
+{
+    keptHere = false;
+    if (ProgrammingJournal(records).add(entry))
+        return true;
+    problem = records.problem();
+    if (records.problemKind() != RecordsProblem::ServerAway || place.file.isEmpty())
+        return false;
+    RecordsDatabase local(place.file);
+    JournalEntry copy = entry;
+    if (!ProgrammingJournal(local).add(copy)) {
+        problem += QStringLiteral("\n") + local.problem();
+        return false;
+    }
+    keptHere = true;
+    problem = keptHereText(QStringLiteral("Запись журнала"), problem);
+    return true;
+}
+
+void holdWaitingCheck(const QString& file, qint64 localId)
+{
+    const std::lock_guard lock(heldChecksMutex());
+    heldChecks().insert({file, localId});
+}
+
+void releaseWaitingCheck(const QString& file, qint64 localId)
+{
+    const std::lock_guard lock(heldChecksMutex());
+    heldChecks().erase({file, localId});
+}
+
+}  // namespace k5t
