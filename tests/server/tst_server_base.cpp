@@ -262,6 +262,19 @@ void ServerBaseTest::readingCommandsWorkOnTheServerBase()
                                 "WHERE slot = 9")),
              QStringLiteral("3|ivan|0"));
 
+    // The journal is the server's, and names whoever did the work as the server knew him.
+    sql(QStringLiteral("reading"),
+        QStringLiteral("INSERT INTO k5t.device_jobs (time_utc, time_local, operation, row, "
+                       "card_number, device_code, object_name, outcome, reason, image_id, "
+                       "firmware_version, cable) VALUES ('2026-12-17T10:00:00.000Z', "
+                       "'17.12.2026 13:00:00', 'program', 10, 'A-10', 1010, '', 'ok', '', "
+                       "'BEEF', '', 'FT1')"));
+    const CliRun history =
+        cli({QStringLiteral("--db"), url, QStringLiteral("history"), "10"}, passwords);
+    QVERIFY2(history.exitCode == 0, qPrintable(history.err));
+    QCOMPARE(history.out.trimmed(),
+             QStringLiteral("2026-12-17T10:00:00Z\tprogram\t10\tA-10\tok\tBEEF\tk5t_admin"));
+
     // What is not done on a server base yet says so, and leaves the base alone.
     const CliRun keys = cli({QStringLiteral("--db"), url, QStringLiteral("keys"), "10"}, passwords);
     QCOMPARE(keys.exitCode, 1);

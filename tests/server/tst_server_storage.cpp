@@ -6,7 +6,7 @@
 #include "records/ServerCardStorage.h"
 #include "records/ServerConnection.h"
 #include "records/ServerSchema.h"
-#include "server/PgCluster.h"
+#include "server/InstallersServer.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -85,46 +85,24 @@ private:
     }
 
     QTemporaryDir m_dir;
-    std::unique_ptr<PgCluster> m_server;
+    std::unique_ptr<InstallersServer> m_installers;
+    PgCluster* m_server = nullptr;
     QString m_base;
-    int m_bases = 0;
 };
 
 void ServerStorageTest::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    m_server = std::make_unique<PgCluster>();
-    QVERIFY2(m_server->isRunning(), qPrintable(m_server->error()));
-    QVERIFY(m_server->createRole(QStringLiteral("ivan"), QStringLiteral("ivan-pass")));
-    QVERIFY(m_server->createRole(QStringLiteral("petr"), QStringLiteral("petr-pass")));
-    // Olga keeps no password file: she types hers.
-    QVERIFY(m_server->createRole(QStringLiteral("olga"), QStringLiteral("olga-pass")));
-    const QString passwords = m_dir.filePath(QStringLiteral("pgpass"));
-    QFile file(passwords);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    file.write("*:*:*:ivan:ivan-pass\n*:*:*:petr:petr-pass\n");
-    file.close();
-    // This process is the installers' client: libpq reads the test's files only.
-    for (const QString& entry : m_server->clientEnvironment(passwords))
-        if (entry.startsWith(QLatin1String("PG")))
-            qputenv(qPrintable(entry.section(QLatin1Char('='), 0, 0)),
-                    entry.section(QLatin1Char('='), 1).toUtf8());
+    m_installers = std::make_unique<InstallersServer>();
+    QVERIFY2(m_installers->isReady(), qPrintable(m_installers->error()));
+    m_server = &m_installers->cluster();
 }
 
 // Each case on a base of its own, made by the administrator as db init makes it.
 void ServerStorageTest::init()
 {
-    m_base = QStringLiteral("cards%1").arg(++m_bases);
-    QVERIFY(m_server->createDatabase(m_base));
-    {
-        ServerConnection admin(
-            *readServerAddress(m_server->url(m_base, QString::fromLatin1(PgCluster::kAdmin)))
-                 .address);
-        QVERIFY2(admin.isOpen(), qPrintable(admin.problem()));
-        QVERIFY2(migrateServerBase(admin), qPrintable(admin.problem()));
-    }
-    sql(QStringLiteral("GRANT k5t_installers TO ivan, petr, olga"));
+    m_base = m_installers->newBase(QStringLiteral("cards"));
+    QVERIFY2(!m_base.isEmpty(), qPrintable(m_installers->error()));
 }
 
 // A case that failed with the server stopped leaves it running for the next.

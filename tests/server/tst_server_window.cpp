@@ -7,7 +7,7 @@
 #include "records/ServerCardStorage.h"
 #include "records/ServerConnection.h"
 #include "records/ServerSchema.h"
-#include "server/PgCluster.h"
+#include "server/InstallersServer.h"
 #include "ui/common/DialogRunner.h"
 #include "ui/main/TForm1.h"
 #include "ui/records/ConflictDialog.h"
@@ -88,9 +88,9 @@ private:
     }
 
     QTemporaryDir m_dir;
-    std::unique_ptr<PgCluster> m_server;
+    std::unique_ptr<InstallersServer> m_installers;
+    PgCluster* m_server = nullptr;
     QString m_base;
-    int m_bases = 0;
     test::ScriptedMessageService m_messages;
     VirtualClock m_clock;
     ConflictAnswers m_dialogs;
@@ -101,32 +101,16 @@ private:
 void ServerWindowTest::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    m_server = std::make_unique<PgCluster>();
-    QVERIFY2(m_server->isRunning(), qPrintable(m_server->error()));
-    QVERIFY(m_server->createRole(QStringLiteral("ivan"), QStringLiteral("ivan-pass")));
-    QVERIFY(m_server->createRole(QStringLiteral("petr"), QStringLiteral("petr-pass")));
-    const QString passwords = m_dir.filePath(QStringLiteral("pgpass"));
-    QFile file(passwords);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    file.write("*:*:*:ivan:ivan-pass\n*:*:*:petr:petr-pass\n");
-    file.close();
-    for (const QString& entry : m_server->clientEnvironment(passwords))
-        if (entry.startsWith(QLatin1String("PG")))
-            qputenv(qPrintable(entry.section(QLatin1Char('='), 0, 0)),
-                    entry.section(QLatin1Char('='), 1).toUtf8());
+    m_installers = std::make_unique<InstallersServer>();
+    QVERIFY2(m_installers->isReady(), qPrintable(m_installers->error()));
+    m_server = &m_installers->cluster();
 }
 
 // Ivan's window on a new base that holds one card, the one Petr will change.
 void ServerWindowTest::init()
 {
-    m_base = QStringLiteral("window%1").arg(++m_bases);
-    QVERIFY(m_server->createDatabase(m_base));
-    {
-        ServerConnection admin(*readServerAddress(url(PgCluster::kAdmin)).address);
-        QVERIFY2(migrateServerBase(admin), qPrintable(admin.problem()));
-    }
-    sql(QStringLiteral("GRANT k5t_installers TO ivan, petr"));
+    m_base = m_installers->newBase(QStringLiteral("window"));
+    QVERIFY2(!m_base.isEmpty(), qPrintable(m_installers->error()));
     petrSaves(0, QStringLiteral("Склад"));
 
     m_database = std::make_unique<CardDatabase>(m_dir.filePath(QStringLiteral("records.K5T")));

@@ -13,7 +13,7 @@ QJsonValue optionalNumber(bool present, qint64 value)
 
 QJsonObject entryToJson(const JournalEntry& entry)
 {
-    return QJsonObject{
+    QJsonObject object{
         {QStringLiteral("id"), entry.id},
         {QStringLiteral("time"), entry.timeUtc.toString(Qt::ISODateWithMs)},
         {QStringLiteral("localTime"), entry.localTimeText},
@@ -30,6 +30,9 @@ QJsonObject entryToJson(const JournalEntry& entry)
         {QStringLiteral("firmwareVersion"), entry.firmwareVersion},
         {QStringLiteral("cable"), entry.cable},
     };
+    if (!entry.doneBy.isEmpty())  // a server's journal only
+        object.insert(QStringLiteral("doneBy"), entry.doneBy);
+    return object;
 }
 
 }  // namespace

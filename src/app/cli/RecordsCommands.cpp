@@ -46,15 +46,18 @@ QString column(QString text)
     return text;
 }
 
+// A server's journal names who did the work, in a last column; a file's names nobody.
 QString historyLine(const JournalEntry& entry)
 {
-    return QStringList{entry.timeUtc.toString(Qt::ISODate),
-                       operationKeyword(entry.operation),
-                       entry.row > 0 ? QString::number(entry.row) : QString(),
-                       column(entry.cardNumber),
-                       outcomeKeyword(entry.outcome),
-                       entry.imageId}
-        .join(QLatin1Char('\t'));
+    QStringList columns{entry.timeUtc.toString(Qt::ISODate),
+                        operationKeyword(entry.operation),
+                        entry.row > 0 ? QString::number(entry.row) : QString(),
+                        column(entry.cardNumber),
+                        outcomeKeyword(entry.outcome),
+                        entry.imageId};
+    if (!entry.doneBy.isEmpty())
+        columns << entry.doneBy;
+    return columns.join(QLatin1Char('\t'));
 }
 
 std::optional<QByteArray> readDeviceFile(const QString& path)

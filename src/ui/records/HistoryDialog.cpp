@@ -8,14 +8,19 @@
 
 #include <QHeaderView>
 
+#include <algorithm>
+
 namespace k5t {
 
 namespace {
+
+constexpr int kWhoColumn = 2;
 
 QStringList entryColumns(const JournalEntry& entry)
 {
     return {entry.localTimeText,
             operationText(entry.operation),
+            entry.doneBy,
             entry.row > 0 ? QString::number(entry.row) : QString(),
             entry.cardNumber,
             entry.deviceCode ? QString::number(*entry.deviceCode) : QString(),
@@ -25,6 +30,13 @@ QStringList entryColumns(const JournalEntry& entry)
             entry.firmwareVersion,
             entry.cable,
             entry.reason};
+}
+
+// Only a server's journal names who did the work; a file's is one installer's own.
+bool namesWhoDidIt(const std::vector<JournalEntry>& entries)
+{
+    return std::any_of(entries.begin(), entries.end(),
+                       [](const JournalEntry& entry) { return !entry.doneBy.isEmpty(); });
 }
 
 }  // namespace
@@ -70,6 +82,7 @@ void HistoryDialog::showEntries(const QString& title, std::vector<JournalEntry> 
         for (int column = 0; column < columns.size(); ++column)
             table.setItem(row, column, wholeTextCell(columns[column]));
     }
+    table.setColumnHidden(kWhoColumn, !namesWhoDidIt(m_entries));
     m_ui->entriesLabel->setText(m_entries.empty()
                                     ? QStringLiteral("Записей в журнале нет.")
                                     : QStringLiteral("Записи журнала, новые первыми:"));
