@@ -1,8 +1,10 @@
 // One installer's client for the concurrency tests: random edits of shared cards, or new cards,
 // each logged with its outcome as one line on stdout.
 //
-//   server_edit_client URL edit CLIENT EDITS SLOTS   "saved SLOT FROM TO REMARK" | "conflict SLOT
-//   FROM NOW" server_edit_client URL new CLIENT COUNT          "new SLOT"
+//   URL edit CLIENT EDITS SLOTS: "saved SLOT FROM TO REMARK" | "conflict SLOT FROM NOW"
+//   URL new CLIENT COUNT: "new SLOT"
+//   URL window CLIENT EDITS SLOTS OUTBOX: saves as the window does; says "loaded", then waits for
+//   a line on its input before the first edit
 #include "data/CardDatabase.h"
 #include "data/Text1251.h"
 #include "records/ServerAddress.h"
@@ -24,6 +26,7 @@ namespace {
 void say(const QString& line)
 {
     std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
+    std::fflush(stdout);  // the test follows the edits as they go
 }
 
 int edit(ServerConnection& connection, int client, int edits, int cardCount)
@@ -140,7 +143,14 @@ int editAsTheWindow(const ServerAddress& address, int client, int edits, int car
     storage.setConflictResolver(
         [](const Card&, const ServerCard&) { return ConflictChoice::KeepTheirs; });
     database.setStorage(std::move(made));
-    if (!database.load().ok())
+    if (!database.load().ok()) {
+        std::fputs(qPrintable(database.loadProblem()), stderr);
+        return 1;
+    }
+    say(QStringLiteral("loaded"));
+    // All clients start their edits together, however long each took to start.
+    char go[8];
+    if (std::fgets(go, sizeof go, stdin) == nullptr)
         return 1;
     SilentMessages messages;
     QRandomGenerator random(static_cast<quint32>(client) * 7919U + 5U);

@@ -174,11 +174,6 @@ void ServerConcurrencyTest::twoClientsCreatingCardsGetDifferentSlots()
 // ends saved or refused as a conflict, and each card as its last save left it.
 void ServerConcurrencyTest::theServerRestartedMidRunCostsNothing()
 {
-#if defined(__SANITIZE_ADDRESS__)
-    // Under AddressSanitizer a client process ends abnormally, without a word on its error output,
-    // when the server stops under it; not yet understood, so this case runs in the normal build.
-    QSKIP("the restart case does not yet run under AddressSanitizer");
-#endif
     constexpr int kClients = 4;
     constexpr int kEdits = 150;
     constexpr int kCards = 40;
@@ -194,21 +189,44 @@ void ServerConcurrencyTest::theServerRestartedMidRunCostsNothing()
                         m_dir.filePath(QStringLiteral("outbox-%1.json").arg(client))});
         clients.push_back(std::move(process));
     }
-    QTest::qWait(1500);
+    // The clients start editing together once each has read the base, and the server stops once
+    // every one is well into its edits: a slow start (a sanitized build) must neither turn the
+    // outage into one before the base was read nor let a quick client finish before it.
+    std::vector<QByteArray> said(clients.size());
+    const auto everyClientSaid = [&](int atLeast) {
+        bool all = true;
+        for (std::size_t n = 0; n < clients.size(); ++n) {
+            said[n] += clients[n]->readAllStandardOutput();
+            all = all && said[n].count('\n') >= atLeast;
+        }
+        return all;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(everyClientSaid(1), 120000);
+    for (auto& client : clients)
+        client->write("go\n");
+    QTRY_VERIFY_WITH_TIMEOUT(everyClientSaid(1 + 10), 120000);
     QVERIFY(m_server->stop());
     QTest::qWait(1500);
     QVERIFY2(m_server->start(), qPrintable(m_server->error()));
 
     QMap<int, QMap<qint64, QString>> savedBySlot;
     int edits = 0;
-    for (auto& client : clients) {
+    for (std::size_t n = 0; n < clients.size(); ++n) {
+        QProcess* client = clients[n].get();
         // A client that ended while the test waited on the server is finished already, and
         // waitForFinished says false for it.
         QVERIFY(client->state() == QProcess::NotRunning || client->waitForFinished(300000));
+        said[n] += client->readAllStandardOutput();
+        const QStringList lines =
+            QString::fromUtf8(said[n]).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QVERIFY2(client->exitStatus() == QProcess::NormalExit && client->exitCode() == 0,
-                 client->readAllStandardError().constData());
-        const QStringList lines = QString::fromUtf8(client->readAllStandardOutput())
-                                      .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+                 qPrintable(QStringLiteral("%1 %2 after \"%3\": %4")
+                                .arg(client->exitStatus() == QProcess::NormalExit
+                                         ? QStringLiteral("exit code")
+                                         : QStringLiteral("crashed, signal"))
+                                .arg(client->exitCode())
+                                .arg(lines.value(lines.size() - 1))
+                                .arg(QString::fromUtf8(client->readAllStandardError()))));
         QVERIFY2(lines.contains(QStringLiteral("unreachable")), "the client never saw the outage");
         QVERIFY(lines.contains(QStringLiteral("queued")));
         QCOMPARE(lines.last(), QStringLiteral("outbox empty"));
