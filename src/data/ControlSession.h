@@ -55,8 +55,8 @@ struct LinkProblem {
 };
 
 struct ControlSession {
-    qint64 id = 0;  // the journal's number for it, 0 until stored
-    int row = 0;    // the card's row in the card list
+    qint64 id = 0;   // the journal's number for it, 0 until stored
+    int row = 0;     // the card's row in the card list
     QString doneBy;  // the installer's role as a server names him; empty in a records file
     std::uint32_t deviceCode = 0;
     QString cardNumber;

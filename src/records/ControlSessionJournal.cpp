@@ -296,10 +296,10 @@ bool ControlSessionJournal::fixFacts(qint64 sessionId, const FixedCheckFacts& fa
     if (!m_records.readyToRead())
         return false;
     QSqlQuery query = m_records.query();
-    query.prepare(QStringLiteral(
-        "INSERT INTO control_session_facts (session_id, card, read_back_ms, "
-        "read_back_differences, read_back_version) VALUES (?, ?, ?, ?, ?) "
-        "ON CONFLICT DO NOTHING"));
+    query.prepare(
+        QStringLiteral("INSERT INTO control_session_facts (session_id, card, read_back_ms, "
+                       "read_back_differences, read_back_version) VALUES (?, ?, ?, ?, ?) "
+                       "ON CONFLICT DO NOTHING"));
     query.addBindValue(sessionId);
     query.addBindValue(cardBlob(facts.card));
     query.addBindValue(optionalMs(facts.readBackAtMs));

@@ -12,9 +12,7 @@
 namespace k5t {
 
 JournalWriter::JournalWriter(RecordsPlace place, ProblemHandler onProblem, int busyTimeoutMs)
-    : m_place(std::move(place)),
-      m_onProblem(std::move(onProblem)),
-      m_busyTimeoutMs(busyTimeoutMs)
+    : m_place(std::move(place)), m_onProblem(std::move(onProblem)), m_busyTimeoutMs(busyTimeoutMs)
 {
     m_thread.reset(QThread::create([this] {
         writeLoop();

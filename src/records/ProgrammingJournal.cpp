@@ -105,7 +105,8 @@ std::vector<JournalEntry> ProgrammingJournal::select(const QString& condition,
     QSqlQuery query = m_records.query();
     query.setForwardOnly(true);
     const QString limited = limit > 0 ? QStringLiteral(" LIMIT %1").arg(limit) : QString();
-    const QString columns = m_records.onServer() ? kColumns + QStringLiteral(", done_by") : kColumns;
+    const QString columns =
+        m_records.onServer() ? kColumns + QStringLiteral(", done_by") : kColumns;
     query.prepare(QStringLiteral("SELECT %1 FROM device_jobs %2 ORDER BY id DESC%3")
                       .arg(columns, condition, limited));
     for (const QVariant& value : values)

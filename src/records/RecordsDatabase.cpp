@@ -189,7 +189,8 @@ bool RecordsDatabase::openServer()
 {
     m_server = std::make_unique<ServerConnection>(*m_place.server, m_place.password);
     if (!m_server->isOpen()) {
-        m_problem = m_server->serverAway() ? RecordsProblem::ServerAway : RecordsProblem::CannotOpen;
+        m_problem =
+            m_server->serverAway() ? RecordsProblem::ServerAway : RecordsProblem::CannotOpen;
         m_problemText = m_server->problem();
         return false;
     }
@@ -208,10 +209,10 @@ bool RecordsDatabase::openServer()
     }
     if (m_versionFound < firstServerSchemaWithRecords()) {
         m_problem = RecordsProblem::ServerAway;
-        m_problemText =
-            QStringLiteral("База карточек на сервере %1 ещё не хранит журнал: её обновляет "
-                           "администратор командой k5t-cli db init.")
-                .arg(m_place.server->shown());
+        m_problemText = QStringLiteral(
+                            "База карточек на сервере %1 ещё не хранит журнал: её обновляет "
+                            "администратор командой k5t-cli db init.")
+                            .arg(m_place.server->shown());
         return false;
     }
     return true;

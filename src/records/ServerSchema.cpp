@@ -81,18 +81,16 @@ MigrationStep cardRevisions()
 // The statements of a check's own rows: an installer brings only his own checks up to date.
 QStringList ownChecksOnly(const QString& table, const QString& sessionOfRow)
 {
-    const QString own =
-        QStringLiteral("EXISTS (SELECT FROM k5t.control_sessions s"
-                       " WHERE s.id = %1 AND s.done_by = current_user)")
-            .arg(sessionOfRow);
-    return {QStringLiteral("ALTER TABLE k5t.%1 ENABLE ROW LEVEL SECURITY").arg(table),
-            QStringLiteral("CREATE POLICY %1_read ON k5t.%1 FOR SELECT USING (true)").arg(table),
-            QStringLiteral("CREATE POLICY %1_add ON k5t.%1 FOR INSERT WITH CHECK (%2)")
-                .arg(table, own),
-            QStringLiteral("CREATE POLICY %1_change ON k5t.%1 FOR UPDATE USING (%2)")
-                .arg(table, own),
-            QStringLiteral("CREATE POLICY %1_rewrite ON k5t.%1 FOR DELETE USING (%2)")
-                .arg(table, own)};
+    const QString own = QStringLiteral(
+                            "EXISTS (SELECT FROM k5t.control_sessions s"
+                            " WHERE s.id = %1 AND s.done_by = current_user)")
+                            .arg(sessionOfRow);
+    return {
+        QStringLiteral("ALTER TABLE k5t.%1 ENABLE ROW LEVEL SECURITY").arg(table),
+        QStringLiteral("CREATE POLICY %1_read ON k5t.%1 FOR SELECT USING (true)").arg(table),
+        QStringLiteral("CREATE POLICY %1_add ON k5t.%1 FOR INSERT WITH CHECK (%2)").arg(table, own),
+        QStringLiteral("CREATE POLICY %1_change ON k5t.%1 FOR UPDATE USING (%2)").arg(table, own),
+        QStringLiteral("CREATE POLICY %1_rewrite ON k5t.%1 FOR DELETE USING (%2)").arg(table, own)};
 }
 
 // Step 3: the journal of device work and the checks of running devices, as the records file
@@ -202,9 +200,9 @@ MigrationStep deviceRecords()
          {"control_loop_changes", "control_sim_changes", "control_output_commands",
           "control_keys_seen", "control_link_problems", "control_session_facts"})
         statements += ownChecksOnly(QString::fromLatin1(table), QStringLiteral("session_id"));
-    for (const char* table : {"control_loop_changes", "control_sim_changes",
-                              "control_output_commands", "control_keys_seen",
-                              "control_link_problems"})
+    for (const char* table :
+         {"control_loop_changes", "control_sim_changes", "control_output_commands",
+          "control_keys_seen", "control_link_problems"})
         statements += QStringLiteral("CREATE INDEX %1_by_session ON k5t.%1 (session_id)")
                           .arg(QString::fromLatin1(table));
     return {"journal of device work and checks of running devices, signed by the server",

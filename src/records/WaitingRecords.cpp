@@ -78,12 +78,12 @@ bool deleteRows(QSqlQuery& query, const QStringList& tables, const QString& colu
 
 bool forgetCheck(QSqlQuery& query, qint64 localId)
 {
-    return deleteRows(query,
-                      {QStringLiteral("control_loop_changes"), QStringLiteral("control_sim_changes"),
-                       QStringLiteral("control_output_commands"),
-                       QStringLiteral("control_keys_seen"), QStringLiteral("control_link_problems"),
-                       QStringLiteral("control_session_facts")},
-                      QStringLiteral("session_id"), localId)
+    return deleteRows(
+               query,
+               {QStringLiteral("control_loop_changes"), QStringLiteral("control_sim_changes"),
+                QStringLiteral("control_output_commands"), QStringLiteral("control_keys_seen"),
+                QStringLiteral("control_link_problems"), QStringLiteral("control_session_facts")},
+               QStringLiteral("session_id"), localId)
            && deleteRows(query, {QStringLiteral("control_sessions")}, QStringLiteral("id"),
                          localId);
 }
@@ -130,8 +130,9 @@ bool moveChecks(const QString& file, RecordsDatabase& local, RecordsDatabase& se
 
 QString keptHereText(const QString& what, const QString& serverProblem)
 {
-    return QStringLiteral("%1\n\n%2 сохранена на этом компьютере и будет перенесена на сервер, "
-                          "как только он станет доступен.")
+    return QStringLiteral(
+               "%1\n\n%2 сохранена на этом компьютере и будет перенесена на сервер, "
+               "как только он станет доступен.")
         .arg(serverProblem, what);
 }
 

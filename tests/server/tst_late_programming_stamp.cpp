@@ -15,7 +15,7 @@
 #include "records/ServerCardStorage.h"
 #include "records/ServerConnection.h"
 #include "records/ServerSchema.h"
-#include "server/PgCluster.h"
+#include "server/InstallersServer.h"
 #include "ui/commissioning/CheckRecords.h"
 #include "ui/commissioning/CommissioningFlow.h"
 
@@ -130,7 +130,8 @@ private:
     void makeServerBase();
 
     QTemporaryDir m_dir;
-    std::unique_ptr<PgCluster> m_server;
+    std::unique_ptr<InstallersServer> m_installers;
+    PgCluster* m_server = nullptr;
     QString m_base;
     int m_bases = 0;
 };
@@ -138,31 +139,15 @@ private:
 void LateProgrammingStampTest::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    m_server = std::make_unique<PgCluster>();
-    QVERIFY2(m_server->isRunning(), qPrintable(m_server->error()));
-    QVERIFY(m_server->createRole(QStringLiteral("ivan"), QStringLiteral("ivan-pass")));
-    QVERIFY(m_server->createRole(QStringLiteral("petr"), QStringLiteral("petr-pass")));
-    const QString passwords = m_dir.filePath(QStringLiteral("pgpass"));
-    QFile file(passwords);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    file.write("*:*:*:ivan:ivan-pass\n*:*:*:petr:petr-pass\n");
-    file.close();
-    for (const QString& entry : m_server->clientEnvironment(passwords))
-        if (entry.startsWith(QLatin1String("PG")))
-            qputenv(qPrintable(entry.section(QLatin1Char('='), 0, 0)),
-                    entry.section(QLatin1Char('='), 1).toUtf8());
+    m_installers = std::make_unique<InstallersServer>();
+    QVERIFY2(m_installers->isReady(), qPrintable(m_installers->error()));
+    m_server = &m_installers->cluster();
 }
 
 void LateProgrammingStampTest::makeServerBase()
 {
-    m_base = QStringLiteral("late%1").arg(++m_bases);
-    QVERIFY(m_server->createDatabase(m_base));
-    ServerConnection admin(
-        *readServerAddress(m_server->url(m_base, QString::fromLatin1(PgCluster::kAdmin))).address);
-    QVERIFY2(admin.isOpen(), qPrintable(admin.problem()));
-    QVERIFY2(migrateServerBase(admin), qPrintable(admin.problem()));
-    sql(QStringLiteral("GRANT k5t_installers TO ivan, petr"));
+    m_base = m_installers->newBase(QStringLiteral("late"));
+    QVERIFY2(!m_base.isEmpty(), qPrintable(m_installers->error()));
 }
 
 void LateProgrammingStampTest::aLateStopStampsOnlyTheRevisionWritten_data()

@@ -121,7 +121,8 @@ private slots:
 private:
     [[nodiscard]] RecordsPlace place(const char* role) const
     {
-        RecordsPlace made = serverRecordsPlace(*readServerAddress(m_server->url(m_base, role)).address);
+        RecordsPlace made =
+            serverRecordsPlace(*readServerAddress(m_server->url(m_base, role)).address);
         made.file = m_dir.filePath(QStringLiteral("%1.journal.sqlite").arg(QLatin1String(role)));
         return made;
     }
@@ -152,7 +153,8 @@ void ServerRecordsTest::aProgrammingIsInTheOthersJournalSignedByTheServer()
     const JournalEntry written = programming(QStringLiteral("FT12AB"));
     {
         QStringList problems;
-        JournalWriter ivan(place("ivan"), [&](const QString& problem, bool) { problems << problem; });
+        JournalWriter ivan(place("ivan"),
+                           [&](const QString& problem, bool) { problems << problem; });
         ivan.add(written);
         QVERIFY(ivan.waitUntilWritten(10'000));
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
@@ -223,17 +225,17 @@ void ServerRecordsTest::theServerNamesWhoeverTheClientSays_data()
     const QString jobs = QStringLiteral("SELECT string_agg(done_by, ',') FROM k5t.device_jobs");
     const QString checks =
         QStringLiteral("SELECT string_agg(done_by, ',') FROM k5t.control_sessions");
-    QTest::newRow("a journal entry signed as another")
-        << QStringLiteral("INSERT INTO k5t.device_jobs (time_utc, time_local, operation, "
-                          "card_number, object_name, outcome, reason, image_id, "
-                          "firmware_version, cable, done_by) VALUES ('t', 't', 'program', '', "
-                          "'', 'ok', '', '', '', '', 'petr')")
-        << false << jobs << QStringLiteral("ivan");
-    QTest::newRow("a check signed as another")
-        << QStringLiteral("INSERT INTO k5t.control_sessions (started_utc, started_ms, ended_ms, "
-                          "row, card_number, device_code, object_name, answers, done_by) VALUES "
-                          "('t', 1, 0, 1, '', 1, '', 0, 'petr')")
-        << false << checks << QStringLiteral("ivan");
+    QTest::newRow("a journal entry signed as another") << QStringLiteral(
+        "INSERT INTO k5t.device_jobs (time_utc, time_local, operation, "
+        "card_number, object_name, outcome, reason, image_id, "
+        "firmware_version, cable, done_by) VALUES ('t', 't', 'program', '', "
+        "'', 'ok', '', '', '', '', 'petr')") << false << jobs
+                                                       << QStringLiteral("ivan");
+    QTest::newRow("a check signed as another") << QStringLiteral(
+        "INSERT INTO k5t.control_sessions (started_utc, started_ms, ended_ms, "
+        "row, card_number, device_code, object_name, answers, done_by) VALUES "
+        "('t', 1, 0, 1, '', 1, '', 0, 'petr')") << false
+                                               << checks << QStringLiteral("ivan");
     QTest::newRow("a check given to another afterwards")
         << QStringLiteral("UPDATE k5t.control_sessions SET done_by = 'ivan'") << true << checks
         << QStringLiteral("petr");
@@ -313,7 +315,8 @@ void ServerRecordsTest::workDoneWhileTheServerIsAwayMovesThereOnce()
     QVERIFY(session.id < 0);
     QVERIFY(checks.fixFacts(session.id, factsOf(card)));
     QCOMPARE(messages.messages.size(), 1);
-    QVERIFY(messages.messages.front().second.contains(QStringLiteral("Проверка сохранена на этом")));
+    QVERIFY(
+        messages.messages.front().second.contains(QStringLiteral("Проверка сохранена на этом")));
     QVERIFY(checks.fixedFacts(session.id));
 
     QVERIFY2(m_server->cluster().start(), qPrintable(m_server->error()));
@@ -348,7 +351,8 @@ void ServerRecordsTest::anOlderBaseKeepsTheJournalHereUntilItIsUpgraded()
     const QString older = m_server->newBase(QStringLiteral("older"), 2);
     QVERIFY2(!older.isEmpty(), qPrintable(m_server->error()));
     m_base = older;
-    sql(QStringLiteral("UPDATE k5t.cards SET card = decode(repeat('01', 932), 'hex') "
+    sql(
+        QStringLiteral("UPDATE k5t.cards SET card = decode(repeat('01', 932), 'hex') "
                        "WHERE slot = 5"));
     const RecordsPlace ivans = place("ivan");
     QStringList problems;

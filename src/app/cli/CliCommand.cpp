@@ -8,11 +8,11 @@
 #include "records/ProgrammingJournal.h"
 #include "records/RecordsDatabase.h"
 #include "records/RecordsFiles.h"
-#include "records/WaitingRecords.h"
 #include "records/RevisionKeeper.h"
 #include "records/ServerAddress.h"
 #include "records/ServerCardTransfer.h"
 #include "records/ServerConnection.h"
+#include "records/WaitingRecords.h"
 
 #include <utility>
 
@@ -62,11 +62,11 @@ CardDatabase& CliContext::database()
 
 bool worksOnServerBase(const QString& command)
 {
-    static const QStringList ready{
-        QStringLiteral("list"),    QStringLiteral("show"), QStringLiteral("revisions"),
-        QStringLiteral("revert"),  QStringLiteral("set"),  QStringLiteral("db"),
-        QStringLiteral("history"), QStringLiteral("diff"), QStringLiteral("report"),
-        QStringLiteral("control")};
+    static const QStringList ready{QStringLiteral("list"),      QStringLiteral("show"),
+                                   QStringLiteral("revisions"), QStringLiteral("revert"),
+                                   QStringLiteral("set"),       QStringLiteral("db"),
+                                   QStringLiteral("history"),   QStringLiteral("diff"),
+                                   QStringLiteral("report"),    QStringLiteral("control")};
     return ready.contains(command);
 }
 

@@ -245,8 +245,7 @@ WalkOutcome walkTestAndFinish(Flow& flow, int seconds)
     const qint64 startMs = flow.clock.now().toMSecsSinceEpoch();
     WalkTestRun run(worker, flow.card, flow.slot + 1, startMs, qint64{seconds} * 1000);
     StderrMessageSink messages;
-    JournalCheckRecords records(flow.context.recordsPlace(),
-                                messages);
+    JournalCheckRecords records(flow.context.recordsPlace(), messages);
     CheckKeptAsItGoes kept(records);
     kept.begin();
 
@@ -289,8 +288,7 @@ WalkOutcome walkTestAndFinish(Flow& flow, int seconds)
 void makeReport(Flow& flow, const ControlSession& session, const QString& path)
 {
     StderrMessageSink messages;
-    JournalCheckRecords records(flow.context.recordsPlace(),
-                                messages);
+    JournalCheckRecords records(flow.context.recordsPlace(), messages);
     const auto facts = reportFacts(flow.card, flow.slot + 1, session, records,
                                    QDateTime::currentMSecsSinceEpoch());
     const auto report = commissioningReport(facts);

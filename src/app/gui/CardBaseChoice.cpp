@@ -2,8 +2,8 @@
 
 #include "app/common/StartupOptions.h"
 #include "data/CardDatabase.h"
-#include "records/ServerAddress.h"
 #include "records/RecordsPlace.h"
+#include "records/ServerAddress.h"
 #include "records/ServerCardStorage.h"
 #include "ui/common/DialogRunner.h"
 #include "ui/records/LoginDialog.h"

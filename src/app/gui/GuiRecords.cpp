@@ -2,8 +2,8 @@
 
 #include "data/CardDatabase.h"
 #include "records/FileCardHistory.h"
-#include "records/RecordsPlace.h"
 #include "records/RecordsFiles.h"
+#include "records/RecordsPlace.h"
 #include "records/ServerCardHistory.h"
 #include "records/ServerCardStorage.h"
 #include "records/WaitingRecords.h"
@@ -69,12 +69,10 @@ void GuiRecords::tellJournalProblemOnce(const QString& problem, bool keptHere)
 {
     if (std::exchange(keptHere ? m_journalKeptHereTold : m_journalProblemTold, true))
         return;
-    m_messages.inform(QStringLiteral("Внимание"),
-                      keptHere ? problem
-                               : problem
-                                     + QStringLiteral(
-                                         "\n\nРабота с УОО продолжается без журнала."),
-                      MessageIcon::Warning);
+    m_messages.inform(
+        QStringLiteral("Внимание"),
+        keptHere ? problem : problem + QStringLiteral("\n\nРабота с УОО продолжается без журнала."),
+        MessageIcon::Warning);
 }
 
 void GuiRecords::tellRevisionProblemOnce(const QString& problem)

@@ -38,12 +38,12 @@ TForm4& SecondaryWindows::form4()
 {
     if (!m_form4) {
         m_form4 = std::make_unique<TForm4>(m_hardware.controlCable(), m_services.clock, &m_form1);
-        m_commissioning = attachCommissioning(
-            *m_form4, m_services.database,
-            std::make_unique<JournalCheckRecords>(recordsPlaceOf(m_services.database),
-                                                  m_services.messages),
-            m_services.dialogs, m_services.messages, m_services.clock,
-            m_hardware.demoDeviceKeyToucher());
+        m_commissioning =
+            attachCommissioning(*m_form4, m_services.database,
+                                std::make_unique<JournalCheckRecords>(
+                                    recordsPlaceOf(m_services.database), m_services.messages),
+                                m_services.dialogs, m_services.messages, m_services.clock,
+                                m_hardware.demoDeviceKeyToucher());
     }
     return *m_form4;
 }
@@ -153,8 +153,8 @@ GuiWindows createWindows(GuiServices& services)
     WindowRecords records = services.records->windowRecords();
     // The report reads the journal itself: the control window is not made for it.
     records.showCheckReport = [&services, form1 = windows.form1.get()](const Card& card, int row) {
-        showCardCheckReport(card, row, recordsPlaceOf(services.database),
-                            services.dialogs, services.messages, services.clock, form1);
+        showCardCheckReport(card, row, recordsPlaceOf(services.database), services.dialogs,
+                            services.messages, services.clock, form1);
     };
     windows.form1->setRecords(std::move(records));
     windows.form1->setCommissioningWindowOpener([&secondary] { secondary.runCommissioning(); });

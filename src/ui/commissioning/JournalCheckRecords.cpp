@@ -10,11 +10,7 @@
 namespace k5t {
 
 JournalCheckRecords::JournalCheckRecords(const RecordsPlace& place, MessageSink& messages)
-    : m_place(place),
-      m_records(place),
-      m_checks(m_records),
-      m_jobs(m_records),
-      m_messages(messages)
+    : m_place(place), m_records(place), m_checks(m_records), m_jobs(m_records), m_messages(messages)
 {}
 
 JournalCheckRecords::~JournalCheckRecords()

@@ -18,18 +18,12 @@ constexpr int kWhoColumn = 2;
 
 QStringList entryColumns(const JournalEntry& entry)
 {
-    return {entry.localTimeText,
-            operationText(entry.operation),
-            entry.doneBy,
-            entry.row > 0 ? QString::number(entry.row) : QString(),
-            entry.cardNumber,
-            entry.deviceCode ? QString::number(*entry.deviceCode) : QString(),
-            entry.objectName,
-            outcomeText(entry.outcome),
-            entry.imageId,
-            entry.firmwareVersion,
-            entry.cable,
-            entry.reason};
+    return {entry.localTimeText, operationText(entry.operation),
+            entry.doneBy,        entry.row > 0 ? QString::number(entry.row) : QString(),
+            entry.cardNumber,    entry.deviceCode ? QString::number(*entry.deviceCode) : QString(),
+            entry.objectName,    outcomeText(entry.outcome),
+            entry.imageId,       entry.firmwareVersion,
+            entry.cable,         entry.reason};
 }
 
 // Only a server's journal names who did the work; a file's is one installer's own.
