@@ -109,6 +109,17 @@ struct Series {
     }
 };
 
+// Each round runs every program once, so the difference within a round leaves out what the
+// machine was doing then; its median says what one build costs against another better than the
+// difference of the two medians.
+double pairedMedianMs(const Series& other, const Series& base)
+{
+    std::vector<double> differences;
+    for (std::size_t round = 0; round < other.frameMs.size(); ++round)
+        differences.push_back(other.frameMs[round] - base.frameMs[round]);
+    return median(differences);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -165,9 +176,12 @@ int main(int argc, char* argv[])
         full.medianMs() / textFloor.medianMs(), full.medianMs(), textFloor.medianMs(),
         full.medianMs() / bareFloor.medianMs(), bareFloor.medianMs());
     for (std::size_t other = 4; other < series.size(); ++other)
-        std::printf("  other   %s: %.2fx the text window (%.1f ms), %+.1f MiB against this build\n",
-                    series[other].label, series[other].medianMs() / textFloor.medianMs(),
-                    series[other].medianMs(), series[other].medianMb() - full.medianMb());
+        std::printf(
+            "  other   %s: %.2fx the text window (%.1f ms), %+.1f ms (paired) and %+.1f MiB "
+            "against this build\n",
+            series[other].label, series[other].medianMs() / textFloor.medianMs(),
+            series[other].medianMs(), pairedMedianMs(series[other], full),
+            series[other].medianMb() - full.medianMb());
     std::printf("          to exit, with the windows taken down: %.2fx the text window\n",
                 full.medianExitMs() / textFloor.medianExitMs());
     std::printf(
