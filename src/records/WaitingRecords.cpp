@@ -88,40 +88,74 @@ bool forgetCheck(QSqlQuery& query, qint64 localId)
                          localId);
 }
 
+// How a move of one entry or check ended.
+enum class Moved {
+    Here,
+    Refused,
+    Stopped
+};
+
+// A refusal is the server's answer about this one; a server away or a file that cannot be
+// cleared stops the whole move.
+Moved refusedOrStopped(const RecordsDatabase& server, WaitingMove& move)
+{
+    if (server.problemKind() == RecordsProblem::ServerAway)
+        return Moved::Stopped;
+    ++move.refused;
+    move.problem = server.problem();
+    return Moved::Refused;
+}
+
+Moved moveEntry(RecordsDatabase& server, QSqlQuery& query, const JournalEntry& entry,
+                WaitingMove& move)
+{
+    JournalEntry copy = entry;
+    if (!entryOnServer(server, copy) && !ProgrammingJournal(server).add(copy))
+        return refusedOrStopped(server, move);
+    if (!deleteRows(query, {QStringLiteral("device_jobs")}, QStringLiteral("id"), entry.id))
+        return Moved::Stopped;
+    ++move.moved;
+    return Moved::Here;
+}
+
 // Oldest first, so that the server numbers them in the order they were made.
-bool moveEntries(RecordsDatabase& local, RecordsDatabase& server, QSqlQuery& query, int& moved)
+bool moveEntries(RecordsDatabase& local, RecordsDatabase& server, QSqlQuery& query,
+                 WaitingMove& move)
 {
     std::vector<JournalEntry> entries = ProgrammingJournal(local).entries();
-    ProgrammingJournal serverJournal(server);
     for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
-        JournalEntry copy = *entry;
-        if (!entryOnServer(server, copy) && !serverJournal.add(copy))
+        if (moveEntry(server, query, *entry, move) == Moved::Stopped)
             return false;
-        if (!deleteRows(query, {QStringLiteral("device_jobs")}, QStringLiteral("id"), entry->id))
-            return false;
-        ++moved;
     }
     return true;
 }
 
+Moved moveCheck(ControlSessionJournal& localChecks, RecordsDatabase& server, QSqlQuery& query,
+                ControlSession check, WaitingMove& move)
+{
+    ControlSessionJournal serverChecks(server);
+    const qint64 localId = check.id;
+    const std::optional<FixedCheckFacts> facts = localChecks.fixedFacts(localId);
+    check.id = checkOnServer(server, check).value_or(0);
+    if (!(check.id != 0 ? serverChecks.update(check) : serverChecks.add(check)))
+        return refusedOrStopped(server, move);
+    if (facts && !serverChecks.fixFacts(check.id, *facts))
+        return refusedOrStopped(server, move);
+    if (!forgetCheck(query, localId))
+        return Moved::Stopped;
+    ++move.moved;
+    return Moved::Here;
+}
+
 bool moveChecks(const QString& file, RecordsDatabase& local, RecordsDatabase& server,
-                QSqlQuery& query, int& moved)
+                QSqlQuery& query, WaitingMove& move)
 {
     ControlSessionJournal localChecks(local);
-    ControlSessionJournal serverChecks(server);
-    for (ControlSession check : localChecks.everyCheck()) {
-        const qint64 localId = check.id;
-        if (isHeld(file, localId))
+    for (const ControlSession& check : localChecks.everyCheck()) {
+        if (isHeld(file, check.id))
             continue;
-        const std::optional<FixedCheckFacts> facts = localChecks.fixedFacts(localId);
-        check.id = checkOnServer(server, check).value_or(0);
-        if (!(check.id != 0 ? serverChecks.update(check) : serverChecks.add(check)))
+        if (moveCheck(localChecks, server, query, check, move) == Moved::Stopped)
             return false;
-        if (facts && !serverChecks.fixFacts(check.id, *facts))
-            return false;
-        if (!forgetCheck(query, localId))
-            return false;
-        ++moved;
     }
     return true;
 }
@@ -142,23 +176,36 @@ WaitingMove moveWaitingRecords(const RecordsPlace& place)
         return {};
     RecordsDatabase local(place.file);
     if (!local.isOpen())
-        return {0, local.problem()};
+        return WaitingMove{.problem = local.problem()};
     RecordsDatabase server(place);
     if (!server.isOpen())
-        return {0, server.problem()};
+        return WaitingMove{.problem = server.problem()};
     WaitingMove move;
     bool whole = true;
     // What moved is cleared from the file even when the server stopped taking the rest.
     const bool cleared = local.write([&](QSqlQuery& query) {
-        whole = moveEntries(local, server, query, move.moved)
-                && moveChecks(place.file, local, server, query, move.moved);
+        whole = moveEntries(local, server, query, move)
+                && moveChecks(place.file, local, server, query, move);
         return true;
     });
-    if (!whole)
-        move.problem = server.problem();
+    if (!whole && move.problem.isEmpty())
+        move.problem =
+            server.problemKind() == RecordsProblem::None ? local.problem() : server.problem();
     else if (!cleared)
         move.problem = local.problem();
     return move;
+}
+
+QString waitingMoveText(const WaitingMove& move)
+{
+    if (move.refused == 0)
+        return {};
+    return QStringLiteral(
+               "Сервер не принял записи журнала и проверки, ожидавшие переноса на этом "
+               "компьютере (%1):\n%2\n\nОни остаются на этом компьютере; перенос будет "
+               "повторён при следующем подключении к серверу.")
+        .arg(move.refused)
+        .arg(move.problem);
 }
 
 bool addJournalEntryOrKeepIt(RecordsDatabase& records, const RecordsPlace& place,

@@ -19,11 +19,20 @@ struct ControlSession;
 
 struct WaitingMove {
     int moved = 0;    // entries and checks now on the server
+    int refused = 0;  // entries and checks the server refused: they stay in the file
     QString problem;  // why some still wait, in Russian; empty when none does
 };
 
-// Moves whatever waits for the place's server. A file's place has nothing waiting.
+// Moves whatever waits for the place's server. A file's place has nothing waiting. An entry or
+// check the server refuses (not one it could not be asked about) stays in the file and the move
+// goes on with the rest, so that one entry the server will never take does not hold back the
+// others.
 WaitingMove moveWaitingRecords(const RecordsPlace& place);
+
+// What to tell the installer of a move, in Russian; empty when there is nothing he must know:
+// refusals are told, a server that went away again is not (the move is tried again when it is
+// back).
+[[nodiscard]] QString waitingMoveText(const WaitingMove& move);
 
 // Adds `entry` to the records, or, when they are a server's that did not take it, to the waiting
 // file; `keptHere` tells which, and `problem` then says so for the installer. False when it is in

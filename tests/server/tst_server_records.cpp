@@ -116,6 +116,7 @@ private slots:
     void theServerNamesWhoeverTheClientSays_data();
     void theServerNamesWhoeverTheClientSays();
     void workDoneWhileTheServerIsAwayMovesThereOnce();
+    void anEntryTheServerRefusesWaitsAndTheRestMove();
     void anOlderBaseKeepsTheJournalHereUntilItIsUpgraded();
 
 private:
@@ -341,6 +342,54 @@ void ServerRecordsTest::workDoneWhileTheServerIsAwayMovesThereOnce()
     QCOMPARE(all.back().id, onServer);
     compareChecks(all.back(), session);
     QVERIFY(petrs.fixedFacts(onServer));
+}
+
+// An entry the server will not take (here a rule of the administrator's) is told, stays in the
+// file, and does not hold back the entries after it; it moves once the server takes it.
+void ServerRecordsTest::anEntryTheServerRefusesWaitsAndTheRestMove()
+{
+    const RecordsPlace ivans = place("ivan");
+    QVERIFY2(m_server->cluster().stop(), qPrintable(m_server->error()));
+    {
+        JournalWriter journal(ivans, [](const QString&, bool) {});
+        journal.add(programming(QStringLiteral("REFUSED")));
+        journal.add(programming(QStringLiteral("FT12AB")));
+        QVERIFY(journal.waitUntilWritten(20'000));
+    }
+    QVERIFY2(m_server->cluster().start(), qPrintable(m_server->error()));
+    sql(QStringLiteral(
+        "CREATE FUNCTION k5t.refuse_cable() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+        "IF NEW.cable = 'REFUSED' THEN RAISE EXCEPTION 'кабель REFUSED запрещён'; END IF; "
+        "RETURN NEW; END $$; "
+        "CREATE TRIGGER refuse_cable BEFORE INSERT ON k5t.device_jobs "
+        "FOR EACH ROW EXECUTE FUNCTION k5t.refuse_cable();"));
+    const auto waiting = [&] {
+        return ProgrammingJournal(*std::make_unique<RecordsDatabase>(ivans.file)).entries();
+    };
+    const auto onServer = [&] {
+        RecordsDatabase petrs(place("petr"));
+        return ProgrammingJournal(petrs).entries();
+    };
+
+    const WaitingMove refused = moveWaitingRecords(ivans);
+    QCOMPARE(refused.moved, 1);
+    QCOMPARE(refused.refused, 1);
+    const QString told = waitingMoveText(refused);
+    QVERIFY2(told.contains(QStringLiteral("кабель REFUSED запрещён"))
+                 && told.contains(QStringLiteral("остаются на этом компьютере")),
+             qPrintable(told));
+    QCOMPARE(waiting().size(), std::size_t{1});
+    QCOMPARE(waiting().front().cable, QStringLiteral("REFUSED"));
+    QCOMPARE(onServer().size(), std::size_t{1});
+    QCOMPARE(onServer().front().cable, QStringLiteral("FT12AB"));
+
+    sql(QStringLiteral("DROP TRIGGER refuse_cable ON k5t.device_jobs"));
+    const WaitingMove taken = moveWaitingRecords(ivans);
+    QCOMPARE(taken.moved, 1);
+    QCOMPARE(taken.refused, 0);
+    QVERIFY(waitingMoveText(taken).isEmpty());
+    QVERIFY(waiting().empty());
+    QCOMPARE(onServer().size(), std::size_t{2});
 }
 
 // A base laid out before the server kept the journal: Ivan's entry waits in his file, as entries

@@ -169,8 +169,11 @@ RecordsPlace CliContext::recordsPlace()
         throw CommandFailure{reading.problem};
     RecordsPlace place = serverRecordsPlace(*reading.address);
     // What waited on this computer for the server goes first, so the command sees it there.
-    if (!std::exchange(m_waitingMoved, true))
-        moveWaitingRecords(place);
+    if (!std::exchange(m_waitingMoved, true)) {
+        const QString refused = waitingMoveText(moveWaitingRecords(place));
+        if (!refused.isEmpty())
+            printError(refused);
+    }
     return place;
 }
 

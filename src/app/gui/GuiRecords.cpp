@@ -42,10 +42,10 @@ GuiRecords::GuiRecords(CardDatabase& database, const Clock& clock, MessageServic
         QObject::connect(server, &ServerCardStorage::reachabilityChanged, m_userInterface.get(),
                          [this](bool reachable) {
                              if (reachable)
-                                 moveWaitingRecords(recordsPlaceOf(m_database));
+                                 moveWaitingRecordsToServer();
                          });
         if (server->isReachable())
-            moveWaitingRecords(recordsPlaceOf(m_database));
+            moveWaitingRecordsToServer();
     }
 }
 
@@ -73,6 +73,20 @@ void GuiRecords::tellJournalProblemOnce(const QString& problem, bool keptHere)
         QStringLiteral("Внимание"),
         keptHere ? problem : problem + QStringLiteral("\n\nРабота с УОО продолжается без журнала."),
         MessageIcon::Warning);
+}
+
+// A refusal stays the same at every move: it is told once in the run, after the window is up.
+void GuiRecords::moveWaitingRecordsToServer()
+{
+    const QString refused = waitingMoveText(moveWaitingRecords(recordsPlaceOf(m_database)));
+    if (refused.isEmpty() || std::exchange(m_waitingRefusalTold, true))
+        return;
+    QMetaObject::invokeMethod(
+        m_userInterface.get(),
+        [this, refused] {
+            m_messages.inform(QStringLiteral("Внимание"), refused, MessageIcon::Warning);
+        },
+        Qt::QueuedConnection);
 }
 
 void GuiRecords::tellRevisionProblemOnce(const QString& problem)

@@ -33,6 +33,7 @@ public:
 private:
     void tellJournalProblemOnce(const QString& problem, bool keptHere);
     void tellRevisionProblemOnce(const QString& problem);
+    void moveWaitingRecordsToServer();
 
     CardDatabase& m_database;
     MessageService& m_messages;
@@ -43,6 +44,7 @@ private:
     bool m_journalProblemTold = false;
     bool m_journalKeptHereTold = false;
     bool m_revisionProblemTold = false;
+    bool m_waitingRefusalTold = false;
     // The writer's thread reports through this user-interface object; it goes after the writer,
     // so no report can reach it while it is being destroyed.
     std::unique_ptr<QObject> m_userInterface;
