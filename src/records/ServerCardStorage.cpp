@@ -187,7 +187,8 @@ void ServerCardStorage::catchUp()
 bool ServerCardStorage::load(std::span<Card, kSlotCount> cards, Card& newCardTemplate,
                              QString& problem)
 {
-    if (!m_connection && !connectToServer()) {
+    // A connection the server ended since is made anew, not read through to its error.
+    if (!connectionAlive() && !connectToServer()) {
         problem = m_problem;
         return false;
     }

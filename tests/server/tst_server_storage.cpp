@@ -70,6 +70,7 @@ private slots:
     void twoNewCardsInOneRowBothKept();
     void aSaveWhileTheServerIsDownKeepsNothingHalfDone();
     void aDroppedConnectionIsMadeAgainAndCatchesUp();
+    void aLoadOnADroppedConnectionConnectsAgain();
     void aStampMadeWhileTheServerIsAwayWaitsInTheOutbox_data();
     void aStampSentFromTheOutboxIsNotAnotherInstallersChange();
     void aPasswordTypedForTheSessionLogsIn();
@@ -328,6 +329,30 @@ void ServerStorageTest::aSaveWhileTheServerIsDownKeepsNothingHalfDone()
     QVERIFY(ivan.edit(2, QStringLiteral("после перезапуска")));
     QCOMPARE(sql(QStringLiteral("SELECT revision FROM k5t.cards WHERE slot = 2")),
              QStringLiteral("3"));
+}
+
+// A load (the window's «Обновить», a restore) on a connection the server ended makes it anew
+// rather than failing with the dead connection's error; with the server away it says so.
+void ServerStorageTest::aLoadOnADroppedConnectionConnectsAgain()
+{
+    Installer petr(m_server->url(m_base, QStringLiteral("petr")));
+    (void)petr.database.load();
+    QVERIFY(petr.edit(3, QStringLiteral("до обрыва")));
+    sql(
+        QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                       "WHERE usename = 'petr'"));
+    std::vector<Card> cards(kSlotCount);
+    const std::span<Card, kSlotCount> table(cards.data(), kSlotCount);
+    Card newCard;
+    QString problem;
+    QVERIFY2(petr.storage->load(table, newCard, problem), qPrintable(problem));
+    QCOMPARE(fieldText(cards[3].objectName), QStringLiteral("до обрыва"));
+    QVERIFY(petr.storage->isReachable());
+
+    QVERIFY2(m_server->stop(), qPrintable(m_server->error()));
+    QVERIFY(!petr.storage->load(table, newCard, problem));
+    QVERIFY2(problem.contains(QStringLiteral("недоступен")), qPrintable(problem));
+    QVERIFY(!petr.storage->isReachable());
 }
 
 void ServerStorageTest::aDroppedConnectionIsMadeAgainAndCatchesUp()
