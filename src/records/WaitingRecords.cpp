@@ -95,8 +95,8 @@ enum class Moved {
     Stopped
 };
 
-// A refusal is the server's answer about this one; a server away or a file that cannot be
-// cleared stops the whole move.
+// After the server did not take one: a refusal is its answer about that one alone, and the move
+// goes on; a server away stops the whole move.
 Moved refusedOrStopped(const RecordsDatabase& server, WaitingMove& move)
 {
     if (server.problemKind() == RecordsProblem::ServerAway)
