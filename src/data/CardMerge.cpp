@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string_view>
 
 namespace k5t {
@@ -33,15 +34,37 @@ std::vector<bool> uncoveredBytes()
     return uncovered;
 }
 
-void mergeUncoveredBytes(const Card& base, const Card& mine, Card& merged)
+// Whether any byte was taken from mine.
+bool mergeUncoveredBytes(const Card& base, const Card& mine, Card& merged)
 {
     static const std::vector<bool> uncovered = uncoveredBytes();
     const auto baseBytes = cardBytes(base);
     const auto mineBytes = cardBytes(mine);
     const auto mergedBytes = cardBytes(merged);
-    for (std::size_t i = 0; i < kCardSize; ++i)
-        if (uncovered[i] && mineBytes[i] != baseBytes[i])
+    bool taken = false;
+    for (std::size_t i = 0; i < kCardSize; ++i) {
+        if (uncovered[i] && mineBytes[i] != baseBytes[i]) {
             mergedBytes[i] = mineBytes[i];
+            taken = true;
+        }
+    }
+    return taken;
+}
+
+// The change date tells that a card changed, not how: it goes with whatever of mine is taken, the
+// later one where both dated a change. A card emptied on one side (its date cleared) and changed
+// on the other is a conflict like any other field.
+void mergeChangeDate(const CardField& date, const Card& base, const Card& theirs, const Card& mine,
+                     bool mineTaken, CardMerge& merge)
+{
+    if (sameFieldValue(date, base, theirs)) {
+        if (mineTaken)
+            copyField(date, mine, merge.merged);
+    } else if (!isCardUsed(mine) || !isCardUsed(theirs)) {
+        merge.conflicts.push_back(&date);
+    } else if (mineTaken) {
+        merge.merged.changedAt = std::max(theirs.changedAt, mine.changedAt);
+    }
 }
 
 }  // namespace
@@ -73,17 +96,25 @@ std::vector<const CardField*> changedFields(const Card& from, const Card& to)
 CardMerge mergeCards(const Card& base, const Card& theirs, const Card& mine)
 {
     CardMerge merge{theirs, {}};
+    bool mineTaken = false;
+    const CardField* date = nullptr;
     for (const CardField& field : cardFields()) {
         if (sameFieldValue(field, base, mine) || sameFieldValue(field, theirs, mine))
             continue;  // mine did not change it, or both changed it alike
-        if (sameFieldValue(field, base, theirs))
+        if (isChangeDate(field)) {
+            date = &field;
+        } else if (sameFieldValue(field, base, theirs)) {
             copyField(field, mine, merge.merged);
-        else if (isChangeDate(field))
-            merge.merged.changedAt = std::max(theirs.changedAt, mine.changedAt);
-        else
+            mineTaken = true;
+        } else {
             merge.conflicts.push_back(&field);
+        }
     }
-    mergeUncoveredBytes(base, mine, merge.merged);
+    mineTaken = mergeUncoveredBytes(base, mine, merge.merged) || mineTaken;
+    if (date != nullptr)
+        mergeChangeDate(*date, base, theirs, mine, mineTaken, merge);
+    // The table's own order: the fields are the elements of one vector.
+    std::sort(merge.conflicts.begin(), merge.conflicts.end(), std::less<>());
     return merge;
 }
 
@@ -92,6 +123,8 @@ Card withMineInConflicts(const CardMerge& merge, const Card& mine)
     Card card = merge.merged;
     for (const CardField* field : merge.conflicts)
         copyField(*field, mine, card);
+    if (!merge.conflicts.empty() && isCardUsed(card) && isCardUsed(mine))
+        card.changedAt = std::max(card.changedAt, mine.changedAt);
     return card;
 }
 

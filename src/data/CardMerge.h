@@ -20,7 +20,8 @@ struct CardMerge {
 
 // `base` is the card both edits started from, `theirs` what the base holds now, `mine` the
 // installer's card. Bytes no field of the table covers follow mine where mine changed them. The
-// change date is the program's own mark, never a conflict: the later of the two is kept.
+// change date goes with whatever of mine is taken (the later of the two where both dated a
+// change); it is a conflict only where one side emptied the card and the other changed it.
 [[nodiscard]] CardMerge mergeCards(const Card& base, const Card& theirs, const Card& mine);
 
 // The merge with mine taken for every field in conflict: the installer's card written over only

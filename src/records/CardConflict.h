@@ -10,10 +10,11 @@
 
 // An installer's edit of a card met the revisions others saved since the one his edit started
 // from. Whatever only one side changed is joined without a question (see CardMerge); for each
-// field both changed, the revisions tell who changed it on their side and when.
+// field the others changed, their revisions tell who changed it and when.
 namespace k5t {
 
 struct FieldChangeBy {
+    const CardField* field = nullptr;
     int revision = 0;
     QString by;       // empty when a program that keeps no revisions saved it
     QDateTime atUtc;  // invalid when unknown
@@ -25,8 +26,12 @@ struct CardConflict {
     CardRevision theirs;  // the card as the base holds it now
     Card mine{};
     CardMerge merge;
-    // Who changed each field of merge.conflicts on their side, in the same order.
-    std::vector<FieldChangeBy> changedBy;
+    // Every field the others changed since base, in the order of the field table, each with the
+    // newest revision that changed it.
+    std::vector<FieldChangeBy> changedByOthers;
+
+    // Who changed `field` on the others' side; nothing when they did not.
+    [[nodiscard]] const FieldChangeBy* othersChange(const CardField& field) const;
 };
 
 // `since` holds the revisions saved after `base`, oldest first; the last is the card as the base
@@ -40,5 +45,24 @@ struct CardConflict {
 // Why a script's change was not saved: each field both changed, with who changed it on the other
 // side and when.
 [[nodiscard]] QString refusedFieldsText(const CardConflict& conflict);
+
+// What the installer is told when nobody could ask him: the fields both changed keep theirs, the
+// rest of his edit is saved.
+[[nodiscard]] QString theirsKeptText(const CardConflict& conflict);
+
+// One part of a card as the conflict window shows it: before both edits, theirs, the installer's,
+// and who changed it.
+struct ConflictRow {
+    QString label;
+    QString base;
+    QString theirs;
+    QString mine;
+    QString changedBy;
+    bool inConflict = false;  // both changed it: the installer decides
+};
+
+// Every part either side changed, the parts in conflict first, each group in the order of the
+// field table.
+[[nodiscard]] std::vector<ConflictRow> conflictRows(const CardConflict& conflict);
 
 }  // namespace k5t

@@ -42,7 +42,8 @@ class TestCardMerge : public QObject {
 private slots:
     void joinsFieldByField_data();
     void joinsFieldByField();
-    void changeDateIsNeverAConflict();
+    void changeDateGoesWithWhatIsTaken();
+    void anEmptiedCardMeetsAChange();
     void textsCompareUpToTheirEnd();
     void bytesOutsideTheTableFollowMine();
     void changedFieldsNameWhatDiffers();
@@ -106,7 +107,7 @@ void TestCardMerge::joinsFieldByField()
     QVERIFY(sameBytes(withMineInConflicts(merge, mineCard), changed(base, mineOver)));
 }
 
-void TestCardMerge::changeDateIsNeverAConflict()
+void TestCardMerge::changeDateGoesWithWhatIsTaken()
 {
     const Card base = test::checkedCard(1100, QStringLiteral("42"));
     Card theirs = changed(base, {QStringLiteral("remark=их")});
@@ -118,6 +119,30 @@ void TestCardMerge::changeDateIsNeverAConflict()
     QCOMPARE(merge.merged.changedAt, theirs.changedAt);
     mine.changedAt = base.changedAt + 3;
     QCOMPARE(mergeCards(base, theirs, mine).merged.changedAt, mine.changedAt);
+    // Nothing of mine but its date is left: theirs stands as it is.
+    Card same = theirs;
+    same.changedAt = base.changedAt + 3;
+    QVERIFY(sameBytes(mergeCards(base, theirs, same).merged, theirs));
+    // Mine over a field both changed dates the card as mine.
+    Card conflicting = changed(base, {QStringLiteral("remark=моё")});
+    conflicting.changedAt = base.changedAt + 3;
+    const CardMerge asked = mergeCards(base, theirs, conflicting);
+    QCOMPARE(names(asked.conflicts), QStringList{QStringLiteral("remark")});
+    QCOMPARE(asked.merged.changedAt, theirs.changedAt);
+    QCOMPARE(withMineInConflicts(asked, conflicting).changedAt, conflicting.changedAt);
+}
+
+// A card emptied on one side and changed on the other is decided, not half kept.
+void TestCardMerge::anEmptiedCardMeetsAChange()
+{
+    const Card base = test::checkedCard(1100, QStringLiteral("42"));
+    Card theirs = changed(base, {QStringLiteral("objectName=их")});
+    theirs.changedAt = base.changedAt + 1;
+    const CardMerge merge = mergeCards(base, theirs, Card{});
+    QVERIFY(names(merge.conflicts).contains(QStringLiteral("objectName")));
+    QVERIFY(names(merge.conflicts).contains(QStringLiteral("changedAt")));
+    QVERIFY(isCardUsed(merge.merged));
+    QVERIFY(sameBytes(withMineInConflicts(merge, Card{}), Card{}));
 }
 
 // What lies after a text's zero byte is not the text: a card written by another program may
