@@ -5,11 +5,11 @@
 //
 //   k5t-bench-cli-set [RUNS]      (default 15 runs of each)
 #include "data/CardFixtures.h"
-#include "records/ServerAddress.h"
-#include "records/ServerCardTransfer.h"
-#include "records/ServerConnection.h"
-#include "records/ServerSchema.h"
 #include "server/PgCluster.h"
+#include "server/ServerAddress.h"
+#include "server/ServerCardTransfer.h"
+#include "server/ServerConnection.h"
+#include "server/ServerSchema.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

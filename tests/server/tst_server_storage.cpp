@@ -4,11 +4,11 @@
 #include "data/CardFieldSetting.h"
 #include "data/CardJson.h"
 #include "link/ProgrammedCard.h"
-#include "records/ServerAddress.h"
-#include "records/ServerCardStorage.h"
-#include "records/ServerConnection.h"
-#include "records/ServerSchema.h"
 #include "server/InstallersServer.h"
+#include "server/ServerAddress.h"
+#include "server/ServerCardStorage.h"
+#include "server/ServerConnection.h"
+#include "server/ServerSchema.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -8,8 +8,8 @@
 #include "platform/Clock.h"
 #include "records/CardConflict.h"
 #include "records/CardRevisions.h"
-#include "records/ServerCardSaving.h"
-#include "records/ServerConnection.h"
+#include "server/ServerCardSaving.h"
+#include "server/ServerConnection.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "records/CardConflict.h"
-#include "records/ServerCardStorage.h"
+#include "server/ServerCardStorage.h"
 
 #include <QDialog>
 

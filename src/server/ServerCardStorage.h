@@ -1,9 +1,9 @@
 #pragma once
 
-#include "CardConflict.h"
 #include "ServerAddress.h"
 #include "ServerCardSaving.h"
 #include "data/CardStorage.h"
+#include "records/CardConflict.h"
 
 #include <QObject>
 #include <QSqlDriver>
