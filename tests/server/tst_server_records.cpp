@@ -1,15 +1,15 @@
 #include "../data/CardFixtures.h"
+#include "commissioning/JournalCheckRecords.h"
 #include "common/RecordingMessageSink.h"
 #include "records/ControlSessionJournal.h"
 #include "records/JournalWriter.h"
 #include "records/ProgrammingJournal.h"
 #include "records/RecordsDatabase.h"
-#include "records/ServerAddress.h"
-#include "records/ServerConnection.h"
-#include "records/ServerSchema.h"
-#include "records/WaitingRecords.h"
 #include "server/InstallersServer.h"
-#include "ui/commissioning/JournalCheckRecords.h"
+#include "server/ServerAddress.h"
+#include "server/ServerConnection.h"
+#include "server/ServerSchema.h"
+#include "server/WaitingRecords.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

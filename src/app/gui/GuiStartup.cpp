@@ -2,15 +2,15 @@
 
 #include "CardBaseChoice.h"
 #include "records/RecordsPlace.h"
-#include "records/ServerCardStorage.h"
+#include "server/ServerCardStorage.h"
 #include "ui/records/BaseChoiceDialog.h"
 #include "ui/records/ConflictDialog.h"
 
 #include <QCoreApplication>
 #include <QProcess>
+#include "commissioning/JournalCheckRecords.h"
 #include "ui/commissioning/CardCheckReport.h"
 #include "ui/commissioning/CommissioningWindow.h"
-#include "ui/commissioning/JournalCheckRecords.h"
 
 namespace k5t {
 
