@@ -4,6 +4,7 @@
 // reads nothing else unless the card moved on since the revision it is given.
 //
 //   k5t-bench-cli-set [RUNS]      (default 15 runs of each)
+#include "data/CardDatabaseFile.h"
 #include "data/CardFixtures.h"
 #include "server/PgCluster.h"
 #include "server/ServerAddress.h"
