@@ -7,14 +7,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
+#include <vector>
+
 class QProgressBar;
 class QPushButton;
 class QTimer;
 class QWidget;
-
-#include <functional>
-#include <memory>
-#include <vector>
 
 namespace k5t {
 
