@@ -3,6 +3,7 @@
 #include "ServerAddress.h"
 #include "ServerCardSaving.h"
 #include "data/CardStorage.h"
+#include "records/CardBase.h"
 
 #include <QObject>
 #include <QSqlDriver>
@@ -24,11 +25,6 @@
 namespace k5t {
 
 class ServerConnection;
-
-enum class ConflictChoice {
-    KeepTheirs,
-    WriteMine
-};
 
 class ServerCardStorage final : public QObject, public CardStorage {
     Q_OBJECT

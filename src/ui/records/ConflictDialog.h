@@ -1,8 +1,8 @@
 #pragma once
 
+#include "records/CardBase.h"
 #include "records/CardComparison.h"
 #include "server/ServerCardSaving.h"
-#include "server/ServerCardStorage.h"
 
 #include <QDialog>
 
