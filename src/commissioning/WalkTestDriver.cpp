@@ -81,8 +81,9 @@ void WalkTestDriver::send(const Command& command, qint64 nowMs)
 
 void WalkTestDriver::switchEverythingOff(qint64 nowMs)
 {
-    m_link.SetOutputs(static_cast<std::uint8_t>(m_link.OutputsState() & ~kOutputBits));
-    m_recorder.outputsCommanded(m_link.OutputsState(), kOutputBits, nowMs);
+    // SIM 1 too: a device left on SIM 2 is not left as it was found.
+    m_link.SetOutputs(0);
+    m_recorder.outputsCommanded(0, kOutputBits | (1u << kSimSelectBit), nowMs);
     m_offCommand = m_recorder.session().outputs.size() - 1;
     m_link.RequestState();
     m_stateAskedAtMs = nowMs;

@@ -33,7 +33,7 @@ public:
     // Goes on with a check that was cut off: what it saw counts, the commands are sent again.
     void resume(ControlSession earlier);
 
-    // Every output off (the SIM stays as it is), then waits for a state answer to show it.
+    // Every output off and SIM 1, then waits for a state answer to show it.
     void switchEverythingOff(qint64 nowMs);
     [[nodiscard]] bool everythingOffConfirmed() const;
     // The outputs commanded on are all switched off again, and nothing more is to be sent.
