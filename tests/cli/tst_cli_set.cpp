@@ -110,6 +110,10 @@ void CliSetTest::badChangesLeaveTheFileAlone_data()
     QTest::newRow("unknown key") << set({"colour=red"}) << 1 << "Неизвестное поле: colour";
     QTest::newRow("program's own") << set({"progId=1"}) << 1 << "progId командой set не меняется";
     QTest::newRow("key table") << set({"keys[0]=1"}) << 1 << "keys[0] командой set не меняется";
+    QTest::newRow("date") << set({"programmedAt=1"}) << 1
+                          << "programmedAt командой set не меняется";
+    QTest::newRow("bytes nobody sees")
+        << set({"legacySlotIndex=1"}) << 1 << "legacySlotIndex командой set не меняется";
     QTest::newRow("text too long") << set({"simPin1=12345"}) << 1 << "Не длиннее 4 знаков";
     QTest::newRow("not in code page") << set({"remark=日本"}) << 1 << "нет в кодировке";
     QTest::newRow("no such item") << set({"loopType[0]=5"}) << 1 << "от 0 до 4";

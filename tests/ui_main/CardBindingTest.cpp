@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <set>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -51,6 +52,7 @@ private slots:
     void tabsOpenedLaterShowWhatTheyWouldHaveShown();
     void newCardIsStoredTheSameWithSheetsUnopened();
     void everyListedControlIsOnItsWindows();
+    void thePatternsTellEveryControlApart();
 };
 
 namespace {
@@ -373,21 +375,46 @@ void CardBindingTest::newCardIsStoredTheSameWithSheetsUnopened()
 
 // Each control of the list is on the editor under its name and of its kind, once; a control of
 // the read-back view that has a listed name is of that kind too: the binding takes them by name.
+// The view has the control of each part a device keeps, and no other.
 void CardBindingTest::everyListedControlIsOnItsWindows()
 {
     MainWindowFixture f;
     TForm2 readBackView;
-    int onReadBackView = 0;
-#define K5T_CHECK_CONTROL(name, kind)                                                              \
-    QVERIFY2(f.window->findChild<kind##Control*>(QStringLiteral(#name)) != nullptr, #name);        \
-    QVERIFY2(f.window->findChildren<QWidget*>(QStringLiteral(#name)).size() == 1, #name);          \
-    if (readBackView.findChild<QWidget*>(QStringLiteral(#name)) != nullptr) {                      \
-        QVERIFY2(readBackView.findChild<kind##Control*>(QStringLiteral(#name)) != nullptr, #name); \
-        ++onReadBackView;                                                                          \
-    }
+#define K5T_CHECK_CONTROL(name, kind)                                                       \
+    QVERIFY2(f.window->findChild<kind##Control*>(QStringLiteral(#name)) != nullptr, #name); \
+    QVERIFY2(f.window->findChildren<QWidget*>(QStringLiteral(#name)).size() == 1, #name);   \
+    if (readBackView.findChild<QWidget*>(QStringLiteral(#name)) != nullptr)                 \
+        QVERIFY2(readBackView.findChild<kind##Control*>(QStringLiteral(#name)) != nullptr, #name);
     K5T_CARD_CONTROLS(K5T_CHECK_CONTROL)
 #undef K5T_CHECK_CONTROL
-    QCOMPARE(onReadBackView, 47);  // the parts a device keeps that the view shows
+    std::set<CardControl> named;
+    for (const CardField& field : cardFields()) {
+        for (const FieldPart& part : field.parts) {
+            if (part.control == CardControl::None)
+                continue;
+            const QString name = controlName(part.control);
+            QVERIFY2(named.insert(part.control).second, qPrintable(name));
+            QVERIFY2((readBackView.findChild<QWidget*>(name) != nullptr)
+                         == isOnReadBackView(field, part),
+                     qPrintable(name));
+        }
+    }
+    int listed = 0;
+#define K5T_COUNT_CONTROL(name, kind) ++listed;
+    K5T_CARD_CONTROLS(K5T_COUNT_CONTROL)
+#undef K5T_COUNT_CONTROL
+    QCOMPARE(int(named.size()), listed);  // every listed control shows a part of the table
+}
+
+// Each control the editor shows a card in shows different values for the two patterns, so the
+// patterns tell a control bound to the wrong part from the right one.
+void CardBindingTest::thePatternsTellEveryControlApart()
+{
+    const auto a = editorShownValues(boundCardPattern(CardPattern::A));
+    const auto b = editorShownValues(boundCardPattern(CardPattern::B));
+    QCOMPARE(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i)
+        QVERIFY2(a[i].value != b[i].value, qPrintable(a[i].control));
 }
 
 QTEST_MAIN(CardBindingTest)
