@@ -3,6 +3,7 @@
 #include "ServerAddress.h"
 #include "ServerCardSaving.h"
 #include "data/CardStorage.h"
+#include "records/CardBase.h"
 #include "records/CardConflict.h"
 
 #include <QObject>
@@ -25,13 +26,6 @@
 namespace k5t {
 
 class ServerConnection;
-
-// What becomes of the fields both installers changed; the fields only one changed are joined
-// either way.
-enum class ConflictChoice {
-    KeepTheirs,
-    WriteMine
-};
 
 class ServerCardStorage final : public QObject, public CardStorage {
     Q_OBJECT

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "records/CardBase.h"
 #include "records/CardConflict.h"
-#include "server/ServerCardStorage.h"
 
 #include <QDialog>
 
