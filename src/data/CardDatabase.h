@@ -88,6 +88,10 @@ public:
     // For a writer that changed the card in place (the key table edits its keys).
     void notifyChanged(int slot);
     void select(int slot) { currentIndex = slot; }
+    // No slot selected, so that the next selection fills its row again whatever it is.
+    void clearSelection() { currentIndex = -1; }
+    // The card an empty slot starts from in the editor; saved with the file.
+    void setNewCardTemplate(const Card& card) { newCardTemplate = card; }
 
     // --- a shared base; the file base has no storage
     void setStorage(std::unique_ptr<CardStorage> storage);
