@@ -125,6 +125,13 @@ QString outputBitName(int bit)
     }
 }
 
+QString heldQuestion(const ChecklistItem& held)
+{
+    if (held.kind == ChecklistKind::Sim)
+        return QStringLiteral("УОО работает через SIM 2. Получил ли пульт сообщение по SIM 2?");
+    return QStringLiteral("%1 включено. Работает?").arg(held.title);
+}
+
 QString outputsLeftOnText(std::uint8_t outputs)
 {
     QStringList on;

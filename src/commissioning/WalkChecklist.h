@@ -81,6 +81,9 @@ private:
 // The name of an output bit (0..4) or of the SIM choice (7), as the checklist and the report name
 // them.
 [[nodiscard]] QString outputBitName(int bit);
+// What the installer is asked of an item held on: "Реле 1 включено. Работает?", or for SIM 2
+// whether the console got its message. The window and the terminal ask it alike.
+[[nodiscard]] QString heldQuestion(const ChecklistItem& held);
 // "Реле 1, SIM 2": what an outputs byte as a state answer reported it leaves on; empty for none.
 [[nodiscard]] QString outputsLeftOnText(std::uint8_t outputs);
 

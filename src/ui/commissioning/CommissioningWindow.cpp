@@ -54,14 +54,6 @@ QString windowStageText(int stage)
     }
 }
 
-// "Реле 1 включено. Работает?", or for SIM 2 whether the console got its message.
-QString heldQuestionText(const ChecklistItem& held)
-{
-    if (held.kind == ChecklistKind::Sim)
-        return QStringLiteral("УОО работает через SIM 2. Получил ли пульт сообщение по SIM 2?");
-    return QStringLiteral("%1 включено. Работает?").arg(held.title);
-}
-
 QPushButton* windowButton(const QString& text, const char* name, QWidget* parent)
 {
     auto* button = new QPushButton(text, parent);
@@ -377,8 +369,7 @@ void CommissioningWindow::showQuestion()
                 text = QStringLiteral("Ожидается: ") + waiting.join(QStringLiteral("; "));
         }
         if (held != nullptr)
-            text = heldQuestionText(*held) + (text.isEmpty() ? QString() : QStringLiteral("\n"))
-                   + text;
+            text = heldQuestion(*held) + (text.isEmpty() ? QString() : QStringLiteral("\n")) + text;
         break;
     }
     m_question->setText(text);
