@@ -3,13 +3,13 @@
 #include "common/RecordingMessageSink.h"
 #include "data/CardDatabaseFile.h"
 #include "platform/Clock.h"
-#include "records/ServerAddress.h"
-#include "records/ServerCardHistory.h"
-#include "records/ServerCardSaving.h"
-#include "records/ServerCardStorage.h"
-#include "records/ServerConnection.h"
-#include "records/ServerSchema.h"
 #include "server/PgCluster.h"
+#include "server/ServerAddress.h"
+#include "server/ServerCardHistory.h"
+#include "server/ServerCardSaving.h"
+#include "server/ServerCardStorage.h"
+#include "server/ServerConnection.h"
+#include "server/ServerSchema.h"
 
 #include <QFile>
 #include <QJsonDocument>

@@ -13,7 +13,7 @@
 #include "SetCommand.h"
 #include "app/common/ToolkitTexts.h"
 #include "platform/OneWireBackendChoice.h"
-#include "records/ServerAddress.h"
+#include "server/ServerAddress.h"
 
 #include <QApplication>
 #include <QCoreApplication>

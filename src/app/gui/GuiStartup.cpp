@@ -2,7 +2,7 @@
 
 #include "CardBaseChoice.h"
 #include "records/RecordsPlace.h"
-#include "records/ServerCardStorage.h"
+#include "server/ServerCardStorage.h"
 #include "ui/records/BaseChoiceDialog.h"
 #include "ui/records/ConflictDialog.h"
 

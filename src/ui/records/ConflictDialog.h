@@ -1,8 +1,8 @@
 #pragma once
 
 #include "records/CardComparison.h"
-#include "records/ServerCardSaving.h"
-#include "records/ServerCardStorage.h"
+#include "server/ServerCardSaving.h"
+#include "server/ServerCardStorage.h"
 
 #include <QDialog>
 
