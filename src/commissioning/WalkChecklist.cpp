@@ -390,6 +390,15 @@ QStringList WalkChecklist::waitingFor() const
     return lines;
 }
 
+QString WalkChecklist::waitingLine() const
+{
+    QStringList waiting = waitingFor();
+    if (const ChecklistItem* held = awaitingAnswer())
+        waiting.removeAll(held->todo);
+    return waiting.isEmpty() ? QString()
+                             : QStringLiteral("Ожидается: ") + waiting.join(QStringLiteral("; "));
+}
+
 const ChecklistItem* WalkChecklist::awaitingAnswer() const
 {
     const auto held = std::find_if(m_items.begin(), m_items.end(),

@@ -58,6 +58,9 @@ public:
     [[nodiscard]] bool allFinished() const;
     // What the installer has yet to do, one line per open item (empty when nothing is left).
     [[nodiscard]] QStringList waitingFor() const;
+    // "Ожидается: …" for what is awaited beside the item held for an answer, which is asked on
+    // its own; empty when nothing else is awaited.
+    [[nodiscard]] QString waitingLine() const;
     // The item held for the installer's answer, if one is.
     [[nodiscard]] const ChecklistItem* awaitingAnswer() const;
     // "Шлейф 1: шлейф остался в тревоге; Ключ …: ключа нет в карточке"; empty when none failed.

@@ -361,13 +361,8 @@ void CommissioningWindow::showQuestion()
     case FlowQuestion::Walking:
         if (held != nullptr)
             showHeldQuestion(*held);
-        if (const auto& checklist = m_flow->checklist()) {
-            QStringList waiting = checklist->waitingFor();
-            if (held != nullptr)
-                waiting.removeAll(held->todo);  // asked above, with its buttons
-            if (!waiting.isEmpty())
-                text = QStringLiteral("Ожидается: ") + waiting.join(QStringLiteral("; "));
-        }
+        if (const auto& checklist = m_flow->checklist())
+            text = checklist->waitingLine();
         if (held != nullptr)
             text = heldQuestion(*held) + (text.isEmpty() ? QString() : QStringLiteral("\n")) + text;
         break;
