@@ -53,6 +53,9 @@ Card benchCard()
     setFieldText(card.cardNumber, QStringLiteral("77"));
     setFieldText(card.apn1, QStringLiteral("internet"));
     setFieldText(card.simPin1, QStringLiteral("1234"));
+    // What the editor's checks ask of a card with one SIM.
+    setFieldText(card.serverAddress1, QStringLiteral("10.0.0.1"));
+    setFieldText(card.serverPort1, QStringLiteral("5001"));
     return card;
 }
 
@@ -131,7 +134,6 @@ FlowTimes flowTimes(Devices& devices, const Card& card, const QString& folder)
     CommissioningEditor editor;
     editor.currentSlot = [] { return kBenchSlot; };
     editor.hasUnsavedEdits = [] { return false; };
-    editor.checkCard = [] { return std::optional<QString>(); };
     editor.cableSerial = [] { return QStringLiteral("K5TBENCH"); };
     CommissioningFlow flow(database, {devices.jobCable, devices.controlCable}, editor, records,
                            sink, devices.clock);

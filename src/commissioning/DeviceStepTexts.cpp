@@ -40,11 +40,4 @@ QString writeVerdict(const std::vector<FieldDifference>& differences)
         .arg(fields.join(QStringLiteral(", ")));
 }
 
-QString jumperPrompt()
-{
-    return QStringLiteral(
-        "Снимите перемычку программирования, передёрните питание УОО и нажмите "
-        "Enter.");
-}
-
 }  // namespace k5t

@@ -20,7 +20,5 @@ inline constexpr int kSilenceHintMs = 5000;
 [[nodiscard]] QString deviceVersionLine(const QString& versionText);
 // The one large verdict of the read-back after the write.
 [[nodiscard]] QString writeVerdict(const std::vector<FieldDifference>& differences);
-// Before the walk test: the device must run normally.
-[[nodiscard]] QString jumperPrompt();
 
 }  // namespace k5t

@@ -34,7 +34,8 @@ struct FlowBench {
     CheckRecordsInMemory records;
     RecordingMessageSink messages;
     bool unsavedEdits = false;
-    std::optional<QString> cardFailure;
+    std::optional<Card> savedEdits;  // what «Сохранить» stores
+    QStringList shownFields;
     int fixes = 0;
     QList<JournalEntry> journal;
 
@@ -43,7 +44,7 @@ struct FlowBench {
         programming.setStoredImage(sampleDeviceImage(2));
         jobCable.attach("K5TFLOW1", programming, "K5T cable");
         controlCable.attach("K5TCTRL1", control, "K5T control cable");
-        Card card = sampleCard(4711, QStringLiteral("77"));
+        Card card = checkedCard(4711, QStringLiteral("77"));
         card.firmwareVersion = 2;
         card.keys = {};
         database.store(kFlowSlot, card);
@@ -55,9 +56,11 @@ struct FlowBench {
         CommissioningEditor e;
         e.currentSlot = [this] { return database.currentIndex; };
         e.hasUnsavedEdits = [this] { return unsavedEdits; };
-        e.checkCard = [this] { return cardFailure; };
+        e.showFailedField = [this](const QString& name) { shownFields << name; };
         e.saveEdits = [this]() -> std::optional<QString> {
             unsavedEdits = false;
+            if (savedEdits)
+                database.store(database.currentIndex, *savedEdits);
             return std::nullopt;
         };
         e.fixInEditor = [this] { ++fixes; };

@@ -4,6 +4,8 @@
 // test.
 #include "FlowBench.h"
 #include "data/CardDatabase.h"
+#include "data/CardFixtures.h"
+#include "data/Text1251.h"
 #include "emulator/ControlDevice.h"
 #include "emulator/EmulatedD2xx.h"
 #include "emulator/ProgrammingDevice.h"
@@ -54,22 +56,48 @@ class CommissioningFlowTest : public QObject {
     Q_OBJECT
 
 private slots:
-    // Unsaved edits stop the flow until saved; a failed check waits for the editor.
+    // Unsaved edits stop the flow until saved; the saved card then goes through the editor's
+    // own checks, and a failure waits for the editor, its field shown there.
+    void theCardStepAsksBeforeAnythingReachesTheDevice_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("failedField");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("an empty access point")
+            << QStringLiteral("apn1") << QString() << QStringLiteral("APN1Edit")
+            << QStringLiteral("Точка доступа 1");
+        QTest::newRow("port 80") << QStringLiteral("serverPort1") << QStringLiteral("80")
+                                 << QStringLiteral("Port1GsmEdit")
+                                 << QStringLiteral("Порт ЛУВЕ (WAN1)");
+    }
     void theCardStepAsksBeforeAnythingReachesTheDevice()
     {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QString, failedField);
+        QFETCH(QString, said);
         FlowBench bench;
         bench.unsavedEdits = true;
+        Card broken = bench.database.card(kFlowSlot);
+        if (field == QStringLiteral("apn1"))
+            setFieldText(broken.apn1, value);
+        else
+            setFieldText(broken.serverPort1, value);
+        bench.savedEdits = broken;
         auto flow = bench.flow();
         flow->start();
         QCOMPARE(flow->question(), FlowQuestion::SaveEdits);
         QVERIFY(!flow->deviceBusy());
 
-        bench.cardFailure = QStringLiteral("Такой код УО уже есть в базе");
         flow->saveEditsAndGoOn();
         QCOMPARE(flow->question(), FlowQuestion::FixCard);
         QCOMPARE(stateOf(*flow, CommissioningStep::Card), StepState::Failed);
-        QCOMPARE(flow->progress().status(CommissioningStep::Card).reason, *bench.cardFailure);
+        QVERIFY2(flow->progress().status(CommissioningStep::Card).reason.contains(said),
+                 qPrintable(flow->progress().status(CommissioningStep::Card).reason));
+        QCOMPARE(bench.shownFields, QStringList{failedField});
         QVERIFY(!flow->deviceBusy());
+        QVERIFY(bench.programming.requestLog().empty());
         flow->fixInEditor();
         QCOMPARE(bench.fixes, 1);
     }
@@ -325,6 +353,52 @@ private slots:
         QCOMPARE(stateOf(*flow, CommissioningStep::WalkTest), StepState::Failed);
         QCOMPARE(bench.records.stored().size(), std::size_t{1});
         QVERIFY(bench.records.stored().front().endedAtMs > 0);
+    }
+
+    // Every way the flow is left in the SIM 2 step (the window closed, a signal, the session
+    // ending all come to shutDown) ends with the device's whole outputs byte 0: SIM 1 as well.
+    void leavingInTheSim2StepSwitchesEverythingOff()
+    {
+        FlowBench bench;
+        auto flow = bench.flow();
+        walkUpToTheWalkTest(*flow);
+        QTRY_VERIFY_WITH_TIMEOUT((bench.control.outputs() & 0x80) != 0, 20000);
+        flow->shutDown();
+        QCOMPARE(int(bench.control.outputs()), 0);
+        QCOMPARE(stateOf(*flow, CommissioningStep::Finish), StepState::Passed);
+        QVERIFY(!flow->isRunning());
+    }
+
+    // A check cut off before (a crash, kill -9) may have left outputs and SIM 2 on: the flow
+    // asks to switch them off before anything else, and only then offers to resume.
+    void aCheckCutOffIsSwitchedOffBeforeAnythingElse()
+    {
+        FlowBench bench;
+        Card card = bench.database.card(kFlowSlot);
+        card.progId = 0x1234;
+        bench.database.store(kFlowSlot, card);
+        ControlSession cutOff;
+        cutOff.deviceCode = card.deviceCode;
+        cutOff.row = 1;
+        cutOff.answers = 3;
+        bench.records.store(cutOff);
+        bench.control.setOutputs(0x81);
+        auto flow = bench.flow();
+        QCOMPARE(flow->question(), FlowQuestion::SwitchOffLeft);
+        QVERIFY(flow->canResume());
+        flow->start();
+        QVERIFY(!flow->isRunning());
+        QCOMPARE(int(bench.control.outputs()), 0x81);
+
+        flow->switchOffLeft();
+        QTRY_COMPARE_WITH_TIMEOUT(flow->question(), FlowQuestion::OfferResume, 10000);
+        QCOMPARE(int(bench.control.outputs()), 0);
+        QVERIFY(!flow->isRunning());
+        QCOMPARE(bench.records.stored().size(), std::size_t{1});
+        flow->resume();
+        QCOMPARE(flow->question(), FlowQuestion::Walking);
+        flow->shutDown();
+        QCOMPARE(int(bench.control.outputs()), 0);
     }
 };
 

@@ -65,7 +65,7 @@ CommissioningEditor SecondaryWindows::commissioningEditor()
     CommissioningEditor editor;
     editor.currentSlot = [this] { return m_services.database.currentIndex; };
     editor.hasUnsavedEdits = [&form] { return form.isEditing(); };
-    editor.checkCard = [&form] { return form.checkCardInEditor(); };
+    editor.showFailedField = [&form](const QString& name) { form.showFailedField(name); };
     editor.saveEdits = [&form] { return form.saveEditsInEditor(); };
     editor.fixInEditor = [&form] { form.fixFailedField(); };
     editor.cableSerial = [&form] { return form.chosenCableSerial(); };
@@ -88,7 +88,17 @@ void SecondaryWindows::runCommissioning()
         return bindKeyToCard(m_services.database, m_services.database.currentIndex, code,
                              *keys().manualKeyDlg, m_services.messages);
     });
+    m_openCommissioning = &window;
     m_services.dialogs.run(window);
+    m_openCommissioning = nullptr;
+}
+
+void SecondaryWindows::leaveCommissioning()
+{
+    if (m_openCommissioning == nullptr)
+        return;
+    m_openCommissioning->flow().shutDown();
+    m_openCommissioning->reject();
 }
 
 int SecondaryWindows::madeCount() const

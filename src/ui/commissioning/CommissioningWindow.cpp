@@ -1,11 +1,13 @@
 #include "CommissioningWindow.h"
 
 #include "ReportPreview.h"
+#include "commissioning/FlowPrompt.h"
 #include "commissioning/GenerationMismatch.h"
 #include "commissioning/ReportFacts.h"
 #include "data/FirmwareGeneration.h"
 #include "data/Text1251.h"
 #include "platform/Clock.h"
+#include "ui/common/MessageService.h"
 
 #include <QBoxLayout>
 #include <QGridLayout>
@@ -41,17 +43,6 @@ QString windowStateText(StepState state)
 {
     return QStringLiteral("<b style=\"color:%1\">%2</b>")
         .arg(windowStateColour(state), stepStateText(state));
-}
-
-QString windowStageText(int stage)
-{
-    switch (stage) {
-    case 1: return QStringLiteral("Чтение УОО…");
-    case 2: return QStringLiteral("Запись карточки в УОО…");
-    case 3: return QStringLiteral("Проверка записи: чтение УОО…");
-    case 4: return QStringLiteral("Запись и проверка окончены");
-    default: return QStringLiteral("Работа с УОО не начата");
-    }
 }
 
 QPushButton* windowButton(const QString& text, const char* name, QWidget* parent)
@@ -169,6 +160,7 @@ QWidget* CommissioningWindow::makeQuestion()
     rows->addWidget(m_question);
     auto* layout = new QHBoxLayout;
     rows->addLayout(layout);
+    m_switchOffLeft = windowButton(QStringLiteral("Выключить"), "switchOffLeftButton", box);
     m_saveEdits = windowButton(QStringLiteral("Сохранить и продолжить"), "saveEditsButton", box);
     m_fixCard = windowButton(QStringLiteral("Исправить в редакторе"), "fixCardButton", box);
     m_confirmMismatch =
@@ -187,6 +179,8 @@ QWidget* CommissioningWindow::makeQuestion()
     connect(m_notWorking, &QPushButton::clicked, m_flow.get(),
             [this] { m_flow->answerHeld(false); });
     connect(m_bindKeyButton, &QPushButton::clicked, this, &CommissioningWindow::bindForeignKey);
+    connect(m_switchOffLeft, &QPushButton::clicked, m_flow.get(),
+            &CommissioningFlow::switchOffLeft);
     connect(m_saveEdits, &QPushButton::clicked, m_flow.get(), &CommissioningFlow::saveEditsAndGoOn);
     connect(m_fixCard, &QPushButton::clicked, this, [this] {
         m_flow->fixInEditor();
@@ -200,8 +194,8 @@ QWidget* CommissioningWindow::makeQuestion()
             &CommissioningFlow::jumperRemoved);
     connect(m_endWalkTest, &QPushButton::clicked, m_flow.get(), &CommissioningFlow::endWalkTest);
     for (QPushButton* button :
-         {m_works, m_notWorking, m_saveEdits, m_fixCard, m_confirmMismatch, m_switchGeneration,
-          m_jumperRemoved, m_bindKeyButton, m_endWalkTest})
+         {m_works, m_notWorking, m_switchOffLeft, m_saveEdits, m_fixCard, m_confirmMismatch,
+          m_switchGeneration, m_jumperRemoved, m_bindKeyButton, m_endWalkTest})
         layout->addWidget(button);
     layout->addStretch(1);
     return box;
@@ -261,8 +255,10 @@ void CommissioningWindow::showFlow()
     m_start->setText(flow.progress().status(CommissioningStep::Card).state == StepState::NotStarted
                          ? QStringLiteral("Начать")
                          : QStringLiteral("Начать заново"));
-    m_start->setEnabled(!running);
+    const bool leftOn = flow.question() == FlowQuestion::SwitchOffLeft;
+    m_start->setEnabled(!running && !leftOn);
     m_resume->setVisible(flow.canResume() && !running);
+    m_resume->setEnabled(!leftOn);
     m_report->setEnabled(flow.hasReport());
     for (QPushButton* demo : {m_demoLoops, m_demoKey}) {
         if (demo != nullptr)
@@ -299,7 +295,7 @@ void CommissioningWindow::showWrite()
     const int stage = flow.deviceWorkStage();
     m_progress->setValue(
         std::min(stage > 0 ? stage - (flow.deviceBusy() ? 1 : 0) : 0, kWindowDeviceStages));
-    m_progress->setFormat(windowStageText(stage));
+    m_progress->setFormat(flow.deviceWorkText());
     m_verdict->setText(flow.verdict());
     m_verdict->setStyleSheet(flow.verified() ? QStringLiteral("color:#1c7c32")
                                              : QStringLiteral("color:#b3261e"));
@@ -325,6 +321,7 @@ void CommissioningWindow::showChecklist()
 void CommissioningWindow::showQuestion()
 {
     const FlowQuestion question = m_flow->question();
+    m_switchOffLeft->setVisible(question == FlowQuestion::SwitchOffLeft);
     m_saveEdits->setVisible(question == FlowQuestion::SaveEdits);
     m_fixCard->setVisible(question == FlowQuestion::FixCard);
     m_confirmMismatch->setVisible(question == FlowQuestion::ConfirmMismatch);
@@ -335,39 +332,11 @@ void CommissioningWindow::showQuestion()
     m_works->setVisible(held != nullptr);
     m_notWorking->setVisible(held != nullptr);
     m_bindKeyButton->setVisible(question == FlowQuestion::Walking && foreignKey() != nullptr);
-    if (held == nullptr)
+    if (held != nullptr)
+        showHeldQuestion(*held);
+    else
         m_heldShown.clear();
-    QString text;
-    switch (question) {
-    case FlowQuestion::None: break;
-    case FlowQuestion::SaveEdits:
-        text = QStringLiteral(
-            "В редакторе есть несохранённые изменения. Сохранить их и "
-            "записать в УОО сохранённую карточку?");
-        break;
-    case FlowQuestion::FixCard:
-        text = QStringLiteral("Поле с ошибкой выделено в редакторе.");
-        break;
-    case FlowQuestion::ConfirmMismatch:
-        text = QStringLiteral(
-            "Записать карточку в УОО другой версии прошивки или сменить версию "
-            "карточки на версию УОО?");
-        break;
-    case FlowQuestion::Jumper:
-        text = QStringLiteral(
-            "Снимите перемычку программирования, передёрните питание УОО и "
-            "нажмите «Продолжить».");
-        break;
-    case FlowQuestion::Walking:
-        if (held != nullptr)
-            showHeldQuestion(*held);
-        if (const auto& checklist = m_flow->checklist())
-            text = checklist->waitingLine();
-        if (held != nullptr)
-            text = heldQuestion(*held) + (text.isEmpty() ? QString() : QStringLiteral("\n")) + text;
-        break;
-    }
-    m_question->setText(text);
+    m_question->setText(flowPrompt(*m_flow).text);
 }
 
 // One action per output: the answer that lets the walk test go on is the default, under the
@@ -424,6 +393,12 @@ void CommissioningWindow::demoLoopsAlarm()
 
 void CommissioningWindow::done(int result)
 {
+    if (m_flow->writing()
+        && !m_preview.messages().confirm(
+            QStringLiteral("Пусконаладка УОО"),
+            QStringLiteral(
+                "Запись не закончена: УОО может остаться с неполной настройкой. Прервать?")))
+        return;
     // The outputs go off before the window goes.
     m_flow->shutDown();
     QDialog::done(result);

@@ -21,7 +21,7 @@ class ReportPreview;
 // «Пусконаладка УОО»: the editor's current card taken through the five steps of commissioning,
 // each step with its state and what it found, the question the flow waits on answered by the
 // buttons below it, and the report once the check has ended. Closing the window at any point ends
-// the walk test with every output switched off.
+// the walk test with every output switched off; closing it during a write asks first.
 class CommissioningWindow final : public QDialog {
     Q_OBJECT
 public:
@@ -78,6 +78,7 @@ private:
     QLabel* m_hint = nullptr;
     QTreeWidget* m_checklist = nullptr;
     QLabel* m_question = nullptr;
+    QPushButton* m_switchOffLeft = nullptr;
     QPushButton* m_saveEdits = nullptr;
     QPushButton* m_fixCard = nullptr;
     QPushButton* m_confirmMismatch = nullptr;

@@ -84,6 +84,8 @@ public:
     [[nodiscard]] std::optional<QString> saveEditsInEditor();
     // Editing, at the field of the last failed check.
     void fixFailedField();
+    // A check of the stored card failed at this control: it is shown and focused.
+    void showFailedField(const QString& fieldName);
     [[nodiscard]] QString chosenCableSerial();
     // What programming and reading need from start-up: the cable the jobs talk through (safe to
     // call from several threads), the cable dialog, the read-back view and how modal windows run.

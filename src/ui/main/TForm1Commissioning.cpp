@@ -70,10 +70,15 @@ std::optional<QString> TForm1::checkCardInEditor()
     const auto failure = firstFailedCheckOf(checkInput(), m_database, m_database.currentIndex);
     if (!failure)
         return std::nullopt;
-    m_failedField = failure->fieldName;
+    showFailedField(failure->fieldName);
+    return failure->message;
+}
+
+void TForm1::showFailedField(const QString& fieldName)
+{
+    m_failedField = fieldName;
     if (auto* field = findChild<QWidget*>(m_failedField))
         revealEditorField(*field);
-    return failure->message;
 }
 
 std::optional<QString> TForm1::saveEditsInEditor()
