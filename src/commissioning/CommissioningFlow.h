@@ -73,6 +73,14 @@ public:
     void switchCardGeneration();
     void jumperRemoved();
     void endWalkTest();
+    // The installer's answer for the output (or SIM 2) the walk test holds on: it works (the
+    // console got the message), or it does not.
+    void answerHeld(bool works);
+    // A key was bound to the card in the base during the walk test: its touch counts from now.
+    void cardKeysChanged();
+    // Run unattended, the walk test takes the device's confirmation of each switch alone; the
+    // report then says nobody looked. Set before the walk test starts.
+    void setUnattended(bool unattended) { m_unattended = unattended; }
     // The installer will not go on from the question asked: its step fails, saying why, and the
     // flow waits for nothing more.
     void decline();
@@ -99,6 +107,11 @@ public:
     [[nodiscard]] QString deviceWorkText() const;
     [[nodiscard]] bool deviceBusy() const { return m_jobs.busy(); }
     [[nodiscard]] const std::optional<WalkChecklist>& checklist() const { return m_checklist; }
+    // The checklist item held on for the installer's answer; none when nothing is.
+    [[nodiscard]] const ChecklistItem* heldItem() const
+    {
+        return m_checklist ? m_checklist->awaitingAnswer() : nullptr;
+    }
     [[nodiscard]] const std::optional<ControlSession>& session() const { return m_session; }
     // The check has ended and its report can be made.
     [[nodiscard]] bool hasReport() const;
@@ -133,6 +146,7 @@ private:
     void silenceCheck();
     void startLink(std::optional<ControlSession> earlier);
     void walkTick();
+    void showWalk();
     void walkEnded();
     void leftSwitchedOff();
     void askAboutLeftOutputs();
@@ -173,6 +187,7 @@ private:
     std::optional<WalkChecklist> m_checklist;
     std::optional<ControlSession> m_session;
     std::optional<ControlSession> m_unfinished;
+    bool m_unattended = false;
     qint64 m_walkLimitMs = 0;
     bool m_switchOffOnly = false;  // the link runs only to switch off what a cut-off check left on
     bool m_leftOnChecked = false;  // the outputs a cut-off check left have been switched off

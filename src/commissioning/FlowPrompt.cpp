@@ -9,14 +9,29 @@ namespace {
 const QString kYes = QStringLiteral("д");
 const QString kNo = QStringLiteral("н");
 
+// The item held on is asked of first, its answer that goes on first; what else is awaited
+// follows. The walk test goes on while it waits, so nothing here holds it up.
 FlowPrompt walkingPrompt(const CommissioningFlow& flow)
 {
     FlowPrompt prompt;
     prompt.holdsUp = false;
     if (const auto& checklist = flow.checklist())
-        prompt.text =
-            QStringLiteral("Ожидается: ") + checklist->waitingFor().join(QStringLiteral("; "));
-    prompt.choices = {{FlowAnswer::EndWalkTest, QStringLiteral("Закончить проверку"), kNo}};
+        prompt.text = checklist->waitingLine();
+    const FlowChoice end{FlowAnswer::EndWalkTest, QStringLiteral("Закончить проверку"),
+                         QStringLiteral("к")};
+    const ChecklistItem* held = flow.heldItem();
+    if (held == nullptr) {
+        prompt.choices = {end};
+        return prompt;
+    }
+    const bool sim = held->kind == ChecklistKind::Sim;
+    prompt.text = heldQuestion(*held) + (prompt.text.isEmpty() ? QString() : u'\n' + prompt.text);
+    prompt.choices = {
+        {FlowAnswer::Works, sim ? QStringLiteral("Сообщение получено") : QStringLiteral("Работает"),
+         kYes},
+        {FlowAnswer::DoesNotWork,
+         sim ? QStringLiteral("Не получено") : QStringLiteral("Не работает"), kNo},
+        end};
     return prompt;
 }
 
@@ -67,6 +82,8 @@ void answerFlow(CommissioningFlow& flow, FlowAnswer answer)
     case FlowAnswer::WriteAnyway: flow.confirmMismatch(); break;
     case FlowAnswer::SwitchGeneration: flow.switchCardGeneration(); break;
     case FlowAnswer::JumperRemoved: flow.jumperRemoved(); break;
+    case FlowAnswer::Works: flow.answerHeld(true); break;
+    case FlowAnswer::DoesNotWork: flow.answerHeld(false); break;
     case FlowAnswer::EndWalkTest: flow.endWalkTest(); break;
     }
 }

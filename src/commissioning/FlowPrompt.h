@@ -18,6 +18,8 @@ enum class FlowAnswer {
     WriteAnyway,
     SwitchGeneration,
     JumperRemoved,
+    Works,        // the output held on works; the console got the message over SIM 2
+    DoesNotWork,  // it does not; the console got nothing
     EndWalkTest,
 };
 

@@ -89,6 +89,9 @@ int commissionCommand(CliContext& context)
 
     QEventLoop loop;
     const bool answerYes = context.parser.isSet(QStringLiteral("yes"));
+    // Nobody answers for an output held on: the device's confirmation is taken alone, and the
+    // report says nobody looked.
+    flow.setUnattended(answerYes);
     FlowOnTerminal terminal(flow, answerYes);
     QObject::connect(&terminal, &FlowOnTerminal::done, &loop, &QEventLoop::quit);
     // Ctrl+C, SIGTERM or the terminal gone: everything on the device is switched off first.

@@ -82,6 +82,7 @@ void FlowOnTerminal::show()
         return;
     showSteps();
     showDevice();
+    showFailuresAsTheyCome();
     showChecklistAtEnd();
     showPrompt();
     // A step that has just begun may not have started its work yet: the end is judged once the
@@ -137,6 +138,22 @@ void FlowOnTerminal::showDevice()
     if (m_flow.hint() != m_shownHint && !m_flow.hint().isEmpty())
         printError(m_flow.hint());
     m_shownHint = m_flow.hint();
+}
+
+// An item that fails during the walk test (a key the card does not hold, an output that does not
+// work) is said at once, while the installer is still on site.
+void FlowOnTerminal::showFailuresAsTheyCome()
+{
+    const auto& checklist = m_flow.checklist();
+    if (!checklist || m_flow.progress().status(CommissioningStep::Finish).isFinished())
+        return;
+    for (const ChecklistItem& item : checklist->items()) {
+        if (item.status.state != StepState::Failed || m_shownFailures.contains(item.title))
+            continue;
+        m_shownFailures << item.title;
+        printLine(QStringLiteral("  %1 — %2: %3")
+                      .arg(item.title, stepStateText(item.status.state), item.status.reason));
+    }
 }
 
 // The checklist as the walk test left it, once, when the check has ended.

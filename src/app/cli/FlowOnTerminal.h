@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QSocketNotifier>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <memory>
@@ -36,6 +37,7 @@ private:
     void showSteps();
     void showDevice();
     void showChecklistAtEnd();
+    void showFailuresAsTheyCome();
     void showPrompt();
     void answerFromTerminal();
     void answer(const QString& typed);
@@ -52,6 +54,7 @@ private:
     QString m_shownHint;
     QString m_shownPrompt;
     bool m_shownChecklist = false;
+    QStringList m_shownFailures;  // checklist items already said to have failed
     bool m_inputEnded = false;
     bool m_ended = false;
 };
