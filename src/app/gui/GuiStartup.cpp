@@ -8,9 +8,9 @@
 
 #include <QCoreApplication>
 #include <QProcess>
+#include "commissioning/JournalCheckRecords.h"
 #include "ui/commissioning/CardCheckReport.h"
 #include "ui/commissioning/CommissioningWindow.h"
-#include "ui/commissioning/JournalCheckRecords.h"
 
 namespace k5t {
 
