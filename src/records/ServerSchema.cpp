@@ -209,6 +209,14 @@ MigrationStep deviceRecords()
             statements};
 }
 
+// Step 4: the installer's answer for each output held on during a check, as in a records file.
+MigrationStep installerAnswers()
+{
+    return {"the installer's answer for each output held on during a check",
+            {QStringLiteral("ALTER TABLE k5t.control_output_commands"
+                            " ADD COLUMN installer_answer integer")}};
+}
+
 bool exec(QSqlQuery& query, const QString& statement, ServerConnection& connection)
 {
     if (query.exec(statement))
@@ -250,13 +258,15 @@ const std::vector<MigrationStep>& serverMigrationSteps()
         cardSlots(),
         cardRevisions(),
         deviceRecords(),
+        installerAnswers(),
     };
     return steps;
 }
 
 int firstServerSchemaWithRecords()
 {
-    return 3;
+    // A check is written with the installer's answers, which step 4 gives a place.
+    return 4;
 }
 
 int latestServerSchemaVersion()

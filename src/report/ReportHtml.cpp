@@ -177,11 +177,26 @@ QString outputName(int bit)
     case 2: return QStringLiteral("Диод Охрана");
     case 3: return QStringLiteral("Диод ЗУ Красный");
     case 4: return QStringLiteral("Диод ЗУ Зеленый");
-    default: return QStringLiteral("Выбор SIM (включение — SIM 2, выключение — SIM 1)");
+    default: return QStringLiteral("Выбор SIM (SIM 2)");
     }
 }
 
 constexpr int kLastOutputBit = 4;  // the five outputs; bit 7 is the SIM
+
+// What the installer said of an output held on for him.
+QString inspectionText(const OutputFigures& output)
+{
+    const bool sim = output.bit > kLastOutputBit;
+    switch (output.answer) {
+    case InstallerAnswer::Works:
+        return sim ? QStringLiteral("пульт получил сообщение") : QStringLiteral("работает");
+    case InstallerAnswer::DoesNotWork:
+        return sim ? QStringLiteral("пульт не получил сообщение") : QStringLiteral("не работает");
+    case InstallerAnswer::NotInspected: return QStringLiteral("подтверждено УОО, не осмотрено");
+    case InstallerAnswer::None: break;
+    }
+    return QStringLiteral("не осматривался");
+}
 
 QString outputsSection(const CommissioningFacts& facts)
 {
@@ -189,28 +204,54 @@ QString outputsSection(const CommissioningFacts& facts)
     const std::vector<OutputFigures> figures = outputFigures(facts.session);
     if (figures.empty())
         return html + paragraph(QStringLiteral("Выходы не переключались."));
-    QString rows = row(
-        {QStringLiteral("Выход"), QStringLiteral("Включение"), QStringLiteral("Выключение")}, true);
+    QString rows = row({QStringLiteral("Выход"), QStringLiteral("Включение"),
+                        QStringLiteral("Выключение"), QStringLiteral("Осмотр на месте")},
+                       true);
     // One never switched on was not checked, whatever a blanket "all off" confirmed for it.
     for (const OutputFigures& output : figures) {
         if (output.bit <= kLastOutputBit && output.on.commanded == 0)
             rows += row({outputName(output.bit), QStringLiteral("не проверялся"),
-                         QStringLiteral("не проверялся")});
+                         QStringLiteral("не проверялся"), QStringLiteral("—")});
         else
-            rows += row(
-                {outputName(output.bit), switchCountText(output.on), switchCountText(output.off)});
+            rows += row({outputName(output.bit), switchCountText(output.on),
+                         switchCountText(output.off), inspectionText(output)});
     }
     return html + table(rows);
 }
 
+// A state answer showing SIM 2 proves the switch, not a message sent over it: only the installer,
+// told by the console, can say that.
+QString simTwoText(const CommissioningFacts& facts)
+{
+    if (!simSeen(facts.session, 2))
+        return QStringLiteral("не наблюдалась");
+    const QString switched = QStringLiteral("переход на SIM 2 подтверждён УОО");
+    const auto figures = outputFigures(facts.session);
+    const auto sim = std::find_if(figures.begin(), figures.end(),
+                                  [](const OutputFigures& f) { return f.bit > kLastOutputBit; });
+    switch (sim == figures.end() ? InstallerAnswer::None : sim->answer) {
+    case InstallerAnswer::Works:
+        return switched + QStringLiteral("; пульт получил сообщение по SIM 2");
+    case InstallerAnswer::DoesNotWork:
+        return switched + QStringLiteral("; пульт не получил сообщение по SIM 2");
+    case InstallerAnswer::NotInspected: return QStringLiteral("подтверждено УОО, не осмотрено");
+    case InstallerAnswer::None: break;
+    }
+    return switched + QStringLiteral("; получение сообщения пультом не проверялось");
+}
+
+QString simOneText(const CommissioningFacts& facts)
+{
+    if (simOneSeenAfterSimTwo(facts.session))
+        return QStringLiteral("возврат на SIM 1 подтверждён УОО");
+    return simSeen(facts.session, 1) ? QStringLiteral("активна по ответам УОО")
+                                     : QStringLiteral("не наблюдалась");
+}
+
 QString simSection(const CommissioningFacts& facts)
 {
-    QString rows;
-    for (const int sim : {1, 2}) {
-        rows += row({QStringLiteral("SIM %1").arg(sim),
-                     simSeen(facts.session, sim) ? QStringLiteral("работала во время проверки")
-                                                 : QStringLiteral("не наблюдалась")});
-    }
+    const QString rows = row({QStringLiteral("SIM 1"), simOneText(facts)})
+                         + row({QStringLiteral("SIM 2"), simTwoText(facts)});
     return section(QStringLiteral("SIM")) + table(rows);
 }
 

@@ -58,9 +58,9 @@ ControlSession scriptedSession()
                      {at(9, 3, 0), {3900, 2200}},
                      {at(9, 4, 0), {4650, 2210}}};
     session.sims = {{at(9, 0, 1), 1}, {at(9, 5, 0), 2}};
-    session.outputs = {{at(9, 1, 0), 0x01, 0x01, at(9, 1, 1)},
-                       {at(9, 1, 30), 0x03, 0x02, std::nullopt},
-                       {at(9, 4, 59), 0x83, 0x80, at(9, 5, 0)}};
+    session.outputs = {{at(9, 1, 0), 0x01, 0x01, at(9, 1, 1), InstallerAnswer::Works},
+                       {at(9, 1, 30), 0x03, 0x02, std::nullopt, InstallerAnswer::None},
+                       {at(9, 4, 59), 0x83, 0x80, at(9, 5, 0), InstallerAnswer::Works}};
     session.keys = {
         {at(9, 6, 0), kFirstKey, 1}, {at(9, 7, 0), kStranger, 0}, {at(9, 7, 10), kStranger, 0}};
     session.problems = {{QStringLiteral("Таймаут ожидания ответа, cmd = 3"), true, 2},
@@ -223,17 +223,19 @@ private slots:
         QCOMPARE(loopLines[0].simplified(), QStringLiteral("1 4,65 кОм 3,9 кОм >60 кОм"));
         QCOMPARE(loopLines[1].simplified(), QStringLiteral("2 2,21 кОм 2,2 кОм 2,21 кОм"));
         // Outputs
-        QCOMPARE(lineWith(text, QStringLiteral("Реле 1")), QStringLiteral("Реле 1 подтверждено —"));
+        QCOMPARE(lineWith(text, QStringLiteral("Реле 1")),
+                 QStringLiteral("Реле 1 подтверждено — работает"));
         QCOMPARE(lineWith(text, QStringLiteral("Зуммер")),
-                 QStringLiteral("Зуммер не подтверждено —"));
+                 QStringLiteral("Зуммер не подтверждено — не осматривался"));
         QVERIFY(
             lineWith(text, QStringLiteral("Выбор SIM")).contains(QStringLiteral("подтверждено —")));
         QVERIFY(lineWith(text, QStringLiteral("Диод Охрана")).isEmpty());  // never commanded
         // SIM
         QCOMPARE(lineWith(text, QStringLiteral("SIM 1 ")),
-                 QStringLiteral("SIM 1 работала во время проверки"));
+                 QStringLiteral("SIM 1 активна по ответам УОО"));
         QCOMPARE(lineWith(text, QStringLiteral("SIM 2 ")),
-                 QStringLiteral("SIM 2 работала во время проверки"));
+                 QStringLiteral("SIM 2 переход на SIM 2 подтверждён УОО; пульт получил сообщение "
+                                "по SIM 2"));
         // Keys: both bound keys, one seen; the stranger apart
         QCOMPARE(lineWith(text, QStringLiteral("Ответственный")),
                  QStringLiteral("Абонент 1 (Ответственный) 00 06 51 32 78 4d поднесён"));
@@ -256,6 +258,51 @@ private slots:
         QCOMPARE(lineWith(text, QStringLiteral("Отчёт составлен")),
                  QStringLiteral("Отчёт составлен 15 декабря 2026 г., 09:12."));
         checkNothingClipped(report.boxes);
+    }
+
+    // What the installer said of each thing held on is what the report says; a switch the device
+    // confirmed is never written up as more than that.
+    void theReportSaysWhatTheInstallerSaw_data()
+    {
+        QTest::addColumn<InstallerAnswer>("answer");
+        QTest::addColumn<QString>("relay");
+        QTest::addColumn<QString>("simTwo");
+        QTest::newRow("works") << InstallerAnswer::Works << QStringLiteral("работает")
+                               << QStringLiteral(
+                                      "переход на SIM 2 подтверждён УОО; пульт получил "
+                                      "сообщение по SIM 2");
+        QTest::newRow("does not work")
+            << InstallerAnswer::DoesNotWork << QStringLiteral("не работает")
+            << QStringLiteral(
+                   "переход на SIM 2 подтверждён УОО; пульт не получил сообщение по SIM 2");
+        QTest::newRow("unattended")
+            << InstallerAnswer::NotInspected << QStringLiteral("подтверждено УОО, не осмотрено")
+            << QStringLiteral("подтверждено УОО, не осмотрено");
+        QTest::newRow("not asked") << InstallerAnswer::None << QStringLiteral("не осматривался")
+                                   << QStringLiteral(
+                                          "переход на SIM 2 подтверждён УОО; получение "
+                                          "сообщения пультом не проверялось");
+    }
+    void theReportSaysWhatTheInstallerSaw()
+    {
+        QFETCH(InstallerAnswer, answer);
+        QFETCH(QString, relay);
+        QFETCH(QString, simTwo);
+        QTemporaryDir dir;
+        ControlSession session = scriptedSession();
+        session.sims = {{at(9, 0, 1), 1}, {at(9, 5, 0), 2}, {at(9, 5, 30), 1}};
+        session.outputs = {{at(9, 1, 0), 0x01, 0x01, at(9, 1, 1), answer},
+                           {at(9, 1, 30), 0x00, 0x01, at(9, 1, 31), InstallerAnswer::None},
+                           {at(9, 4, 59), 0x80, 0x80, at(9, 5, 0), answer},
+                           {at(9, 5, 29), 0x00, 0x80, at(9, 5, 30), InstallerAnswer::None}};
+        CommissioningFacts facts{reportedCard(), session, std::nullopt, QImage(), at(9, 12, 0)};
+        const QString text = render(facts, dir.path()).text;
+        QCOMPARE(lineWith(text, QStringLiteral("Реле 1")),
+                 QStringLiteral("Реле 1 подтверждено подтверждено ") + relay);
+        QCOMPARE(lineWith(text, QStringLiteral("SIM 2 ")), QStringLiteral("SIM 2 ") + simTwo);
+        QCOMPARE(lineWith(text, QStringLiteral("SIM 1 ")),
+                 QStringLiteral("SIM 1 возврат на SIM 1 подтверждён УОО"));
+        QVERIFY(!text.contains(QStringLiteral("работала")));
     }
 
     // No state answer, nothing switched, no keys on the card, never programmed, no read-back:
