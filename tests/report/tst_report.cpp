@@ -295,7 +295,7 @@ private slots:
                            {at(9, 1, 30), 0x00, 0x01, at(9, 1, 31), InstallerAnswer::None},
                            {at(9, 4, 59), 0x80, 0x80, at(9, 5, 0), answer},
                            {at(9, 5, 29), 0x00, 0x80, at(9, 5, 30), InstallerAnswer::None}};
-        CommissioningFacts facts{reportedCard(), session, std::nullopt, QImage(), at(9, 12, 0)};
+        CommissioningFacts facts{reportedCard(), session, std::nullopt, QImage(), at(9, 12, 0), {}};
         const QString text = render(facts, dir.path()).text;
         QCOMPARE(lineWith(text, QStringLiteral("Реле 1")),
                  QStringLiteral("Реле 1 подтверждено подтверждено ") + relay);

@@ -1,11 +1,13 @@
 #include "CommissioningWindow.h"
 
 #include "ReportPreview.h"
+#include "commissioning/DeviceStepTexts.h"
 #include "commissioning/GenerationMismatch.h"
 #include "commissioning/ReportFacts.h"
 #include "data/FirmwareGeneration.h"
 #include "data/Text1251.h"
 #include "platform/Clock.h"
+#include "report/RussianDate.h"
 
 #include <QBoxLayout>
 #include <QGridLayout>
@@ -24,6 +26,11 @@ namespace {
 
 constexpr int kWindowDeviceStages = 3;
 constexpr int kWindowDemoAlarmMs = 2500;
+// A 1366×768 screen less a 40-pixel task bar leaves 728 pixels; the window with its title bar
+// stays within 700 of them.
+constexpr int kWindowWidth = 900;
+constexpr int kWindowHeight = 640;
+constexpr int kChangesListHeight = 90;
 
 QString windowStateColour(StepState state)
 {
@@ -82,7 +89,7 @@ CommissioningWindow::CommissioningWindow(std::unique_ptr<CommissioningFlow> flow
     layout->addWidget(makeDetails(), 1);
     layout->addWidget(makeQuestion());
     layout->addWidget(makeButtons(demo));
-    resize(900, 760);
+    resize(kWindowWidth, kWindowHeight);
     connect(m_flow.get(), &CommissioningFlow::changed, this, &CommissioningWindow::showFlow);
     showFlow();
 }
@@ -99,16 +106,18 @@ QWidget* CommissioningWindow::makeSteps()
     auto* grid = new QGridLayout(box);
     for (int step = 0; step < kCommissioningStepCount; ++step) {
         const auto which = static_cast<CommissioningStep>(step);
-        grid->addWidget(
-            new QLabel(QStringLiteral("%1. %2").arg(step + 1).arg(commissioningStepTitle(which)),
-                       box),
-            step, 0);
+        const QString title =
+            QStringLiteral("%1. %2").arg(step + 1).arg(commissioningStepTitle(which));
+        grid->addWidget(new QLabel(title, box), step, 0);
         m_steps[std::size_t(step)].state = new QLabel(box);
         m_steps[std::size_t(step)].state->setObjectName(
             QStringLiteral("stepState%1").arg(step + 1));
+        // A screen reader names each by its step, not by the box around them all.
+        m_steps[std::size_t(step)].state->setAccessibleName(title + QStringLiteral(": состояние"));
         m_steps[std::size_t(step)].reason = new QLabel(box);
         m_steps[std::size_t(step)].reason->setObjectName(
             QStringLiteral("stepReason%1").arg(step + 1));
+        m_steps[std::size_t(step)].reason->setAccessibleName(title + QStringLiteral(": причина"));
         m_steps[std::size_t(step)].reason->setWordWrap(true);
         grid->addWidget(m_steps[std::size_t(step)].state, step, 1);
         grid->addWidget(m_steps[std::size_t(step)].reason, step, 2);
@@ -125,8 +134,9 @@ QWidget* CommissioningWindow::makeDetails()
     m_version->setObjectName(QStringLiteral("deviceVersion"));
     m_changes = new QListWidget(box);
     m_changes->setObjectName(QStringLiteral("deviceChanges"));
-    m_changes->setMaximumHeight(110);
-    auto* changesLabel = new QLabel(QStringLiteral("Что изменит запись:"), box);
+    m_changes->setMaximumHeight(kChangesListHeight);
+    m_changesLabel = new QLabel(QStringLiteral("Что изменит запись:"), box);
+    m_changesLabel->setBuddy(m_changes);
     m_progress = new QProgressBar(box);
     m_progress->setObjectName(QStringLiteral("deviceProgress"));
     m_progress->setRange(0, kWindowDeviceStages);
@@ -148,10 +158,13 @@ QWidget* CommissioningWindow::makeDetails()
     m_checklist->setRootIsDecorated(false);
     m_checklist->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     m_checklist->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-    for (QWidget* widget : std::initializer_list<QWidget*>{m_version, changesLabel, m_changes,
+    for (QWidget* widget : std::initializer_list<QWidget*>{m_version, m_changesLabel, m_changes,
                                                            m_progress, m_verdict, m_hint})
         layout->addWidget(widget);
-    layout->addWidget(m_checklist, 1);
+    // The checklist takes the room while it is there; before the walk test the rest stays on top.
+    constexpr int kChecklistStretch = 100;
+    layout->addWidget(m_checklist, kChecklistStretch);
+    layout->addStretch(1);
     return box;
 }
 
@@ -204,28 +217,32 @@ QWidget* CommissioningWindow::makeButtons(const Demo& demo)
     m_start = windowButton(QStringLiteral("Начать"), "startButton", box);
     m_resume = windowButton(QStringLiteral("Продолжить прерванную проверку"), "resumeButton", box);
     m_report = windowButton(QStringLiteral("Отчёт о проверке…"), "reportButton", box);
-    auto* close = windowButton(QStringLiteral("Закрыть"), "closeButton", box);
+    m_close = windowButton(QStringLiteral("Закрыть"), "closeButton", box);
+    // Enter goes on with the step, even from «Закрыть»; closing takes a click, Space or Esc.
+    m_close->setAutoDefault(false);
     connect(m_start, &QPushButton::clicked, m_flow.get(), &CommissioningFlow::start);
     connect(m_resume, &QPushButton::clicked, m_flow.get(), &CommissioningFlow::resume);
     connect(m_report, &QPushButton::clicked, this, &CommissioningWindow::showReport);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
     layout->addWidget(m_start);
     layout->addWidget(m_resume);
     if (demo.loopsAlarm) {
         m_demoLoopsAlarm = demo.loopsAlarm;
         m_demoLoops =
             windowButton(QStringLiteral("Демо: тревога по шлейфам"), "demoLoopsButton", box);
+        m_demoLoops->setAutoDefault(false);
         connect(m_demoLoops, &QPushButton::clicked, this, &CommissioningWindow::demoLoopsAlarm);
         layout->addWidget(m_demoLoops);
     }
     if (demo.touchKey) {
         m_demoKey = windowButton(QStringLiteral("Поднести демо-ключ"), "demoKeyButton", box);
+        m_demoKey->setAutoDefault(false);
         connect(m_demoKey, &QPushButton::clicked, this, demo.touchKey);
         layout->addWidget(m_demoKey);
     }
     layout->addStretch(1);
     layout->addWidget(m_report);
-    layout->addWidget(close);
+    layout->addWidget(m_close);
     return box;
 }
 
@@ -257,6 +274,47 @@ void CommissioningWindow::showFlow()
         if (demo != nullptr)
             demo->setEnabled(flow.question() == FlowQuestion::Walking);
     }
+    showGoOn();
+}
+
+// What Enter does at each point is to go on: the answer the step waits for, the next thing to do
+// once the flow stands, and nothing while the device works.
+QPushButton* CommissioningWindow::goOnButton() const
+{
+    const CommissioningFlow& flow = *m_flow;
+    switch (flow.question()) {
+    case FlowQuestion::SaveEdits: return m_saveEdits;
+    case FlowQuestion::FixCard: return m_fixCard;
+    case FlowQuestion::ConfirmMismatch: return m_switchGeneration;
+    case FlowQuestion::Jumper: return m_jumperRemoved;
+    case FlowQuestion::Walking: return nullptr;
+    case FlowQuestion::None: break;
+    }
+    if (flow.isRunning())
+        return nullptr;
+    if (flow.hasReport())
+        return m_report;
+    if (m_resume->isVisibleTo(this))
+        return m_resume;
+    return m_start;
+}
+
+// The focus goes to the step's button when the step changes, and stays where the installer put it
+// while the step goes on.
+void CommissioningWindow::showGoOn()
+{
+    QPushButton* goOn = goOnButton();
+    for (QPushButton* button : findChildren<QPushButton*>())
+        button->setDefault(button == goOn);
+    if (goOn == m_goOn)
+        return;
+    m_goOn = goOn;
+    if (goOn != nullptr)
+        goOn->setFocus();
+    else if (m_checklist->isVisibleTo(this))
+        m_checklist->setFocus();
+    else
+        m_progress->setFocus();
 }
 
 void CommissioningWindow::showSteps()
@@ -272,14 +330,38 @@ void CommissioningWindow::showDevice()
 {
     const auto& findings = m_flow->findings();
     m_changes->clear();
+    // Once the walk test is on, what the write changed is history; the checklist needs the room.
+    const bool changesShown = findings.has_value() && !m_flow->checklist().has_value();
+    m_changesLabel->setVisible(changesShown);
+    m_changes->setVisible(changesShown);
     if (!findings) {
-        m_version->setText(QStringLiteral("Версия прошивки УОО: ещё не считана"));
+        const bool resumed =
+            m_flow->progress().status(CommissioningStep::Device).state == StepState::Passed;
+        m_version->setText(resumed ? resumedVersionLine()
+                                   : QStringLiteral("Версия прошивки УОО: ещё не считана"));
         return;
     }
     m_version->setText(findings->versionLine);
     m_changes->addItem(changesHeading(findings->changes.size()));
     for (const FieldDifference& change : findings->changes)
         m_changes->addItem(changeLine(change));
+}
+
+// A check taken up again skips the device read: the version is the one the device told at its
+// latest read in the journal, asked for once.
+QString CommissioningWindow::resumedVersionLine()
+{
+    if (!m_resumedVersion) {
+        const std::optional<ReadBackComparison> read =
+            m_records.latestReadBack(m_flow->card(), m_flow->row());
+        m_resumedVersion =
+            read && !read->deviceVersion.isEmpty()
+                ? QStringLiteral("%1; считана %2, до перерыва")
+                      .arg(deviceVersionLine(read->deviceVersion),
+                           russianDateTimeText(sessionMoment(read->readAtMs)))
+                : QStringLiteral("Версия прошивки УОО: не считывалась после перерыва");
+    }
+    return *m_resumedVersion;
 }
 
 void CommissioningWindow::showWrite()
@@ -300,6 +382,7 @@ void CommissioningWindow::showChecklist()
 {
     m_checklist->clear();
     const auto& checklist = m_flow->checklist();
+    m_checklist->setVisible(checklist.has_value());
     if (!checklist)
         return;
     for (const ChecklistItem& item : checklist->items()) {

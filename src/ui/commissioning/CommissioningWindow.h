@@ -7,6 +7,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QListWidget;
@@ -56,6 +57,9 @@ private:
     void showChecklist();
     void showQuestion();
     void showReport();
+    void showGoOn();
+    [[nodiscard]] QPushButton* goOnButton() const;
+    [[nodiscard]] QString resumedVersionLine();
     void demoLoopsAlarm();
 
     std::unique_ptr<CommissioningFlow> m_flow;
@@ -65,6 +69,7 @@ private:
     QLabel* m_cardLine = nullptr;
     std::array<StepRow, kCommissioningStepCount> m_steps{};
     QLabel* m_version = nullptr;
+    QLabel* m_changesLabel = nullptr;
     QListWidget* m_changes = nullptr;
     QProgressBar* m_progress = nullptr;
     QLabel* m_verdict = nullptr;
@@ -80,6 +85,9 @@ private:
     QPushButton* m_start = nullptr;
     QPushButton* m_resume = nullptr;
     QPushButton* m_report = nullptr;
+    QPushButton* m_close = nullptr;
+    QPushButton* m_goOn = nullptr;  // the button Enter pressed at the last change
+    std::optional<QString> m_resumedVersion;
     QPushButton* m_demoLoops = nullptr;
     QPushButton* m_demoKey = nullptr;
     std::function<void(bool)> m_demoLoopsAlarm;
