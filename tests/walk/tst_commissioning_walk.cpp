@@ -13,9 +13,11 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 using namespace k5t;
 
@@ -65,10 +67,16 @@ public:
         ++actions;
         QTimer::singleShot(0, &action, [&action] { action.trigger(); });
     }
+    // The window as drawn, and the whole screen as the installer sees it (the root window, as
+    // ImageMagick's `import -window root` takes it).
     void shoot(QWidget& window, const QString& name) const
     {
-        if (!m_shots.isEmpty())
-            (void)window.grab().save(QDir(m_shots).filePath(name + QStringLiteral(".png")));
+        if (m_shots.isEmpty())
+            return;
+        (void)window.grab().save(QDir(m_shots).filePath(name + QStringLiteral(".png")));
+        if (QScreen* screen = window.screen())
+            (void)screen->grabWindow(0).save(
+                QDir(m_shots).filePath(name + QStringLiteral("-screen.png")));
     }
 
 private:
@@ -118,6 +126,9 @@ private:
 
     void commission(CommissioningWindow& window)
     {
+        // The installer acts on what the screen shows.
+        if (window.windowHandle() == nullptr || !window.windowHandle()->isExposed())
+            return;
         CommissioningFlow& flow = window.flow();
         const CommissioningProgress& progress = flow.progress();
         for (int step = 0; step < kCommissioningStepCount; ++step) {

@@ -30,7 +30,10 @@ constexpr int kWindowDemoAlarmMs = 2500;
 // stays within 700 of them.
 constexpr int kWindowWidth = 900;
 constexpr int kWindowHeight = 640;
-constexpr int kChangesListHeight = 90;
+// The list shown takes the room: what the write changes before the walk test, the checklist
+// during it. The changes stay above the progress, so they keep at least a few lines.
+constexpr int kListStretch = 100;
+constexpr int kChangesLeastLines = 4;
 
 QString windowStateColour(StepState state)
 {
@@ -134,7 +137,7 @@ QWidget* CommissioningWindow::makeDetails()
     m_version->setObjectName(QStringLiteral("deviceVersion"));
     m_changes = new QListWidget(box);
     m_changes->setObjectName(QStringLiteral("deviceChanges"));
-    m_changes->setMaximumHeight(kChangesListHeight);
+    m_changes->setMinimumHeight(kChangesLeastLines * m_changes->fontMetrics().lineSpacing());
     m_changesLabel = new QLabel(QStringLiteral("Что изменит запись:"), box);
     m_changesLabel->setBuddy(m_changes);
     m_progress = new QProgressBar(box);
@@ -158,12 +161,12 @@ QWidget* CommissioningWindow::makeDetails()
     m_checklist->setRootIsDecorated(false);
     m_checklist->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     m_checklist->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-    for (QWidget* widget : std::initializer_list<QWidget*>{m_version, m_changesLabel, m_changes,
-                                                           m_progress, m_verdict, m_hint})
+    layout->addWidget(m_version);
+    layout->addWidget(m_changesLabel);
+    layout->addWidget(m_changes, kListStretch);
+    for (QWidget* widget : std::initializer_list<QWidget*>{m_progress, m_verdict, m_hint})
         layout->addWidget(widget);
-    // The checklist takes the room while it is there; before the walk test the rest stays on top.
-    constexpr int kChecklistStretch = 100;
-    layout->addWidget(m_checklist, kChecklistStretch);
+    layout->addWidget(m_checklist, kListStretch);
     layout->addStretch(1);
     return box;
 }
