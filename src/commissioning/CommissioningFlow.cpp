@@ -39,8 +39,8 @@ QString flowChecklistText(const WalkChecklist& checklist)
 {
     QString text;
     for (const ChecklistItem& item : checklist.items())
-        text +=
-            item.title + QString::number(int(item.status.state)) + item.seen + item.status.reason;
+        text += item.title + QString::number(int(item.status.state)) + item.seen
+                + item.status.reason + item.todo;
     return text;
 }
 
@@ -364,7 +364,9 @@ void CommissioningFlow::walkStep(std::optional<ControlSession> earlier)
 {
     const qint64 now = m_clock.now().toMSecsSinceEpoch();
     m_link = std::make_unique<FTDI_OstvanCtrl>(m_devices.controlCable, m_clock);
-    m_walk = std::make_unique<WalkTestRun>(*m_link, m_card, row(), now);
+    m_walk = std::make_unique<WalkTestRun>(*m_link, m_card, row(), now, 0,
+                                           m_unattended ? WalkTestDriver::Attendance::Unattended
+                                                        : WalkTestDriver::Attendance::Installer);
     if (earlier) {
         const qint64 id = earlier->id;
         m_walk->resume(std::move(*earlier));
@@ -386,6 +388,37 @@ void CommissioningFlow::endWalkTest()
         m_walk->stop();
 }
 
+void CommissioningFlow::answerHeld(bool works)
+{
+    if (!m_walk)
+        return;
+    m_walk->answer(works, m_clock.now().toMSecsSinceEpoch());
+    showWalk();
+}
+
+void CommissioningFlow::cardKeysChanged()
+{
+    if (!m_walk || !m_database.holdsCard(m_slot))
+        return;
+    takeCardFromBase();
+    m_walk->setCard(m_card);
+    showWalk();
+}
+
+// The walk test's checklist and the silent device's hint, when either changed.
+void CommissioningFlow::showWalk()
+{
+    const bool silent = m_walk->deviceSilent(m_clock.now().toMSecsSinceEpoch());
+    const QString hint = silent ? walkSilenceHint() : QString();
+    const QString shown = flowChecklistText(m_walk->checklist());
+    if (shown == m_shownChecklist && hint == m_hint)
+        return;
+    m_shownChecklist = shown;
+    m_hint = hint;
+    m_checklist = m_walk->checklist();
+    emit changed();
+}
+
 void CommissioningFlow::walkTick()
 {
     if (!m_walk)
@@ -401,12 +434,7 @@ void CommissioningFlow::walkTick()
         walkEnded();
         return;
     }
-    const QString shown = flowChecklistText(m_walk->checklist());
-    if (shown != m_shownChecklist) {
-        m_shownChecklist = shown;
-        m_checklist = m_walk->checklist();
-        emit changed();
-    }
+    showWalk();
 }
 
 // Step 5: every output off and confirmed, the check stored as it ended.
@@ -421,20 +449,23 @@ void CommissioningFlow::walkEnded()
     m_checklist = m_walk->checklist();
     m_session = m_walk->session();
     m_session->id = m_kept.checkId();
-    const bool passed = m_walk->checklist().allPassed();
-    const bool off = m_walk->outputsOff();
+    // The walk test's own failure (a silent device) first, else the items that failed, by name.
+    QString walkFailure = m_walk->runFailure();
+    if (walkFailure.isEmpty())
+        walkFailure = m_walk->checklist().failuresText();
+    const bool passed = walkFailure.isEmpty() && m_walk->checklist().allPassed();
+    QString reason = m_walk->switchOffFailure();
     m_walk.reset();
     m_link.reset();
+    m_hint.clear();
     m_question = FlowQuestion::None;
     m_progress.set(CommissioningStep::WalkTest, passed ? StepState::Passed : StepState::Failed,
-                   passed ? QString() : QStringLiteral("не всё проверено"));
-    QString reason;
-    if (!off)
-        reason = QStringLiteral("выключение выходов не подтверждено УОО");
-    else if (!kept)
+                   walkFailure);
+    if (reason.isEmpty() && !kept)
         reason = QStringLiteral("проверка не сохранена");
     set(CommissioningStep::Finish, reason.isEmpty() ? StepState::Passed : StepState::Failed,
-        reason.isEmpty() ? QStringLiteral("все выходы выключены, УОО подтвердило") : reason);
+        reason.isEmpty() ? QStringLiteral("все выходы выключены, выбрана SIM 1; УОО подтвердило")
+                         : reason);
 }
 
 void CommissioningFlow::stopDeviceWork()

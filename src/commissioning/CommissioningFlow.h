@@ -67,6 +67,14 @@ public:
     void switchCardGeneration();
     void jumperRemoved();
     void endWalkTest();
+    // The installer's answer for the output (or SIM 2) the walk test holds on: it works (the
+    // console got the message), or it does not.
+    void answerHeld(bool works);
+    // A key was bound to the card in the base during the walk test: its touch counts from now.
+    void cardKeysChanged();
+    // Run unattended, the walk test takes the device's confirmation of each switch alone; the
+    // report then says nobody looked. Set before the walk test starts.
+    void setUnattended(bool unattended) { m_unattended = unattended; }
 
     // The window goes away: a device job is stopped and waited for, a walk test ends with every
     // output switched off and confirmed (or the wait for it given up after a few seconds).
@@ -85,6 +93,11 @@ public:
     [[nodiscard]] int deviceWorkStage() const { return m_stage; }
     [[nodiscard]] bool deviceBusy() const { return m_job != nullptr; }
     [[nodiscard]] const std::optional<WalkChecklist>& checklist() const { return m_checklist; }
+    // The checklist item held on for the installer's answer; none when nothing is.
+    [[nodiscard]] const ChecklistItem* heldItem() const
+    {
+        return m_checklist ? m_checklist->awaitingAnswer() : nullptr;
+    }
     [[nodiscard]] const std::optional<ControlSession>& session() const { return m_session; }
     // The check has ended and its report can be made.
     [[nodiscard]] bool hasReport() const;
@@ -116,6 +129,7 @@ private:
     void journalWrite(const DeviceJobResult& result);
     void silenceCheck();
     void walkTick();
+    void showWalk();
     void walkEnded();
     void stopDeviceWork();
     void findUnfinishedCheck();
@@ -154,6 +168,7 @@ private:
     std::optional<WalkChecklist> m_checklist;
     std::optional<ControlSession> m_session;
     std::optional<ControlSession> m_unfinished;
+    bool m_unattended = false;
 };
 
 // The walk test ticks this often.

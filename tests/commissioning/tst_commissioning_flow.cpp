@@ -101,6 +101,34 @@ void walkUpToTheWalkTest(CommissioningFlow& flow)
     QTRY_COMPARE_WITH_TIMEOUT(flow.question(), FlowQuestion::Walking, 10000);
 }
 
+// The installer's answer for each output (and SIM 2) as the flow holds it on, until none is held
+// any more; the titles in the order they were held.
+QStringList answerEachHeld(CommissioningFlow& flow, bool works)
+{
+    QStringList held;
+    for (;;) {
+        (void)QTest::qWaitFor([&flow] { return flow.heldItem() != nullptr || !flow.isRunning(); },
+                              4000);
+        if (flow.heldItem() == nullptr)
+            return held;
+        held << flow.heldItem()->title;
+        flow.answerHeld(works);
+    }
+}
+
+// The loop opened until the flow has seen it, then closed again.
+void openAndClose(FlowBench& bench, CommissioningFlow& flow, int loop, bool close = true)
+{
+    const QString title = QStringLiteral("Шлейф %1").arg(loop);
+    bench.control.setLoopOhms(loop, 65535);
+    QTRY_VERIFY_WITH_TIMEOUT(checklistItem(flow, title)->seen.contains(QStringLiteral("обрыв")),
+                             5000);
+    if (!close)
+        return;
+    bench.control.setLoopOhms(loop, 4700);
+    QTRY_COMPARE_WITH_TIMEOUT(checklistItem(flow, title)->status.state, StepState::Passed, 5000);
+}
+
 }  // namespace
 
 class CommissioningFlowTest : public QObject {
@@ -234,7 +262,110 @@ private slots:
         QVERIFY(stranger.title.endsWith(QStringLiteral("не привязан к карточке")));
         QCOMPARE(stranger.status.state, StepState::Failed);
         flow->shutDown();
-        QCOMPARE(bench.control.outputs() & 0x1F, 0);
+        QCOMPARE(bench.control.outputs(), std::uint8_t{0});
+    }
+
+    // Each output and SIM 2 is held on until the installer answers; the answers decide the items,
+    // the walk test ends by itself once nothing is left, and names what failed.
+    void eachOutputWaitsForTheInstallersAnswer()
+    {
+        FlowBench bench;
+        auto flow = bench.flow();
+        walkUpToTheWalkTest(*flow);
+        QTRY_VERIFY_WITH_TIMEOUT(flow->heldItem() != nullptr, 5000);
+        QCOMPARE(flow->heldItem()->title, QStringLiteral("Реле 1"));
+        QTest::qWait(1500);
+        QCOMPARE(bench.control.outputs(), std::uint8_t{0x01});  // held, nothing else switched
+        flow->answerHeld(false);
+        const QStringList held = answerEachHeld(*flow, true);
+        QCOMPARE(held.last(), QStringLiteral("SIM 2"));
+        QCOMPARE(held.size(), 5);
+        QCOMPARE(checklistItem(*flow, QStringLiteral("Реле 1"))->status.reason,
+                 QStringLiteral("Не работает"));
+        openAndClose(bench, *flow, 1);
+        openAndClose(bench, *flow, 2);
+        QTRY_VERIFY_WITH_TIMEOUT(!flow->isRunning(), 10000);
+        QCOMPARE(stateOf(*flow, CommissioningStep::WalkTest), StepState::Failed);
+        QCOMPARE(flow->progress().status(CommissioningStep::WalkTest).reason,
+                 QStringLiteral("Реле 1: Не работает"));
+        QCOMPARE(stateOf(*flow, CommissioningStep::Finish), StepState::Passed);
+        QCOMPARE(bench.control.outputs(), std::uint8_t{0});
+        QCOMPARE(flow->session()->outputs.front().answer, InstallerAnswer::DoesNotWork);
+    }
+
+    // The faults an installer meets in the walk test: each ends with its own reason, never with
+    // a vague one, and with every output and the SIM choice switched back on the device.
+    void aFaultInTheWalkTestEndsWithEverythingOff_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("walkReason");
+        QTest::addColumn<StepState>("finish");
+        QTest::newRow("loop never in alarm")
+            << QStringLiteral("never") << QStringLiteral("Шлейф 1: шлейф не был в тревоге")
+            << StepState::Passed;
+        QTest::newRow("loop left in alarm")
+            << QStringLiteral("left") << QStringLiteral("Шлейф 1: шлейф остался в тревоге")
+            << StepState::Passed;
+        QTest::newRow("silent device mid-walk")
+            << QStringLiteral("silent") << QStringLiteral("УОО не отвечает") << StepState::Failed;
+    }
+    void aFaultInTheWalkTestEndsWithEverythingOff()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, walkReason);
+        QFETCH(StepState, finish);
+        FlowBench bench;
+        auto flow = bench.flow();
+        walkUpToTheWalkTest(*flow);
+        QTRY_VERIFY_WITH_TIMEOUT(flow->heldItem() != nullptr, 5000);
+        if (fault == QLatin1String("silent")) {
+            bench.control.setSilent(true);
+            QTRY_VERIFY_WITH_TIMEOUT(!flow->hint().isEmpty(), 8000);
+            QVERIFY(flow->hint().contains(QStringLiteral("перемычка программирования снята")));
+            QVERIFY(flow->isRunning());
+            QTRY_VERIFY_WITH_TIMEOUT(!flow->isRunning(), 40000);
+            QVERIFY(flow->progress()
+                        .status(CommissioningStep::Finish)
+                        .reason.startsWith(QStringLiteral("УОО не подтвердило выключение")));
+        } else {
+            answerEachHeld(*flow, true);
+            openAndClose(bench, *flow, 2);
+            if (fault == QLatin1String("left"))
+                openAndClose(bench, *flow, 1, false);
+            flow->endWalkTest();
+            QTRY_VERIFY_WITH_TIMEOUT(!flow->isRunning(), 15000);
+        }
+        QCOMPARE(stateOf(*flow, CommissioningStep::WalkTest), StepState::Failed);
+        QCOMPARE(flow->progress().status(CommissioningStep::WalkTest).reason, walkReason);
+        QCOMPARE(stateOf(*flow, CommissioningStep::Finish), finish);
+        QCOMPARE(bench.control.outputs(), std::uint8_t{0});
+    }
+
+    // A foreign key bound to the card during the walk test counts for its subscriber from then on.
+    void aForeignKeyBoundInTheWalkTestCounts()
+    {
+        FlowBench bench;
+        bench.programming.setFirmwareVersion({20, 12, 0});
+        bench.programming.setStoredImage(sampleDeviceImage(1));
+        Card card = bench.database.card(kFlowSlot);
+        card.firmwareVersion = 1;
+        bench.database.store(kFlowSlot, card);
+        auto flow = bench.flow();
+        walkUpToTheWalkTest(*flow);
+        const OneWireId stranger{0x01, 0x11, 0x22, 0x33, 0x44, 0x00, 0x00, 0x77};
+        bench.control.touchKey(stranger);
+        QTRY_VERIFY_WITH_TIMEOUT(checklistItem(*flow, QStringLiteral("Ключ ")) != nullptr, 10000);
+        const KeyCode code = checklistItem(*flow, QStringLiteral("Ключ "))->keyCode;
+        QCOMPARE(code, keyCodeFromOneWireId(stranger));
+        card = bench.database.card(kFlowSlot);
+        card.keys[0] = {1, 3, code, 0};
+        bench.database.store(kFlowSlot, card);
+        flow->cardKeysChanged();
+        QVERIFY(checklistItem(*flow, QStringLiteral("Ключ ")) == nullptr);
+        QCOMPARE(checklistItem(*flow, QStringLiteral("Абонент 3"))->status.state,
+                 StepState::Passed);
+        flow->shutDown();
+        QCOMPARE(bench.control.outputs(), std::uint8_t{0});
     }
 
     // The window closes in the middle of the walk test: every output goes off first, and the

@@ -175,6 +175,17 @@ private:
 
     void walk(CommissioningWindow& window, QPushButton& loops)
     {
+        // Each output the flow holds on is looked at and answered: one action each.
+        if (const ChecklistItem* held = window.flow().heldItem();
+            held != nullptr && !m_answered.contains(held->title)) {
+            auto* works = window.findChild<QPushButton*>(QStringLiteral("worksButton"));
+            if (works != nullptr && works->isVisible()) {
+                m_answered << held->title;
+                if (m_answered.size() == 1)
+                    m_hands.shoot(window, QStringLiteral("4-walk-test-output-held"));
+                return m_hands.click(*works);
+            }
+        }
         if (m_loopsOpened)
             return;
         // The outputs are being switched by the flow; the loops are the installer's part.
@@ -220,6 +231,7 @@ private:
     QWidget* m_lastModal = nullptr;
     bool m_deviceShot = false;
     bool m_loopsOpened = false;
+    QStringList m_answered;
     bool m_reportAsked = false;
     bool m_saveAsked = false;
 };

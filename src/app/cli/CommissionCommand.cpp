@@ -243,7 +243,8 @@ WalkOutcome walkTestAndFinish(Flow& flow, int seconds)
 {
     FTDI_OstvanCtrl worker(*flow.cable.driver, flow.clock);
     const qint64 startMs = flow.clock.now().toMSecsSinceEpoch();
-    WalkTestRun run(worker, flow.card, flow.slot + 1, startMs, qint64{seconds} * 1000);
+    WalkTestRun run(worker, flow.card, flow.slot + 1, startMs, qint64{seconds} * 1000,
+                    WalkTestDriver::Attendance::Unattended);
     StderrMessageSink messages;
     JournalCheckRecords records(flow.context.recordsPlace(), messages);
     CheckKeptAsItGoes kept(records);

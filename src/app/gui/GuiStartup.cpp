@@ -11,6 +11,7 @@
 #include "commissioning/JournalCheckRecords.h"
 #include "ui/commissioning/CardCheckReport.h"
 #include "ui/commissioning/CommissioningWindow.h"
+#include "ui/keys/KeyBinding.h"
 
 namespace k5t {
 
@@ -83,6 +84,10 @@ void SecondaryWindows::runCommissioning()
     CommissioningWindow window(
         std::move(flow), records, preview, m_services.clock,
         {m_hardware.demoDeviceLoopsAlarm(), m_hardware.demoDeviceKeyToucher()}, &m_form1);
+    window.setKeyBinder([this](const KeyCode& code) {
+        return bindKeyToCard(m_services.database, m_services.database.currentIndex, code,
+                             *keys().manualKeyDlg, m_services.messages);
+    });
     m_services.dialogs.run(window);
 }
 

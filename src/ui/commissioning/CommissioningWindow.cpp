@@ -64,6 +64,14 @@ QString windowStageText(int stage)
     }
 }
 
+// "Реле 1 включено. Работает?", or for SIM 2 whether the console got its message.
+QString heldQuestionText(const ChecklistItem& held)
+{
+    if (held.kind == ChecklistKind::Sim)
+        return QStringLiteral("УОО работает через SIM 2. Получил ли пульт сообщение по SIM 2?");
+    return QStringLiteral("%1 включено. Работает?").arg(held.title);
+}
+
 QPushButton* windowButton(const QString& text, const char* name, QWidget* parent)
 {
     auto* button = new QPushButton(text, parent);
@@ -193,6 +201,16 @@ QWidget* CommissioningWindow::makeQuestion()
         windowButton(QStringLiteral("Сменить версию карточки"), "switchGenerationButton", box);
     m_jumperRemoved = windowButton(QStringLiteral("Продолжить"), "jumperRemovedButton", box);
     m_endWalkTest = windowButton(QStringLiteral("Закончить проверку"), "endWalkTestButton", box);
+    // Enter answers the output held on; it never ends the walk test by accident.
+    m_endWalkTest->setAutoDefault(false);
+    m_works = windowButton(QStringLiteral("Работает"), "worksButton", box);
+    m_notWorking = windowButton(QStringLiteral("Не работает"), "notWorkingButton", box);
+    m_bindKeyButton = windowButton(QStringLiteral("Привязать к карточке…"), "bindKeyButton", box);
+    m_bindKeyButton->setAutoDefault(false);
+    connect(m_works, &QPushButton::clicked, m_flow.get(), [this] { m_flow->answerHeld(true); });
+    connect(m_notWorking, &QPushButton::clicked, m_flow.get(),
+            [this] { m_flow->answerHeld(false); });
+    connect(m_bindKeyButton, &QPushButton::clicked, this, &CommissioningWindow::bindForeignKey);
     connect(m_saveEdits, &QPushButton::clicked, m_flow.get(), &CommissioningFlow::saveEditsAndGoOn);
     connect(m_fixCard, &QPushButton::clicked, this, [this] {
         m_flow->fixInEditor();
@@ -205,8 +223,9 @@ QWidget* CommissioningWindow::makeQuestion()
     connect(m_jumperRemoved, &QPushButton::clicked, m_flow.get(),
             &CommissioningFlow::jumperRemoved);
     connect(m_endWalkTest, &QPushButton::clicked, m_flow.get(), &CommissioningFlow::endWalkTest);
-    for (QPushButton* button : {m_saveEdits, m_fixCard, m_confirmMismatch, m_switchGeneration,
-                                m_jumperRemoved, m_endWalkTest})
+    for (QPushButton* button :
+         {m_works, m_notWorking, m_saveEdits, m_fixCard, m_confirmMismatch, m_switchGeneration,
+          m_jumperRemoved, m_bindKeyButton, m_endWalkTest})
         layout->addWidget(button);
     layout->addStretch(1);
     return box;
@@ -406,6 +425,12 @@ void CommissioningWindow::showQuestion()
     m_switchGeneration->setVisible(question == FlowQuestion::ConfirmMismatch);
     m_jumperRemoved->setVisible(question == FlowQuestion::Jumper);
     m_endWalkTest->setVisible(question == FlowQuestion::Walking);
+    const ChecklistItem* held = question == FlowQuestion::Walking ? m_flow->heldItem() : nullptr;
+    m_works->setVisible(held != nullptr);
+    m_notWorking->setVisible(held != nullptr);
+    m_bindKeyButton->setVisible(question == FlowQuestion::Walking && foreignKey() != nullptr);
+    if (held == nullptr)
+        m_heldShown.clear();
     QString text;
     switch (question) {
     case FlowQuestion::None: break;
@@ -428,12 +453,56 @@ void CommissioningWindow::showQuestion()
             "нажмите «Продолжить».");
         break;
     case FlowQuestion::Walking:
-        if (const auto& checklist = m_flow->checklist())
-            text =
-                QStringLiteral("Ожидается: ") + checklist->waitingFor().join(QStringLiteral("; "));
+        if (held != nullptr)
+            showHeldQuestion(*held);
+        if (const auto& checklist = m_flow->checklist()) {
+            QStringList waiting = checklist->waitingFor();
+            if (held != nullptr)
+                waiting.removeAll(held->todo);  // asked above, with its buttons
+            if (!waiting.isEmpty())
+                text = QStringLiteral("Ожидается: ") + waiting.join(QStringLiteral("; "));
+        }
+        if (held != nullptr)
+            text = heldQuestionText(*held) + (text.isEmpty() ? QString() : QStringLiteral("\n"))
+                   + text;
         break;
     }
     m_question->setText(text);
+}
+
+// One action per output: the answer that lets the walk test go on is the default, under the
+// installer's finger.
+void CommissioningWindow::showHeldQuestion(const ChecklistItem& held)
+{
+    const bool sim = held.kind == ChecklistKind::Sim;
+    m_works->setText(sim ? QStringLiteral("Сообщение получено") : QStringLiteral("Работает"));
+    m_notWorking->setText(sim ? QStringLiteral("Не получено") : QStringLiteral("Не работает"));
+    m_works->setDefault(true);
+    if (held.title != m_heldShown)
+        m_works->setFocus();
+    m_heldShown = held.title;
+}
+
+const ChecklistItem* CommissioningWindow::foreignKey() const
+{
+    const auto& checklist = m_flow->checklist();
+    if (!m_bindKey || !checklist || !hasPartitions(m_flow->card().firmwareVersion))
+        return nullptr;
+    for (const ChecklistItem& item : checklist->items()) {
+        if (item.kind == ChecklistKind::UnknownKey)
+            return &item;
+    }
+    return nullptr;
+}
+
+void CommissioningWindow::bindForeignKey()
+{
+    const ChecklistItem* key = foreignKey();
+    if (key == nullptr)
+        return;
+    const KeyCode code = key->keyCode;
+    if (m_bindKey(code))
+        m_flow->cardKeysChanged();
 }
 
 void CommissioningWindow::showReport()

@@ -37,6 +37,10 @@ public:
     ~CommissioningWindow() override;
 
     [[nodiscard]] CommissioningFlow& flow() { return *m_flow; }
+    // Binds a key the card does not hold to the card in the base; true when it did.
+    using KeyBinder = std::function<bool(const KeyCode&)>;
+    // With a binder, «Привязать к карточке…» offers it for a foreign key touched in the walk test.
+    void setKeyBinder(KeyBinder binder) { m_bindKey = std::move(binder); }
 
     void done(int result) override;
 
@@ -61,6 +65,9 @@ private:
     [[nodiscard]] QPushButton* goOnButton() const;
     [[nodiscard]] QString resumedVersionLine();
     void demoLoopsAlarm();
+    void showHeldQuestion(const ChecklistItem& held);
+    void bindForeignKey();
+    [[nodiscard]] const ChecklistItem* foreignKey() const;
 
     std::unique_ptr<CommissioningFlow> m_flow;
     CheckRecords& m_records;
@@ -82,6 +89,9 @@ private:
     QPushButton* m_switchGeneration = nullptr;
     QPushButton* m_jumperRemoved = nullptr;
     QPushButton* m_endWalkTest = nullptr;
+    QPushButton* m_works = nullptr;
+    QPushButton* m_notWorking = nullptr;
+    QPushButton* m_bindKeyButton = nullptr;
     QPushButton* m_start = nullptr;
     QPushButton* m_resume = nullptr;
     QPushButton* m_report = nullptr;
@@ -91,6 +101,8 @@ private:
     QPushButton* m_demoLoops = nullptr;
     QPushButton* m_demoKey = nullptr;
     std::function<void(bool)> m_demoLoopsAlarm;
+    KeyBinder m_bindKey;
+    QString m_heldShown;  // the item whose answer the focus was last put on
 };
 
 }  // namespace k5t
