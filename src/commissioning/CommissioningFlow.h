@@ -102,6 +102,8 @@ public:
     // The check has ended and its report can be made.
     [[nodiscard]] bool hasReport() const;
     [[nodiscard]] bool isRunning() const;
+    // The editor holds edits not saved yet, which the card step asks to save first.
+    [[nodiscard]] bool editsUnsaved() const { return m_editor.hasUnsavedEdits(); }
 
 signals:
     void changed();

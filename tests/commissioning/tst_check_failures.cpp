@@ -21,6 +21,7 @@ Card checkedCard()
     card.deviceCode = 4711;
     card.firmwareVersion = 1;
     card.loopType = {1, 1};
+    card.outputProfile = {1, 1};
     setFieldText(card.apn2, QStringLiteral("internet.sim2"));
     card.keys[0] = {1, 1, kBoundKey, 0};
     return card;

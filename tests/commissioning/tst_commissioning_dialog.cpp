@@ -155,9 +155,10 @@ class CommissioningDialogTest : public QObject {
     Q_OBJECT
 
 private slots:
-    // Enter alone takes the card from «Начать» to the walk test: at each question it presses the
-    // button that goes on, which has the focus; even from «Закрыть» Enter goes on and never
-    // closes; while the device works it does nothing. The window fits a 768-pixel screen at every
+    // Enter alone takes the card from «Сохранить и начать» through the walk test's answers to the
+    // report: at each step it presses the button that goes on, which has the focus; even from
+    // «Закрыть» Enter goes on and never closes; while the device works, or the walk test waits on
+    // the installer's loops and keys, it does nothing. The window fits a 768-pixel screen at every
     // step.
     void enterAlwaysGoesOnAndNeverCloses()
     {
@@ -167,13 +168,11 @@ private slots:
         checkFitsTheScreen(window, "opened");
         QCOMPARE(focusName(), QStringLiteral("startButton"));
         QCOMPARE(defaultButton(window), &button(window, "startButton"));
+        // The button says it saves the edits, so the flow does not ask again.
+        QCOMPARE(button(window, "startButton").text(), QStringLiteral("Сохранить и начать"));
 
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QCOMPARE(flow.question(), FlowQuestion::SaveEdits);
-        QCOMPARE(focusName(), QStringLiteral("saveEditsButton"));
-        QCOMPARE(defaultButton(window), &button(window, "saveEditsButton"));
-
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(!bench.unsavedEdits);
         QVERIFY(flow.deviceBusy());
         QCOMPARE(defaultButton(window), nullptr);
         QTest::keyClick(&window, Qt::Key_Return);
@@ -189,13 +188,33 @@ private slots:
         QTest::keyClick(&button(window, "closeButton"), Qt::Key_Return);
         QVERIFY(window.isVisible());
         QTRY_COMPARE_WITH_TIMEOUT(flow.question(), FlowQuestion::Walking, 10000);
-        QCOMPARE(focusName(), QStringLiteral("walkChecklist"));
         checkFitsTheScreen(window, "walk test");
 
+        // Each output held on is answered «Работает» by Enter, the focus waiting on it each time.
+        QStringList answered;
+        while (true) {
+            (void)QTest::qWaitFor([&flow] { return flow.heldItem() != nullptr; }, 5000);
+            const ChecklistItem* held = flow.heldItem();
+            if (held == nullptr)
+                break;
+            QCOMPARE(focusName(), QStringLiteral("worksButton"));
+            QCOMPARE(defaultButton(window), &button(window, "worksButton"));
+            answered << held->title;
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QTRY_VERIFY(flow.heldItem() == nullptr || flow.heldItem()->title != answered.last());
+        }
+        QCOMPARE(answered.size(), 6);  // five outputs and SIM 2
+        QCOMPARE(defaultButton(window), nullptr);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QTest::qWait(100);
         QVERIFY(window.isVisible());
         QCOMPARE(flow.question(), FlowQuestion::Walking);
+
+        button(window, "endWalkTestButton").click();
+        QTRY_VERIFY_WITH_TIMEOUT(flow.hasReport(), 10000);
+        QCOMPARE(focusName(), QStringLiteral("saveReportPdfButton"));
+        QCOMPARE(defaultButton(window), &button(window, "saveReportPdfButton"));
+        checkFitsTheScreen(window, "finished");
     }
 
     // Each step's state and reason are named by their step, as the box around them is not.

@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -70,6 +71,15 @@ QString heldQuestionText(const ChecklistItem& held)
     if (held.kind == ChecklistKind::Sim)
         return QStringLiteral("УОО работает через SIM 2. Получил ли пульт сообщение по SIM 2?");
     return QStringLiteral("%1 включено. Работает?").arg(held.title);
+}
+
+// «Начать», «Начать заново», or with «Сохранить и» before it while the editor holds edits.
+QString startText(bool first, bool saveFirst)
+{
+    const QString start = first ? QStringLiteral("начать") : QStringLiteral("начать заново");
+    if (saveFirst)
+        return QStringLiteral("Сохранить и ") + start;
+    return start.at(0).toUpper() + start.mid(1);
 }
 
 QPushButton* windowButton(const QString& text, const char* name, QWidget* parent)
@@ -239,12 +249,15 @@ QWidget* CommissioningWindow::makeButtons(const Demo& demo)
     m_start = windowButton(QStringLiteral("Начать"), "startButton", box);
     m_resume = windowButton(QStringLiteral("Продолжить прерванную проверку"), "resumeButton", box);
     m_report = windowButton(QStringLiteral("Отчёт о проверке…"), "reportButton", box);
+    m_saveReport =
+        windowButton(QStringLiteral("Сохранить отчёт в PDF…"), "saveReportPdfButton", box);
     m_close = windowButton(QStringLiteral("Закрыть"), "closeButton", box);
     // Enter goes on with the step, even from «Закрыть»; closing takes a click, Space or Esc.
     m_close->setAutoDefault(false);
-    connect(m_start, &QPushButton::clicked, m_flow.get(), &CommissioningFlow::start);
+    connect(m_start, &QPushButton::clicked, this, &CommissioningWindow::startFlow);
     connect(m_resume, &QPushButton::clicked, m_flow.get(), &CommissioningFlow::resume);
     connect(m_report, &QPushButton::clicked, this, &CommissioningWindow::showReport);
+    connect(m_saveReport, &QPushButton::clicked, this, &CommissioningWindow::saveReport);
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
     layout->addWidget(m_start);
     layout->addWidget(m_resume);
@@ -264,6 +277,7 @@ QWidget* CommissioningWindow::makeButtons(const Demo& demo)
     }
     layout->addStretch(1);
     layout->addWidget(m_report);
+    layout->addWidget(m_saveReport);
     layout->addWidget(m_close);
     return box;
 }
@@ -286,12 +300,13 @@ void CommissioningWindow::showFlow()
     showChecklist();
     showQuestion();
     const bool running = flow.isRunning();
-    m_start->setText(flow.progress().status(CommissioningStep::Card).state == StepState::NotStarted
-                         ? QStringLiteral("Начать")
-                         : QStringLiteral("Начать заново"));
+    m_start->setText(
+        startText(flow.progress().status(CommissioningStep::Card).state == StepState::NotStarted,
+                  flow.editsUnsaved()));
     m_start->setEnabled(!running);
     m_resume->setVisible(flow.canResume() && !running);
     m_report->setEnabled(flow.hasReport());
+    m_saveReport->setEnabled(flow.hasReport());
     for (QPushButton* demo : {m_demoLoops, m_demoKey}) {
         if (demo != nullptr)
             demo->setEnabled(flow.question() == FlowQuestion::Walking);
@@ -299,8 +314,9 @@ void CommissioningWindow::showFlow()
     showGoOn();
 }
 
-// What Enter does at each point is to go on: the answer the step waits for, the next thing to do
-// once the flow stands, and nothing while the device works.
+// What Enter does at each point is to go on: the answer the step waits for (the output held on
+// works), the next thing to do once the flow stands, and nothing while the device works or the
+// walk test waits for the installer at the loops and keys.
 QPushButton* CommissioningWindow::goOnButton() const
 {
     const CommissioningFlow& flow = *m_flow;
@@ -309,13 +325,13 @@ QPushButton* CommissioningWindow::goOnButton() const
     case FlowQuestion::FixCard: return m_fixCard;
     case FlowQuestion::ConfirmMismatch: return m_switchGeneration;
     case FlowQuestion::Jumper: return m_jumperRemoved;
-    case FlowQuestion::Walking: return nullptr;
+    case FlowQuestion::Walking: return flow.heldItem() != nullptr ? m_works : nullptr;
     case FlowQuestion::None: break;
     }
     if (flow.isRunning())
         return nullptr;
     if (flow.hasReport())
-        return m_report;
+        return m_saveReport;
     if (m_resume->isVisibleTo(this))
         return m_resume;
     return m_start;
@@ -477,7 +493,6 @@ void CommissioningWindow::showHeldQuestion(const ChecklistItem& held)
     const bool sim = held.kind == ChecklistKind::Sim;
     m_works->setText(sim ? QStringLiteral("Сообщение получено") : QStringLiteral("Работает"));
     m_notWorking->setText(sim ? QStringLiteral("Не получено") : QStringLiteral("Не работает"));
-    m_works->setDefault(true);
     if (held.title != m_heldShown)
         m_works->setFocus();
     m_heldShown = held.title;
@@ -505,14 +520,38 @@ void CommissioningWindow::bindForeignKey()
         m_flow->cardKeysChanged();
 }
 
-void CommissioningWindow::showReport()
+// The button says that it saves the editor's edits, so the flow need not ask again.
+void CommissioningWindow::startFlow()
+{
+    const bool saveFirst = m_flow->editsUnsaved();
+    m_flow->start();
+    if (saveFirst && m_flow->question() == FlowQuestion::SaveEdits)
+        m_flow->saveEditsAndGoOn();
+}
+
+std::optional<CommissioningFacts> CommissioningWindow::checkFacts() const
 {
     const auto& session = m_flow->session();
     if (!session)
+        return std::nullopt;
+    return reportFacts(m_flow->card(), m_flow->row(), *session, m_records,
+                       m_clock.now().toMSecsSinceEpoch());
+}
+
+void CommissioningWindow::showReport()
+{
+    if (const std::optional<CommissioningFacts> facts = checkFacts())
+        m_preview.show(*facts, this);
+}
+
+// The paper the installer leaves with, without going through the preview.
+void CommissioningWindow::saveReport()
+{
+    const std::optional<CommissioningFacts> facts = checkFacts();
+    if (!facts)
         return;
-    m_preview.show(reportFacts(m_flow->card(), m_flow->row(), *session, m_records,
-                               m_clock.now().toMSecsSinceEpoch()),
-                   this);
+    const std::unique_ptr<QTextDocument> report = commissioningReport(*facts);
+    (void)m_preview.saveAsPdf(*report, *facts, this);
 }
 
 // Long enough for two state answers, which come once a second, to see the loops open.

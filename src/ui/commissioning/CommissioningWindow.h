@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commissioning/CommissioningFlow.h"
+#include "report/CommissioningReport.h"
 
 #include <QDialog>
 
@@ -60,7 +61,10 @@ private:
     void showWrite();
     void showChecklist();
     void showQuestion();
+    void startFlow();
+    [[nodiscard]] std::optional<CommissioningFacts> checkFacts() const;
     void showReport();
+    void saveReport();
     void showGoOn();
     [[nodiscard]] QPushButton* goOnButton() const;
     [[nodiscard]] QString resumedVersionLine();
@@ -95,6 +99,7 @@ private:
     QPushButton* m_start = nullptr;
     QPushButton* m_resume = nullptr;
     QPushButton* m_report = nullptr;
+    QPushButton* m_saveReport = nullptr;
     QPushButton* m_close = nullptr;
     QPushButton* m_goOn = nullptr;  // the button Enter pressed at the last change
     std::optional<QString> m_resumedVersion;
