@@ -1,8 +1,8 @@
 #include "RecordsDatabase.h"
 
 #include "RecordsSchema.h"
-#include "ServerConnection.h"
-#include "ServerSchema.h"
+#include "server/ServerConnection.h"
+#include "server/ServerSchema.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "RecordsPlace.h"
 
 #include "RecordsFiles.h"
-#include "ServerCardStorage.h"
 #include "data/CardDatabase.h"
+#include "server/ServerCardStorage.h"
 
 #include <QDir>
 #include <QRegularExpression>

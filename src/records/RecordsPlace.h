@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ServerAddress.h"
+#include "server/ServerAddress.h"
 
 #include <QString>
 

@@ -5,11 +5,11 @@
 #include "records/JournalWriter.h"
 #include "records/ProgrammingJournal.h"
 #include "records/RecordsDatabase.h"
-#include "records/ServerAddress.h"
-#include "records/ServerConnection.h"
-#include "records/ServerSchema.h"
-#include "records/WaitingRecords.h"
 #include "server/InstallersServer.h"
+#include "server/ServerAddress.h"
+#include "server/ServerConnection.h"
+#include "server/ServerSchema.h"
+#include "server/WaitingRecords.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

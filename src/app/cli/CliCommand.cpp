@@ -9,10 +9,10 @@
 #include "records/RecordsDatabase.h"
 #include "records/RecordsFiles.h"
 #include "records/RevisionKeeper.h"
-#include "records/ServerAddress.h"
-#include "records/ServerCardTransfer.h"
-#include "records/ServerConnection.h"
-#include "records/WaitingRecords.h"
+#include "server/ServerAddress.h"
+#include "server/ServerCardTransfer.h"
+#include "server/ServerConnection.h"
+#include "server/WaitingRecords.h"
 
 #include <utility>
 

@@ -5,8 +5,8 @@
 #include "data/DayDate.h"
 #include "data/Text1251.h"
 #include "records/CardRevisions.h"
-#include "records/ServerCardSaving.h"
-#include "records/ServerConnection.h"
+#include "server/ServerCardSaving.h"
+#include "server/ServerConnection.h"
 
 #include <QJsonDocument>
 

@@ -5,8 +5,8 @@
 #include "records/CardComparison.h"
 #include "records/CardRevert.h"
 #include "records/CardRevisions.h"
-#include "records/ServerCardSaving.h"
-#include "records/ServerConnection.h"
+#include "server/ServerCardSaving.h"
+#include "server/ServerConnection.h"
 
 #include <algorithm>
 

@@ -13,7 +13,7 @@
 #include "SetCommand.h"
 #include "app/common/ToolkitTexts.h"
 #include "platform/OneWireBackendChoice.h"
-#include "records/ServerAddress.h"
+#include "server/ServerAddress.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -66,8 +66,9 @@ QString commandSummary()
         "  revert СТРОКА РЕДАКЦИЯ     сохранение прежней редакции карточки как новой\n"
         "  set СТРОКА ПОЛЕ=ЗНАЧЕНИЕ… [--revision N]\n"
         "                             изменение полей карточки (имена полей как в show) с\n"
-        "                             проверками редактора; с --revision только если карточка\n"
-        "                             всё ещё в редакции N\n"
+        "                             проверками редактора; с --revision N изменения сделаны\n"
+        "                             от редакции N: поле, которое с тех пор изменил другой,\n"
+        "                             не сохраняется\n"
         "  image СТРОКА --out ФАЙЛ    образ конфигурации карточки для УОО\n"
         "  decode ФАЙЛ [--out ЗАПИСЬ] проверка и разбор образа, считанного из УОО\n"
         "  keys СТРОКА                ключи раздела 1 карточки\n"

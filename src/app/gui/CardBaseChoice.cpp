@@ -3,8 +3,8 @@
 #include "app/common/StartupOptions.h"
 #include "data/CardDatabase.h"
 #include "records/RecordsPlace.h"
-#include "records/ServerAddress.h"
-#include "records/ServerCardStorage.h"
+#include "server/ServerAddress.h"
+#include "server/ServerCardStorage.h"
 #include "ui/common/DialogRunner.h"
 #include "ui/records/LoginDialog.h"
 

@@ -4,9 +4,9 @@
 #include "records/FileCardHistory.h"
 #include "records/RecordsFiles.h"
 #include "records/RecordsPlace.h"
-#include "records/ServerCardHistory.h"
-#include "records/ServerCardStorage.h"
-#include "records/WaitingRecords.h"
+#include "server/ServerCardHistory.h"
+#include "server/ServerCardStorage.h"
+#include "server/WaitingRecords.h"
 #include "ui/common/MessageService.h"
 
 namespace k5t {

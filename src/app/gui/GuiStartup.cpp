@@ -2,7 +2,7 @@
 
 #include "CardBaseChoice.h"
 #include "records/RecordsPlace.h"
-#include "records/ServerCardStorage.h"
+#include "server/ServerCardStorage.h"
 #include "ui/records/BaseChoiceDialog.h"
 #include "ui/records/ConflictDialog.h"
 
@@ -127,8 +127,8 @@ void connectSharedBase(GuiServices& services, TForm1& form1)
                      &TForm1::showBaseState);
     QObject::connect(storage, &ServerCardStorage::outboxChanged, &form1, &TForm1::showOutbox);
     form1.showOutbox(storage->waitingInOutbox(), {});
-    storage->setConflictResolver([&services, &form1](const Card& mine, const ServerCard& theirs) {
-        return askAboutConflict(services.dialogs, &form1, mine, theirs);
+    storage->setConflictResolver([&services, &form1](const CardConflict& conflict) {
+        return askAboutConflict(services.dialogs, &form1, conflict);
     });
 }
 

@@ -50,15 +50,18 @@ void TForm1::showCard(int slot)
 void TForm1::storeCard(int slot)
 {
     const Card& card = m_database.card(slot);
-    Card kept{};
-    kept.programmedAt = card.programmedAt;
-    kept.progId = card.progId;
-    kept.prevProgId = card.prevProgId;
-    // No editor control holds the keys: the key table writes them straight into the slot, so
-    // a store from the editor must not lose them.
-    kept.keys = card.keys;
-    Card stored = kept;
-    m_binding->collect(stored);
+    const bool isNew = !isCardUsed(card);
+    Card base = card;
+    if (isNew) {
+        // No editor control holds the keys: the key table writes them straight into the slot, so
+        // a store from the editor must not lose them, nor the programming stamp.
+        base = Card{};
+        base.programmedAt = card.programmedAt;
+        base.progId = card.progId;
+        base.prevProgId = card.prevProgId;
+        base.keys = card.keys;
+    }
+    Card stored = m_binding->edited(base, isNew);
     m_database.newCardTemplate = makeNewCardTemplate(stored);
     stored.changedAt = daysFromDateTime(m_clock.now());
     m_database.store(slot, stored);
@@ -67,10 +70,8 @@ void TForm1::storeCard(int slot)
 
 Card TForm1::cardOnScreen()
 {
-    Card shown = m_database.card(m_database.currentIndex);
-    if (m_editMode)
-        m_binding->collect(shown);
-    return shown;
+    const Card& stored = m_database.card(m_database.currentIndex);
+    return m_editMode ? m_binding->edited(stored, !isCardUsed(stored)) : stored;
 }
 
 void TForm1::refreshCurrentRow()

@@ -1,8 +1,8 @@
 #include "WaitingRecords.h"
 
-#include "ControlSessionJournal.h"
-#include "ProgrammingJournal.h"
-#include "RecordsDatabase.h"
+#include "records/ControlSessionJournal.h"
+#include "records/ProgrammingJournal.h"
+#include "records/RecordsDatabase.h"
 
 #include <QFileInfo>
 #include <QSqlQuery>
