@@ -43,7 +43,7 @@ public:
 };
 
 // A card that uses no loop, binds no key and one SIM: the walk test is the outputs alone, which
-// the flow drives by itself.
+// the flow drives by itself when run unattended (nobody answers for an output held on).
 Card benchCard()
 {
     Card card{};
@@ -104,7 +104,8 @@ double bareWalkMs(Devices& devices, const Card& card)
     FTDI_OstvanCtrl link(devices.controlCable, devices.clock);
     QElapsedTimer timer;
     timer.start();
-    WalkTestRun run(link, card, 1, devices.clock.now().toMSecsSinceEpoch());
+    WalkTestRun run(link, card, 1, devices.clock.now().toMSecsSinceEpoch(), 0,
+                    WalkTestDriver::Attendance::Unattended);
     link.StartLink();
     while (run.tick(devices.clock, devices.clock.now().toMSecsSinceEpoch())
            != WalkTestRun::Phase::Ended)
@@ -134,6 +135,7 @@ FlowTimes flowTimes(Devices& devices, const Card& card, const QString& folder)
     editor.cableSerial = [] { return QStringLiteral("K5TBENCH"); };
     CommissioningFlow flow(database, {devices.jobCable, devices.controlCable}, editor, records,
                            sink, devices.clock);
+    flow.setUnattended(true);
     FlowTimes times;
     QElapsedTimer timer;
     QEventLoop loop;

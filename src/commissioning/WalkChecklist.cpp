@@ -137,6 +137,13 @@ QString outputBitName(int bit)
     }
 }
 
+QString heldQuestion(const ChecklistItem& held)
+{
+    if (held.kind == ChecklistKind::Sim)
+        return QStringLiteral("УОО работает через SIM 2. Получил ли пульт сообщение по SIM 2?");
+    return QStringLiteral("%1 включено. Работает?").arg(held.title);
+}
+
 QString outputsLeftOnText(std::uint8_t outputs)
 {
     QStringList on;
@@ -397,6 +404,15 @@ QStringList WalkChecklist::waitingFor() const
             lines << item.todo;
     }
     return lines;
+}
+
+QString WalkChecklist::waitingLine() const
+{
+    QStringList waiting = waitingFor();
+    if (const ChecklistItem* held = awaitingAnswer())
+        waiting.removeAll(held->todo);
+    return waiting.isEmpty() ? QString()
+                             : QStringLiteral("Ожидается: ") + waiting.join(QStringLiteral("; "));
 }
 
 const ChecklistItem* WalkChecklist::awaitingAnswer() const

@@ -58,6 +58,9 @@ public:
     [[nodiscard]] bool allFinished() const;
     // What the installer has yet to do, one line per open item (empty when nothing is left).
     [[nodiscard]] QStringList waitingFor() const;
+    // "Ожидается: …" for what is awaited beside the item held for an answer, which is asked on
+    // its own; empty when nothing else is awaited.
+    [[nodiscard]] QString waitingLine() const;
     // The item held for the installer's answer, if one is.
     [[nodiscard]] const ChecklistItem* awaitingAnswer() const;
     // "Шлейф 1: шлейф остался в тревоге; Ключ …: ключа нет в карточке"; empty when none failed.
@@ -81,6 +84,9 @@ private:
 // The name of an output bit (0..4) or of the SIM choice (7), as the checklist and the report name
 // them.
 [[nodiscard]] QString outputBitName(int bit);
+// What the installer is asked of an item held on: "Реле 1 включено. Работает?", or for SIM 2
+// whether the console got its message. The window and the terminal ask it alike.
+[[nodiscard]] QString heldQuestion(const ChecklistItem& held);
 // "Реле 1, SIM 2": what an outputs byte as a state answer reported it leaves on; empty for none.
 [[nodiscard]] QString outputsLeftOnText(std::uint8_t outputs);
 

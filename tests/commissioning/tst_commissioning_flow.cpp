@@ -2,11 +2,8 @@
 // device of another generation, the silent device, the cable lost in the write, a loop that never
 // goes to alarm, a key the card does not hold, and the window closed in the middle of the walk
 // test.
-#include "commissioning/CheckRecords.h"
-#include "commissioning/CommissioningFlow.h"
-#include "common/RecordingMessageSink.h"
+#include "FlowBench.h"
 #include "data/CardDatabase.h"
-#include "data/CardFixtures.h"
 #include "emulator/ControlDevice.h"
 #include "emulator/EmulatedD2xx.h"
 #include "emulator/ProgrammingDevice.h"
@@ -19,87 +16,9 @@
 #include <QTest>
 
 using namespace k5t;
+using namespace k5t::test;
 
 namespace {
-
-constexpr int kFlowSlot = 0;
-
-// The programming device and the control device behind their cables, a card base with one card,
-// and an editor that holds no edits unless told.
-struct FlowBench {
-    QTemporaryDir dir;
-    RealClock clock;
-    ProgrammingDevice programming{clock};
-    EmulatedD2xx jobCable{clock};
-    ControlDevice control{clock};
-    EmulatedD2xx controlCable{clock};
-    CardDatabase database{dir.filePath(QStringLiteral("cards.dat"))};
-    CheckRecordsInMemory records;
-    test::RecordingMessageSink messages;
-    bool unsavedEdits = false;
-    std::optional<QString> cardFailure;
-    int fixes = 0;
-    QList<JournalEntry> journal;
-
-    FlowBench()
-    {
-        programming.setStoredImage(sampleDeviceImage(2));
-        jobCable.attach("K5TFLOW1", programming, "K5T cable");
-        controlCable.attach("K5TCTRL1", control, "K5T control cable");
-        Card card = test::sampleCard(4711, QStringLiteral("77"));
-        card.firmwareVersion = 2;
-        card.keys = {};
-        database.store(kFlowSlot, card);
-        database.currentIndex = kFlowSlot;
-    }
-
-    CommissioningEditor editor()
-    {
-        CommissioningEditor e;
-        e.currentSlot = [this] { return database.currentIndex; };
-        e.hasUnsavedEdits = [this] { return unsavedEdits; };
-        e.checkCard = [this] { return cardFailure; };
-        e.saveEdits = [this]() -> std::optional<QString> {
-            unsavedEdits = false;
-            return std::nullopt;
-        };
-        e.fixInEditor = [this] { ++fixes; };
-        e.cableSerial = [] { return QStringLiteral("K5TFLOW1"); };
-        e.addJournalEntry = [this](JournalEntry entry) { journal.append(std::move(entry)); };
-        return e;
-    }
-
-    std::unique_ptr<CommissioningFlow> flow()
-    {
-        return std::make_unique<CommissioningFlow>(
-            database, CommissioningFlow::Devices{jobCable, controlCable}, editor(), records,
-            messages, clock);
-    }
-};
-
-StepState stateOf(const CommissioningFlow& flow, CommissioningStep step)
-{
-    return flow.progress().status(step).state;
-}
-
-const ChecklistItem* checklistItem(const CommissioningFlow& flow, const QString& titleStart)
-{
-    if (!flow.checklist())
-        return nullptr;
-    for (const ChecklistItem& item : flow.checklist()->items())
-        if (item.title.startsWith(titleStart))
-            return &item;
-    return nullptr;
-}
-
-// Into the walk test: written, verified, the jumper taken off.
-void walkUpToTheWalkTest(CommissioningFlow& flow)
-{
-    flow.start();
-    QTRY_COMPARE_WITH_TIMEOUT(flow.question(), FlowQuestion::Jumper, 30000);
-    flow.jumperRemoved();
-    QTRY_COMPARE_WITH_TIMEOUT(flow.question(), FlowQuestion::Walking, 10000);
-}
 
 // The installer's answer for each output (and SIM 2) as the flow holds it on, until none is held
 // any more; the titles in the order they were held.
@@ -339,6 +258,28 @@ private slots:
         QCOMPARE(flow->progress().status(CommissioningStep::WalkTest).reason, walkReason);
         QCOMPARE(stateOf(*flow, CommissioningStep::Finish), finish);
         QCOMPARE(bench.control.outputs(), std::uint8_t{0});
+    }
+
+    // Closed while SIM 2 is held for the console's message: the end switches the SIM back with
+    // the outputs, and the last step passes only on the device's word that the byte is 0.
+    void closingWhileSimTwoIsHeldSwitchesItBack()
+    {
+        FlowBench bench;
+        auto flow = bench.flow();
+        walkUpToTheWalkTest(*flow);
+        for (int answered = 0; answered < 5; ++answered) {
+            QTRY_VERIFY_WITH_TIMEOUT(flow->heldItem() != nullptr, 5000);
+            flow->answerHeld(true);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(flow->heldItem() != nullptr, 5000);
+        QCOMPARE(flow->heldItem()->kind, ChecklistKind::Sim);
+        QCOMPARE(bench.control.outputs(), std::uint8_t{0x80});
+        flow->shutDown();
+        QCOMPARE(bench.control.outputs(), std::uint8_t{0});
+        QCOMPARE(stateOf(*flow, CommissioningStep::Finish), StepState::Passed);
+        QVERIFY(flow->progress()
+                    .status(CommissioningStep::Finish)
+                    .reason.contains(QStringLiteral("SIM 1")));
     }
 
     // A foreign key bound to the card during the walk test counts for its subscriber from then on.

@@ -73,10 +73,11 @@ private slots:
         QTest::newRow("everything passes")
             << QStringList{} << kQuietRow << QStringList{"--yes"} << 0
             << QStringList{"Записано и проверено", "[Проверка на объекте] пройден",
-                           "[Завершение] пройден", "Реле 1 — пройден (вкл., выкл.)"};
+                           "[Завершение] пройден",
+                           "Реле 1 — пройден (подтверждено УОО, не осмотрено, выключено)"};
         QTest::newRow("a loop that never goes to alarm")
             << QStringList{} << kLoopRow << QStringList{"--yes", "--seconds", "3"} << 1
-            << QStringList{"Шлейф 1 — не пройден (4,7 кОм): проверен не полностью",
+            << QStringList{"Шлейф 1 — не пройден (4,7 кОм): шлейф не был в тревоге",
                            "[Завершение] пройден"};
         QTest::newRow("a key not bound to the card")
             << QStringList{"--generation", "1", "--touch-key", "01112233445566F0"} << kKeysRow

@@ -65,14 +65,6 @@ QString windowStageText(int stage)
     }
 }
 
-// "Реле 1 включено. Работает?", or for SIM 2 whether the console got its message.
-QString heldQuestionText(const ChecklistItem& held)
-{
-    if (held.kind == ChecklistKind::Sim)
-        return QStringLiteral("УОО работает через SIM 2. Получил ли пульт сообщение по SIM 2?");
-    return QStringLiteral("%1 включено. Работает?").arg(held.title);
-}
-
 // «Начать», «Начать заново», or with «Сохранить и» before it while the editor holds edits.
 QString startText(bool first, bool saveFirst)
 {
@@ -471,16 +463,10 @@ void CommissioningWindow::showQuestion()
     case FlowQuestion::Walking:
         if (held != nullptr)
             showHeldQuestion(*held);
-        if (const auto& checklist = m_flow->checklist()) {
-            QStringList waiting = checklist->waitingFor();
-            if (held != nullptr)
-                waiting.removeAll(held->todo);  // asked above, with its buttons
-            if (!waiting.isEmpty())
-                text = QStringLiteral("Ожидается: ") + waiting.join(QStringLiteral("; "));
-        }
+        if (const auto& checklist = m_flow->checklist())
+            text = checklist->waitingLine();
         if (held != nullptr)
-            text = heldQuestionText(*held) + (text.isEmpty() ? QString() : QStringLiteral("\n"))
-                   + text;
+            text = heldQuestion(*held) + (text.isEmpty() ? QString() : QStringLiteral("\n")) + text;
         break;
     }
     m_question->setText(text);
