@@ -71,6 +71,7 @@ struct WindowBench {
     NoDialogs dialogs;
     ReportPreview preview{dialogs, messages};
     bool unsavedEdits = true;
+    std::optional<QString> cardFailure;
     std::unique_ptr<CommissioningWindow> window;
 
     explicit WindowBench(std::uint16_t progId = 0)
@@ -91,7 +92,7 @@ struct WindowBench {
         CommissioningEditor e;
         e.currentSlot = [this] { return database.currentIndex; };
         e.hasUnsavedEdits = [this] { return unsavedEdits; };
-        e.checkCard = [] { return std::optional<QString>(); };
+        e.checkCard = [this] { return cardFailure; };
         e.saveEdits = [this]() -> std::optional<QString> {
             unsavedEdits = false;
             return std::nullopt;
@@ -215,6 +216,42 @@ private slots:
         QCOMPARE(focusName(), QStringLiteral("saveReportPdfButton"));
         QCOMPARE(defaultButton(window), &button(window, "saveReportPdfButton"));
         checkFitsTheScreen(window, "finished");
+    }
+
+    // Where the flow stops to ask, Enter takes the way on that changes nothing on the device
+    // unasked: to the editor for a card that fails its checks, the card's generation made the
+    // device's for a device of another one.
+    void eachQuestionHasItsDefaultButton_data()
+    {
+        QTest::addColumn<bool>("cardFails");
+        QTest::addColumn<int>("deviceGeneration");
+        QTest::addColumn<int>("question");
+        QTest::addColumn<QString>("goOn");
+        QTest::newRow("card fails its checks")
+            << true << 2 << int(FlowQuestion::FixCard) << QStringLiteral("fixCardButton");
+        QTest::newRow("device of another generation")
+            << false << 1 << int(FlowQuestion::ConfirmMismatch)
+            << QStringLiteral("switchGenerationButton");
+    }
+    void eachQuestionHasItsDefaultButton()
+    {
+        QFETCH(bool, cardFails);
+        QFETCH(int, deviceGeneration);
+        QFETCH(int, question);
+        QFETCH(QString, goOn);
+        WindowBench bench;
+        bench.unsavedEdits = false;
+        if (cardFails)
+            bench.cardFailure = QStringLiteral("Заполните ВСЕ необходимые поля");
+        bench.programming.setStoredImage(sampleDeviceImage(deviceGeneration));
+        if (deviceGeneration == 1)
+            bench.programming.setFirmwareVersion({20, 12, 0});
+        CommissioningWindow& window = bench.open();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(int(window.flow().question()), question, 30000);
+        QCOMPARE(focusName(), goOn);
+        QCOMPARE(defaultButton(window)->objectName(), goOn);
+        QVERIFY(window.isVisible());
     }
 
     // Each step's state and reason are named by their step, as the box around them is not.
