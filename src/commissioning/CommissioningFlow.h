@@ -118,6 +118,8 @@ public:
     [[nodiscard]] bool isRunning() const;
     // Outputs are being switched off, with nothing kept (switchOffLeft).
     [[nodiscard]] bool switchingOffLeft() const { return m_switchOffOnly && m_walk != nullptr; }
+    // The editor holds edits not saved yet, which the card step asks to save first.
+    [[nodiscard]] bool editsUnsaved() const { return m_editor.hasUnsavedEdits(); }
 
 signals:
     void changed();

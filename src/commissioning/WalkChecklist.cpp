@@ -16,6 +16,18 @@ namespace {
 
 constexpr int kChecklistOutputCount = 5;
 
+// The relay and the buzzer are driven by their profiles, and one whose profile is «Выключен»
+// stays off whatever happens on the object: nothing is wired to it to look at. The LEDs serve
+// every card.
+bool outputInUse(const Card& card, int bit)
+{
+    switch (bit) {
+    case kRelay1Bit: return card.outputProfile[0] != 0;
+    case kBuzzerBit: return card.outputProfile[1] != 0;
+    default: return true;
+    }
+}
+
 bool isAlarm(std::uint16_t ohms)
 {
     return ohms < kShortLoopOhms || ohms >= kOpenLoopOhms;
@@ -181,8 +193,12 @@ void WalkChecklist::addLoops()
 
 void WalkChecklist::addOutputs()
 {
-    for (int bit = 0; bit < kChecklistOutputCount; ++bit)
-        m_items.push_back(makeItem(ChecklistKind::Output, bit, outputBitName(bit)));
+    for (int bit = 0; bit < kChecklistOutputCount; ++bit) {
+        ChecklistItem item = makeItem(ChecklistKind::Output, bit, outputBitName(bit));
+        if (!outputInUse(m_card, bit))
+            setState(item, StepState::Skipped, QStringLiteral("выход выключен в карточке"));
+        m_items.push_back(item);
+    }
 }
 
 void WalkChecklist::addSim()

@@ -1,5 +1,6 @@
 #include "ReportHtml.h"
 
+#include "ReportVerdict.h"
 #include "RussianDate.h"
 #include "data/DayDate.h"
 #include "data/FirmwareGeneration.h"
@@ -24,7 +25,7 @@ QString escaped(const QString& text)
 
 QString section(const QString& title)
 {
-    return QStringLiteral("<h3 style=\"margin-top:10px; margin-bottom:4px\">%1</h3>").arg(title);
+    return QStringLiteral("<h3 style=\"margin-top:8px; margin-bottom:4px\">%1</h3>").arg(title);
 }
 
 QString row(const QStringList& cells, bool header = false)
@@ -74,6 +75,24 @@ QString firmwareText(const CommissioningFacts& facts)
         .arg(setting, escaped(facts.readBack->deviceVersion));
 }
 
+// The verdict first, so that a failed check can never be taken for a passed one at a glance;
+// then what failed, each with why.
+QString verdictSection(const CommissioningFacts& facts)
+{
+    const bool passed = facts.failures.empty();
+    QString html = QStringLiteral(
+                       "<p style=\"margin:0; font-size:11pt; font-weight:bold; "
+                       "color:%1\">%2</p>")
+                       .arg(passed ? QStringLiteral("#1c7c32") : QStringLiteral("#b3261e"),
+                            checkVerdictText(facts.failures.size()));
+    if (passed)
+        return html;
+    QString rows = row({QStringLiteral("Пункт"), QStringLiteral("Причина")}, true);
+    for (const FailedItem& failure : facts.failures)
+        rows += row({escaped(failure.item), escaped(failure.reason)});
+    return html + table(rows) + QStringLiteral("<p style=\"margin:4px 0 0 0\"></p>");
+}
+
 QString headerSection(const CommissioningFacts& facts)
 {
     const Card& card = facts.card;
@@ -83,8 +102,10 @@ QString headerSection(const CommissioningFacts& facts)
     rows += row({QStringLiteral("Код УО"), QString::number(card.deviceCode)});
     rows += row({QStringLiteral("Номер карточки"), escaped(fieldText(card.cardNumber))});
     rows += row({QStringLiteral("Версия прошивки"), firmwareText(facts)});
-    return QStringLiteral("<h2 align=\"center\">Отчёт о проверке УОО К5Т</h2>")
-           + paragraph(sessionLine(facts.session)) + table(rows);
+    return QStringLiteral(
+               "<h2 align=\"center\" style=\"margin:0; font-size:14pt\">"
+               "Отчёт о проверке УОО К5Т</h2>")
+           + verdictSection(facts) + paragraph(sessionLine(facts.session)) + table(rows);
 }
 
 QString readBackText(const std::optional<ReadBackComparison>& readBack)
@@ -265,21 +286,23 @@ QString keysSection(const CommissioningFacts& facts)
     return html;
 }
 
+// The totals close the section: a short table that can always go over to the signatures' page,
+// however long the list of messages above it (ReportSections).
 QString linkSection(const CommissioningFacts& facts)
 {
     const LinkFigures figures = linkFigures(facts.session);
-    QString rows;
-    rows += row({QStringLiteral("Ответов УОО"), QString::number(figures.answers)});
-    rows += row({QStringLiteral("Таймаутов"), QString::number(figures.timeouts)});
-    rows += row({QStringLiteral("Ошибок"), QString::number(figures.errors)});
-    QString html = section(QStringLiteral("Связь")) + table(rows);
+    QString html = section(QStringLiteral("Связь"));
     if (!facts.session.problems.empty()) {
         QString problems = row({QStringLiteral("Сообщение"), QStringLiteral("Раз")}, true);
         for (const LinkProblem& problem : facts.session.problems)
             problems += row({escaped(problem.text), QString::number(problem.count)});
-        html += QStringLiteral("<p style=\"margin:4px 0 0 0\"></p>") + table(problems);
+        html += table(problems) + QStringLiteral("<p style=\"margin:4px 0 0 0\"></p>");
     }
-    return html;
+    QString rows;
+    rows += row({QStringLiteral("Ответов УОО"), QString::number(figures.answers)});
+    rows += row({QStringLiteral("Таймаутов"), QString::number(figures.timeouts)});
+    rows += row({QStringLiteral("Ошибок"), QString::number(figures.errors)});
+    return html + table(rows);
 }
 
 QString signatureLine(const QString& who)

@@ -33,6 +33,7 @@ Card walkCard()
     card.deviceCode = 4242;
     card.firmwareVersion = 1;
     card.loopType = {1, 0};
+    card.outputProfile = {1, 1};  // the relay and the buzzer in use
     setFieldText(card.apn1, QStringLiteral("internet"));
     setFieldText(card.apn2, QStringLiteral("internet2"));
     card.keys[0] = {1, 1, keyCodeFromOneWireId(kBoundKey), 0};
@@ -358,6 +359,46 @@ private slots:
         QVERIFY(keys != checklist.items().end());
         QCOMPARE(keys->status.state, StepState::Skipped);
         QVERIFY(keys->status.reason.contains(QStringLiteral("20.14 и выше")));
+    }
+
+    // A relay or buzzer whose profile is «Выключен» is driven by nothing on the object: it is
+    // neither switched on nor asked about, and says why; the LEDs are always looked at.
+    void anOutputOffInTheCardIsNeitherSwitchedNorAsked_data()
+    {
+        QTest::addColumn<int>("relayProfile");
+        QTest::addColumn<int>("buzzerProfile");
+        QTest::addColumn<QStringList>("asked");
+        const QStringList leds{QStringLiteral("Диод Охрана"), QStringLiteral("Диод ЗУ Красный"),
+                               QStringLiteral("Диод ЗУ Зеленый"), QStringLiteral("SIM 2")};
+        QTest::newRow("relay off") << 0 << 1 << QStringList{QStringLiteral("Зуммер")} + leds;
+        QTest::newRow("buzzer off") << 1 << 0 << QStringList{QStringLiteral("Реле 1")} + leds;
+        QTest::newRow("both off") << 0 << 0 << leds;
+    }
+    void anOutputOffInTheCardIsNeitherSwitchedNorAsked()
+    {
+        QFETCH(int, relayProfile);
+        QFETCH(int, buzzerProfile);
+        QFETCH(QStringList, asked);
+        Card card = walkCard();
+        card.outputProfile = {std::uint8_t(relayProfile), std::uint8_t(buzzerProfile)};
+        Walk walk(WalkTestDriver::Attendance::Installer, card);
+        QStringList heldInTurn;
+        std::uint8_t everOn = 0;
+        while (const ChecklistItem* held = walk.heldWithinMs(5000)) {
+            heldInTurn << held->title;
+            everOn |= walk.device.outputs();
+            walk.answer(true);
+        }
+        QCOMPARE(heldInTurn, asked);
+        for (const auto& [profile, bit] :
+             {std::pair{relayProfile, kRelay1Bit}, std::pair{buzzerProfile, kBuzzerBit}}) {
+            if (profile != 0)
+                continue;
+            QCOMPARE(everOn & (1u << bit), 0u);
+            const ChecklistItem& item = walk.item(outputBitName(bit));
+            QCOMPARE(item.status.state, StepState::Skipped);
+            QCOMPARE(item.status.reason, QStringLiteral("выход выключен в карточке"));
+        }
     }
 
     void aDeviceOfAnotherGenerationIsNamed_data()

@@ -1,6 +1,8 @@
 #include "data/DayDate.h"
 #include "data/Text1251.h"
 #include "report/CommissioningReport.h"
+#include "report/ReportVerdict.h"
+#include "report/RussianCount.h"
 #include "report/RussianDate.h"
 
 #include <QFile>
@@ -66,6 +68,15 @@ ControlSession scriptedSession()
     return session;
 }
 
+std::vector<FailedItem> failedItems(int count)
+{
+    std::vector<FailedItem> failures;
+    for (int i = 0; i < count; ++i)
+        failures.push_back(
+            {QStringLiteral("Пункт %1").arg(i + 1), QStringLiteral("причина %1").arg(i + 1)});
+    return failures;
+}
+
 QImage chartPicture()
 {
     QImage picture(1600, 600, QImage::Format_RGB32);
@@ -106,6 +117,16 @@ RenderedReport render(const CommissioningFacts& facts, const QString& dir)
     tool.waitForFinished();
     rendered.boxes = QString::fromUtf8(tool.readAllStandardOutput());
     return rendered;
+}
+
+// The first line of each page's text: its head.
+QStringList pageHeads(const RenderedReport& report)
+{
+    QStringList heads;
+    const QStringList pages = report.text.split(QLatin1Char('\f'));
+    for (int page = 0; page < report.pages; ++page)
+        heads << pages[page].trimmed().section(QLatin1Char('\n'), 0, 0).simplified();
+    return heads;
 }
 
 // The line of the text that holds `label`, with runs of blanks made one.
@@ -159,9 +180,12 @@ private slots:
     void eachSectionSaysWhatTheCheckShowed()
     {
         QTemporaryDir dir;
-        CommissioningFacts facts{reportedCard(), scriptedSession(),
+        CommissioningFacts facts{reportedCard(),
+                                 scriptedSession(),
                                  ReadBackComparison{at(8, 50, 0), 0, QStringLiteral("20.14.3")},
-                                 chartPicture(), at(9, 12, 0)};
+                                 chartPicture(),
+                                 at(9, 12, 0),
+                                 {}};
         const RenderedReport report = render(facts, dir.path());
         const QString& text = report.text;
 
@@ -271,7 +295,7 @@ private slots:
                            {at(9, 1, 30), 0x00, 0x01, at(9, 1, 31), InstallerAnswer::None},
                            {at(9, 4, 59), 0x80, 0x80, at(9, 5, 0), answer},
                            {at(9, 5, 29), 0x00, 0x80, at(9, 5, 30), InstallerAnswer::None}};
-        CommissioningFacts facts{reportedCard(), session, std::nullopt, QImage(), at(9, 12, 0)};
+        CommissioningFacts facts{reportedCard(), session, std::nullopt, QImage(), at(9, 12, 0), {}};
         const QString text = render(facts, dir.path()).text;
         QCOMPARE(lineWith(text, QStringLiteral("Реле 1")),
                  QStringLiteral("Реле 1 подтверждено подтверждено ") + relay);
@@ -288,7 +312,7 @@ private slots:
         QTemporaryDir dir;
         ControlSession session;
         session.startedAtMs = at(9, 0, 0);
-        CommissioningFacts facts{Card{}, session, std::nullopt, QImage(), at(9, 0, 5)};
+        CommissioningFacts facts{Card{}, session, std::nullopt, QImage(), at(9, 0, 5), {}};
         const QString text = render(facts, dir.path()).text;
         QVERIFY(text.contains(QStringLiteral("(продолжается)")));
         QCOMPARE(lineWith(text, QStringLiteral("Дата последнего")),
@@ -314,8 +338,9 @@ private slots:
             session.problems.push_back(
                 {QStringLiteral("Ошибка: %1").arg(QString(60, QChar(u'Щ'))) + QString::number(i),
                  false, 1});
-        CommissioningFacts facts{card, session, ReadBackComparison{at(8, 0, 0), 3, {}},
-                                 chartPicture(), at(9, 12, 0)};
+        CommissioningFacts facts{
+            card,           session,      ReadBackComparison{at(8, 0, 0), 3, {}},
+            chartPicture(), at(9, 12, 0), {}};
         const RenderedReport report = render(facts, dir.path());
         QVERIFY(report.pages <= 2);
         QVERIFY(report.text.contains(QStringLiteral("отличается от карточки (отличий: 3)")));
@@ -329,8 +354,8 @@ private slots:
         ControlSession session = scriptedSession();
         for (int i = 0; i < 12; ++i)
             session.problems.push_back({QStringLiteral("Ошибка %1").arg(i), false, 1});
-        CommissioningFacts facts{reportedCard(), session, std::nullopt, chartPicture(),
-                                 at(9, 12, 0)};
+        CommissioningFacts facts{reportedCard(), session,      std::nullopt,
+                                 chartPicture(), at(9, 12, 0), {}};
         const RenderedReport report = render(facts, dir.path());
         QCOMPARE(report.pages, 2);
         const QStringList pages = report.text.split(QLatin1Char('\f'));
@@ -362,8 +387,9 @@ private slots:
         session.problems.clear();
         for (int i = 0; i < troubles; ++i)
             session.problems.push_back({QStringLiteral("Ошибка: сбой %1").arg(i), false, 1});
-        CommissioningFacts facts{reportedCard(), session, ReadBackComparison{at(8, 50, 0), 0, {}},
-                                 chartPicture(), at(9, 12, 0)};
+        CommissioningFacts facts{
+            reportedCard(), session,      ReadBackComparison{at(8, 50, 0), 0, {}},
+            chartPicture(), at(9, 12, 0), {}};
         const RenderedReport report = render(facts, dir.path());
         const QString lastLinkLine =
             troubles == 0 ? QStringLiteral("Ошибок") : QStringLiteral("сбой %1 ").arg(troubles - 1);
@@ -380,6 +406,135 @@ private slots:
             QVERIFY2(headingPage == pageWithLine(report.text, lastLine, false),
                      qPrintable(heading + QStringLiteral(" is cut")));
         }
+        checkNothingClipped(report.boxes);
+    }
+
+    // A failed check says so before anything else, and lists what failed with why; a passed one
+    // says that it passed. Nothing else of the report moves off the first page for it.
+    void theFirstPageOpensWithTheVerdict_data()
+    {
+        QTest::addColumn<int>("failed");
+        QTest::addColumn<QString>("verdict");
+        QTest::newRow("passed") << 0 << QStringLiteral("Проверка пройдена");
+        QTest::newRow("one") << 1 << QStringLiteral("Проверка не пройдена: 1 пункт");
+        QTest::newRow("three") << 3 << QStringLiteral("Проверка не пройдена: 3 пункта");
+        QTest::newRow("seven") << 7 << QStringLiteral("Проверка не пройдена: 7 пунктов");
+    }
+    void theFirstPageOpensWithTheVerdict()
+    {
+        QFETCH(int, failed);
+        QFETCH(QString, verdict);
+        QTemporaryDir dir;
+        CommissioningFacts facts{reportedCard(), scriptedSession(), std::nullopt,
+                                 chartPicture(), at(9, 12, 0),      failedItems(failed)};
+        if (failed > 0)
+            facts.failures.front() = {QStringLiteral("Реле 1 <в щите>"),
+                                      QStringLiteral("не работает")};
+        const RenderedReport report = render(facts, dir.path());
+        const QStringList lines = report.text.section(QLatin1Char('\f'), 0, 0)
+                                      .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY(lines.size() > 3);
+        QCOMPARE(lines[1].simplified(), QStringLiteral("Отчёт о проверке УОО К5Т"));
+        QCOMPARE(lines[2].simplified(), verdict);
+        QCOMPARE(report.text.count(QStringLiteral("Проверка пройдена")), failed == 0 ? 1 : 0);
+        if (failed > 0) {
+            QCOMPARE(lines[3].simplified(), QStringLiteral("Пункт Причина"));
+            QCOMPARE(lines[4].simplified(), QStringLiteral("Реле 1 <в щите> не работает"));
+            for (int i = 1; i < failed; ++i)
+                QCOMPARE(lines[4 + i].simplified(),
+                         QStringLiteral("Пункт %1 причина %1").arg(i + 1));
+        }
+        QCOMPARE(pageWithLine(report.text, QStringLiteral("Программирование"), true), 0);
+        checkNothingClipped(report.boxes);
+    }
+
+    void verdictCountsItemsInTheirRussianForm_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("text");
+        const std::pair<int, const char*> cases[] = {
+            {1, "1 пункт"},       {2, "2 пункта"},      {4, "4 пункта"},    {5, "5 пунктов"},
+            {11, "11 пунктов"},   {12, "12 пунктов"},   {14, "14 пунктов"}, {20, "20 пунктов"},
+            {21, "21 пункт"},     {22, "22 пункта"},    {25, "25 пунктов"}, {101, "101 пункт"},
+            {111, "111 пунктов"}, {112, "112 пунктов"}, {124, "124 пункта"}};
+        for (const auto& [count, text] : cases)
+            QTest::addRow("%d", count) << count << QString::fromUtf8(text);
+    }
+    void verdictCountsItemsInTheirRussianForm()
+    {
+        QFETCH(int, count);
+        QFETCH(QString, text);
+        QCOMPARE(checkVerdictText(static_cast<std::size_t>(count)),
+                 QStringLiteral("Проверка не пройдена: ") + text);
+    }
+
+    // An object's name of any length is shortened in the head, never what follows it: the device
+    // code, the card number and the page's number stay on every sheet.
+    void aLongObjectNameIsShortenedInTheHead_data()
+    {
+        QTest::addColumn<QString>("object");
+        QTest::newRow("one long word") << QString(99, QChar(u'Ж'));
+        QTest::newRow("long words") << QStringLiteral(
+            "Государственное бюджетное учреждение здравоохранения городская поликлиника № 112 "
+            "филиал");
+    }
+    void aLongObjectNameIsShortenedInTheHead()
+    {
+        QFETCH(QString, object);
+        QTemporaryDir dir;
+        Card card = reportedCard();
+        setFieldText(card.objectName, object);
+        ControlSession session = scriptedSession();
+        for (int i = 0; i < 12; ++i)
+            session.problems.push_back({QStringLiteral("Ошибка %1").arg(i), false, 1});
+        CommissioningFacts facts{card,           session,      std::nullopt,
+                                 chartPicture(), at(9, 12, 0), failedItems(3)};
+        const RenderedReport report = render(facts, dir.path());
+        QVERIFY(report.pages >= 2);
+        const QStringList heads = pageHeads(report);
+        for (int page = 0; page < report.pages; ++page) {
+            const QString& head = heads[page];
+            QVERIFY2(head.endsWith(QStringLiteral(" · УОО 4711 · карточка № 0815 стр. %1 из %2")
+                                       .arg(page + 1)
+                                       .arg(report.pages)),
+                     qPrintable(head));
+            const QString shown = head.section(QStringLiteral(" · УОО"), 0, 0);
+            QVERIFY2(shown.endsWith(QChar(u'…')), qPrintable(head));
+            QVERIFY2(object.startsWith(shown.chopped(1).simplified()), qPrintable(head));
+        }
+        checkNothingClipped(report.boxes);
+    }
+
+    // Whatever length the last section and the list of failures take, the signatures share their
+    // page with the end of the section before them, and are never split themselves.
+    void theSignaturesNeverStandAlone_data()
+    {
+        QTest::addColumn<int>("troubles");
+        QTest::addColumn<int>("failed");
+        for (const int failed : {0, 4})
+            for (int troubles = 0; troubles <= 80; troubles += 4)
+                QTest::addRow("%d troubles, %d failed", troubles, failed) << troubles << failed;
+    }
+    void theSignaturesNeverStandAlone()
+    {
+        QFETCH(int, troubles);
+        QFETCH(int, failed);
+        QTemporaryDir dir;
+        ControlSession session = scriptedSession();
+        session.problems.clear();
+        for (int i = 0; i < troubles; ++i)
+            session.problems.push_back({QStringLiteral("Ошибка: сбой %1").arg(i), false, 1});
+        CommissioningFacts facts{reportedCard(), session,      std::nullopt,
+                                 chartPicture(), at(9, 12, 0), failedItems(failed)};
+        const RenderedReport report = render(facts, dir.path());
+        const int signatures = pageWithLine(report.text, QStringLiteral("Подписи"), true);
+        QVERIFY(signatures >= 0);
+        QCOMPARE(pageWithLine(report.text, QStringLiteral("Ответов УОО"), false), signatures);
+        QCOMPARE(pageWithLine(report.text, QStringLiteral("Ошибок"), false), signatures);
+        QCOMPARE(pageWithLine(report.text, QStringLiteral("Заказчик"), false), signatures);
+        QCOMPARE(signatures, report.pages - 1);
+        if (troubles <= 20)
+            QCOMPARE(pageWithLine(report.text, QStringLiteral("Связь"), true), signatures);
         checkNothingClipped(report.boxes);
     }
 

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "commissioning/CommissioningFlow.h"
+#include "report/CommissioningReport.h"
 
 #include <QDialog>
 
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QListWidget;
@@ -59,7 +61,13 @@ private:
     void showWrite();
     void showChecklist();
     void showQuestion();
+    void startFlow();
+    [[nodiscard]] std::optional<CommissioningFacts> checkFacts() const;
     void showReport();
+    void saveReport();
+    void showGoOn();
+    [[nodiscard]] QPushButton* goOnButton() const;
+    [[nodiscard]] QString resumedVersionLine();
     void demoLoopsAlarm();
     void showHeldQuestion(const ChecklistItem& held);
     void bindForeignKey();
@@ -72,6 +80,7 @@ private:
     QLabel* m_cardLine = nullptr;
     std::array<StepRow, kCommissioningStepCount> m_steps{};
     QLabel* m_version = nullptr;
+    QLabel* m_changesLabel = nullptr;
     QListWidget* m_changes = nullptr;
     QProgressBar* m_progress = nullptr;
     QLabel* m_verdict = nullptr;
@@ -91,6 +100,10 @@ private:
     QPushButton* m_start = nullptr;
     QPushButton* m_resume = nullptr;
     QPushButton* m_report = nullptr;
+    QPushButton* m_saveReport = nullptr;
+    QPushButton* m_close = nullptr;
+    QPushButton* m_goOn = nullptr;  // the button Enter pressed at the last change
+    std::optional<QString> m_resumedVersion;
     QPushButton* m_demoLoops = nullptr;
     QPushButton* m_demoKey = nullptr;
     std::function<void(bool)> m_demoLoopsAlarm;
