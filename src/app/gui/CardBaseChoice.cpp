@@ -72,7 +72,7 @@ std::optional<QString> openCardBase(CardDatabase& database, const QString& base)
         return reading.problem;
     // The name its records waiting for the server are named after (RecordsPlace.h).
     database.databaseFileName = localNameOfServerBase(*reading.address);
-    auto storage = std::make_unique<ServerCardStorage>(*reading.address);
+    auto storage = std::make_unique<ServerCardStorage>(reading.address->forWindow());
     storage->setOutboxFile(outboxFor(*reading.address));
     database.setStorage(std::move(storage));
     return std::nullopt;
