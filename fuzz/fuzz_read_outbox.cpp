@@ -1,6 +1,7 @@
 // Any bytes as the outbox file of programmings' stamps waiting for the server: read without a
 // crash, and only whole stamps of real slots taken.
-#include "records/ServerCardOutboxFile.h"
+#include "data/CardDatabaseFile.h"
+#include "server/ServerCardOutboxFile.h"
 
 #include <QByteArray>
 

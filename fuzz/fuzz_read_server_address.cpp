@@ -1,7 +1,7 @@
 // Any text as a card base's address: either refused, or read into a connection string in which
 // libpq finds exactly the parameters the reading gave it, each with the value given, so that no
 // part of an address can name a parameter of its own (a weaker sslmode, a password, a host).
-#include "records/ServerAddress.h"
+#include "server/ServerAddress.h"
 
 #include <QString>
 

@@ -1,5 +1,5 @@
-#include "records/ServerAddress.h"
-#include "records/ServerConnection.h"
+#include "server/ServerAddress.h"
+#include "server/ServerConnection.h"
 
 #include <QSqlError>
 

@@ -7,10 +7,10 @@
 //   a line on its input before the first edit
 #include "data/CardDatabase.h"
 #include "data/Text1251.h"
-#include "records/ServerAddress.h"
-#include "records/ServerCardSaving.h"
-#include "records/ServerCardStorage.h"
-#include "records/ServerConnection.h"
+#include "server/ServerAddress.h"
+#include "server/ServerCardSaving.h"
+#include "server/ServerCardStorage.h"
+#include "server/ServerConnection.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -3,13 +3,13 @@
 #include "common/RecordingMessageSink.h"
 #include "data/CardDatabaseFile.h"
 #include "platform/Clock.h"
-#include "records/ServerAddress.h"
-#include "records/ServerCardHistory.h"
-#include "records/ServerCardSaving.h"
-#include "records/ServerCardStorage.h"
-#include "records/ServerConnection.h"
-#include "records/ServerSchema.h"
 #include "server/PgCluster.h"
+#include "server/ServerAddress.h"
+#include "server/ServerCardHistory.h"
+#include "server/ServerCardSaving.h"
+#include "server/ServerCardStorage.h"
+#include "server/ServerConnection.h"
+#include "server/ServerSchema.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -280,10 +280,10 @@ void ServerBaseTest::readingCommandsWorkOnTheServerBase()
     QCOMPARE(history.out.trimmed(),
              QStringLiteral("2026-12-17T10:00:00Z\tprogram\t10\tA-10\tok\tBEEF\tk5t_admin"));
 
-    // What is not done on a server base yet says so, and leaves the base alone.
-    const CliRun keys = cli({QStringLiteral("--db"), url, QStringLiteral("keys"), "10"}, passwords);
-    QCOMPARE(keys.exitCode, 1);
-    QVERIFY2(keys.err.contains(QStringLiteral("пока не работает")), qPrintable(keys.err));
+    // The program's own backups are a file's: a server base is copied by its administrator.
+    const CliRun backups = cli({QStringLiteral("--db"), url, QStringLiteral("backups")}, passwords);
+    QCOMPARE(backups.exitCode, 1);
+    QVERIFY2(backups.err.contains(QStringLiteral("pg_dump")), qPrintable(backups.err));
 }
 
 // A save from a revision that is no longer the card's changes nothing and names who came first.

@@ -151,7 +151,7 @@ void ServerGuideTest::theAdministratorsStepsGiveAWorkingBase()
         succeeded(cli({QStringLiteral("db"), QStringLiteral("export"), url("ivan"), exported})));
     const CliRun backups = cli({QStringLiteral("--db"), url("ivan"), QStringLiteral("backups")});
     QCOMPARE(backups.exitCode, 1);
-    QVERIFY2(backups.err.contains(QStringLiteral("доступны list, show")), qPrintable(backups.err));
+    QVERIFY2(backups.err.contains(QStringLiteral("pg_dump")), qPrintable(backups.err));
     // What the closed base and the administrator's work tell the others.
     const CliRun guest =
         cli({QStringLiteral("--db"), url("guest"), QStringLiteral("show"), QStringLiteral("1")});

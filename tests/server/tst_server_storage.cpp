@@ -2,11 +2,11 @@
 #include "common/RecordingMessageSink.h"
 #include "data/CardDatabase.h"
 #include "link/ProgrammedCard.h"
-#include "records/ServerAddress.h"
-#include "records/ServerCardStorage.h"
-#include "records/ServerConnection.h"
-#include "records/ServerSchema.h"
 #include "server/InstallersServer.h"
+#include "server/ServerAddress.h"
+#include "server/ServerCardStorage.h"
+#include "server/ServerConnection.h"
+#include "server/ServerSchema.h"
 
 #include <QElapsedTimer>
 #include <QFile>

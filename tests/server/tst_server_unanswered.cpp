@@ -3,9 +3,9 @@
 #include "data/CardDatabase.h"
 #include "data/Text1251.h"
 #include "platform/Clock.h"
-#include "records/ServerAddress.h"
-#include "records/ServerCardStorage.h"
 #include "server/InstallersServer.h"
+#include "server/ServerAddress.h"
+#include "server/ServerCardStorage.h"
 #include "ui/main/TForm1.h"
 #include "ui_main/MainWindowFixture.h"
 

@@ -7,8 +7,8 @@
 #include "data/DayDate.h"
 #include "platform/Clock.h"
 #include "records/CardRevisions.h"
-#include "records/ServerCardSaving.h"
-#include "records/ServerConnection.h"
+#include "server/ServerCardSaving.h"
+#include "server/ServerConnection.h"
 
 namespace k5t::cli {
 

@@ -13,7 +13,6 @@
 #include "SetCommand.h"
 #include "app/common/ToolkitTexts.h"
 #include "platform/OneWireBackendChoice.h"
-#include "records/ServerAddress.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -182,13 +181,6 @@ int main(int argc, char* argv[])
 
     CliContext context(parser, arguments);
     try {
-        if (parser.isSet(QStringLiteral("db"))
-            && k5t::namesServer(parser.value(QStringLiteral("db"))) && !worksOnServerBase(name))
-            throw CommandFailure{
-                QStringLiteral("С базой карточек на сервере команда %1 пока не "
-                               "работает; доступны list, show, revisions, revert, set, db, "
-                               "history, diff, report и control.")
-                    .arg(name)};
         return command->second(context);
     } catch (const UsageError& error) {
         return usageFailure(parser, error.message);

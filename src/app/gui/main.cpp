@@ -1,12 +1,14 @@
 #include "CardBaseChoice.h"
 #include "GuiStartup.h"
 #include "MenuFolder.h"
+#include "app/common/CardBases.h"
 #include "app/common/ToolkitTexts.h"
 
 #include <QApplication>
 #include <QDir>
 
 #include <exception>
+#include <utility>
 
 int main(int argc, char* argv[])
 {
@@ -23,12 +25,14 @@ int main(int argc, char* argv[])
                 return 1;
             }
         }
-        if (const auto problem =
-                k5t::openCardBase(services.database, k5t::startupBase(services.options))) {
-            errorBox.inform(QStringLiteral("Ошибка"), *problem, k5t::MessageIcon::Error);
+        k5t::CardBaseOpening opening =
+            k5t::openCardBase(k5t::startupBase(services.options), k5t::CardBaseUser::Window);
+        if (!opening.base) {
+            errorBox.inform(QStringLiteral("Ошибка"), opening.problem, k5t::MessageIcon::Error);
             return 1;
         }
-        k5t::logInToServerBase(services.database, services.dialogs);
+        services.useBase(std::move(opening.base));
+        k5t::logInToCardBase(*services.base, services.dialogs);
         k5t::GuiWindows windows = k5t::createWindows(services);
         k5t::showMainWindow(windows);
         return QApplication::exec();

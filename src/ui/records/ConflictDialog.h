@@ -1,8 +1,8 @@
 #pragma once
 
+#include "records/CardBase.h"
 #include "records/CardComparison.h"
-#include "records/ServerCardSaving.h"
-#include "records/ServerCardStorage.h"
+#include "server/ServerCardSaving.h"
 
 #include <QDialog>
 

@@ -1,7 +1,7 @@
 #include "ServerCardOutboxFile.h"
 
-#include "CardBlob.h"
 #include "data/CardRows.h"
+#include "records/CardBlob.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CardRevision.h"
 #include "data/Card.h"
+#include "records/CardRevision.h"
 
 #include <QDateTime>
 #include <QString>

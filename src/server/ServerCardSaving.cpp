@@ -1,9 +1,9 @@
 #include "ServerCardSaving.h"
 
-#include "CardBlob.h"
 #include "ServerConnection.h"
 #include "data/CardDatabase.h"
 #include "data/DayDate.h"
+#include "records/CardBlob.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -5,6 +5,7 @@
 #include "ServerCardOutboxFile.h"
 #include "ServerCardSaving.h"
 #include "data/CardStorage.h"
+#include "records/CardBase.h"
 
 #include <QObject>
 #include <QSqlDriver>
@@ -26,11 +27,6 @@
 namespace k5t {
 
 class ServerConnection;
-
-enum class ConflictChoice {
-    KeepTheirs,
-    WriteMine
-};
 
 class ServerCardStorage final : public QObject, public CardStorage {
     Q_OBJECT
