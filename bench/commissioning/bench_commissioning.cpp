@@ -6,6 +6,8 @@
 //     output is off again, against the flow's walk test from «Продолжить» to its end, which also
 //     keeps the check in the records as it goes and draws nothing.
 // Run as k5t-bench-commissioning [RUNS]; the medians are printed with each run's figures.
+#include "commissioning/CommissioningFlow.h"
+#include "commissioning/JournalCheckRecords.h"
 #include "commissioning/WalkTestRun.h"
 #include "control/FTDI_OstvanCtrl.h"
 #include "data/CardDatabase.h"
@@ -17,8 +19,6 @@
 #include "link/ProgrammingJob.h"
 #include "link/ReadingJob.h"
 #include "platform/Clock.h"
-#include "ui/commissioning/CommissioningFlow.h"
-#include "ui/commissioning/JournalCheckRecords.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

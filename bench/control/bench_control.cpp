@@ -8,12 +8,12 @@
 //     pseudo-terminal through the serial backend, when both programs have been built;
 //  5. CPU time of the shown control window with and without the commissioning pane (the live
 //     loop chart, recording the check), while loop 1 changes every second so the chart redraws.
+#include "commissioning/CheckRecords.h"
 #include "control/AnswerReception.h"
 #include "control/FTDI_OstvanCtrl.h"
 #include "data/CardDatabase.h"
 #include "emulator/ControlDevice.h"
 #include "emulator/EmulatedD2xx.h"
-#include "ui/commissioning/CheckRecords.h"
 #include "ui/commissioning/Commissioning.h"
 #include "ui/common/DialogRunner.h"
 #include "ui/common/MessageService.h"

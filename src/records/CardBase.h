@@ -18,9 +18,10 @@ class CardHistorySource;
 class Clock;
 class MessageSink;
 class RevisionKeeper;
-struct Card;
-struct ServerCard;
+struct CardConflict;
 
+// What becomes of the fields both installers changed; the fields only one changed are joined
+// either way.
 enum class ConflictChoice {
     KeepTheirs,
     WriteMine
@@ -29,9 +30,9 @@ enum class ConflictChoice {
 class CardBase : public QObject {
     Q_OBJECT
 public:
-    // Asked when the installer's save met another's on a shared base.
-    using ConflictResolver =
-        std::function<ConflictChoice(const Card& mine, const ServerCard& theirs)>;
+    // Asked when the installer's save met another's on a shared base that changed some of the
+    // same fields.
+    using ConflictResolver = std::function<ConflictChoice(const CardConflict& conflict)>;
 
     ~CardBase() override;
 

@@ -1,5 +1,5 @@
 // A charts module from another version of the program: the same entry point, another interface.
-#include "ui/charts/ChartsModule.h"
+#include "report/ChartsModule.h"
 
 extern "C" Q_DECL_EXPORT const k5t::ChartsModuleFunctions* k5t_charts_module()
 {

@@ -1,5 +1,7 @@
 // "Отчёт о проверке…" from the card list: the newest recorded check of the card, with what the
 // journal says of the device's latest read-back, read from the journal file alone.
+#include "commissioning/JournalCheckRecords.h"
+#include "commissioning/ReportFacts.h"
 #include "common/ScriptedMessageService.h"
 #include "data/CardFixtures.h"
 #include "data/DeviceImage.h"
@@ -10,8 +12,6 @@
 #include "report/RussianDate.h"
 #include "ui/commissioning/CardCheckReport.h"
 #include "ui/commissioning/CheckChooser.h"
-#include "ui/commissioning/JournalCheckRecords.h"
-#include "ui/commissioning/ReportFacts.h"
 #include "ui/common/DialogRunner.h"
 
 #include <QAction>

@@ -1,12 +1,12 @@
 // The charts module is found beside the program and refused, with the reason, when it is missing,
 // broken or from another version; the control window and the report then do without it.
+#include "commissioning/CheckRecords.h"
+#include "commissioning/ReportFacts.h"
 #include "common/ModuleFolders.h"
 #include "common/ScriptedMessageService.h"
 #include "platform/Clock.h"
-#include "ui/charts/ChartsModuleLoader.h"
-#include "ui/commissioning/CheckRecords.h"
+#include "report/ChartsModuleLoader.h"
 #include "ui/commissioning/CommissioningPane.h"
-#include "ui/commissioning/ReportFacts.h"
 #include "ui/commissioning/ReportPreview.h"
 #include "ui/common/DialogRunner.h"
 

@@ -2,6 +2,8 @@
 // device of another generation, the silent device, the cable lost in the write, a loop that never
 // goes to alarm, a key the card does not hold, and the window closed in the middle of the walk
 // test.
+#include "commissioning/CheckRecords.h"
+#include "commissioning/CommissioningFlow.h"
 #include "common/RecordingMessageSink.h"
 #include "data/CardDatabase.h"
 #include "data/CardFixtures.h"
@@ -10,8 +12,6 @@
 #include "emulator/ProgrammingDevice.h"
 #include "emulator/SampleDeviceImage.h"
 #include "platform/Clock.h"
-#include "ui/commissioning/CheckRecords.h"
-#include "ui/commissioning/CommissioningFlow.h"
 
 #include <QDir>
 #include <QSignalSpy>

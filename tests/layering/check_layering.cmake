@@ -21,7 +21,8 @@ set(below_platform data)
 set(below_emulator data platform)
 set(below_link data platform)
 set(below_control data platform link)
-# The records still reach the server base for a server's journal, until the base is chosen once.
+# The one tie left upward: the records open a server's journal themselves (its connection and
+# layout), and the journal writer keeps what a server refused among the waiting records.
 set(below_records data platform link control server)
 set(below_server data platform link control records)
 set(below_report data platform link control records server)

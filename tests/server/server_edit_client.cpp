@@ -140,8 +140,7 @@ int editAsTheWindow(const ServerAddress& address, int client, int edits, int car
     auto made = std::make_unique<ServerCardStorage>(address);
     ServerCardStorage& storage = *made;
     storage.setOutboxFile(outbox);
-    storage.setConflictResolver(
-        [](const Card&, const ServerCard&) { return ConflictChoice::KeepTheirs; });
+    storage.setConflictResolver([](const CardConflict&) { return ConflictChoice::KeepTheirs; });
     database.setStorage(std::move(made));
     if (!database.load().ok()) {
         std::fputs(qPrintable(database.loadProblem()), stderr);

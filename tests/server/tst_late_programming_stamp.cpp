@@ -3,6 +3,8 @@
 // the card came in between, on a file base or from another installer on a server base, the stamp
 // is not moved onto it, and the installer is told.
 #include "../data/CardFixtures.h"
+#include "commissioning/CheckRecords.h"
+#include "commissioning/CommissioningFlow.h"
 #include "common/RecordingMessageSink.h"
 #include "data/CardDatabase.h"
 #include "emulator/ControlDevice.h"
@@ -16,8 +18,6 @@
 #include "server/ServerCardStorage.h"
 #include "server/ServerConnection.h"
 #include "server/ServerSchema.h"
-#include "ui/commissioning/CheckRecords.h"
-#include "ui/commissioning/CommissioningFlow.h"
 
 #include <QFile>
 #include <QSemaphore>

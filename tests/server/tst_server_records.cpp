@@ -1,4 +1,5 @@
 #include "../data/CardFixtures.h"
+#include "commissioning/JournalCheckRecords.h"
 #include "common/RecordingMessageSink.h"
 #include "records/ControlSessionJournal.h"
 #include "records/JournalWriter.h"
@@ -9,7 +10,6 @@
 #include "server/ServerConnection.h"
 #include "server/ServerSchema.h"
 #include "server/WaitingRecords.h"
-#include "ui/commissioning/JournalCheckRecords.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -3,10 +3,13 @@
 #include "ChosenCable.h"
 #include "CliOutput.h"
 #include "StopOnInterrupt.h"
+#include "commissioning/CheckKeptAsItGoes.h"
 #include "commissioning/CommissioningSteps.h"
 #include "commissioning/DeviceFindings.h"
 #include "commissioning/DeviceStepTexts.h"
 #include "commissioning/GenerationMismatch.h"
+#include "commissioning/JournalCheckRecords.h"
+#include "commissioning/ReportFacts.h"
 #include "commissioning/WalkTestRun.h"
 #include "control/FTDI_OstvanCtrl.h"
 #include "data/CardDatabase.h"
@@ -18,9 +21,6 @@
 #include "records/JobJournalEntries.h"
 #include "records/RecordsPlace.h"
 #include "report/CommissioningReport.h"
-#include "ui/commissioning/CheckKeptAsItGoes.h"
-#include "ui/commissioning/JournalCheckRecords.h"
-#include "ui/commissioning/ReportFacts.h"
 
 #include <QCoreApplication>
 #include <QTextDocument>

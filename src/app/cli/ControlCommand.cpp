@@ -3,6 +3,8 @@
 #include "ChosenCable.h"
 #include "CliOutput.h"
 #include "StopOnInterrupt.h"
+#include "commissioning/CheckKeptAsItGoes.h"
+#include "commissioning/JournalCheckRecords.h"
 #include "control/ControlDisplay.h"
 #include "control/ControlSessionRecorder.h"
 #include "control/FTDI_OstvanCtrl.h"
@@ -10,8 +12,6 @@
 #include "link/JobTexts.h"
 #include "platform/SerialD2xx.h"
 #include "records/RecordsPlace.h"
-#include "ui/commissioning/CheckKeptAsItGoes.h"
-#include "ui/commissioning/JournalCheckRecords.h"
 
 #include <QCoreApplication>
 #include <QTimer>

@@ -1,9 +1,9 @@
 #include "ReportCommand.h"
 
 #include "CliOutput.h"
+#include "commissioning/JournalCheckRecords.h"
+#include "commissioning/ReportFacts.h"
 #include "records/RecordsPlace.h"
-#include "ui/commissioning/JournalCheckRecords.h"
-#include "ui/commissioning/ReportFacts.h"
 
 #include <QDateTime>
 #include <QTextDocument>

@@ -7,9 +7,9 @@
 
 #include <QCoreApplication>
 #include <QProcess>
+#include "commissioning/JournalCheckRecords.h"
 #include "ui/commissioning/CardCheckReport.h"
 #include "ui/commissioning/CommissioningWindow.h"
-#include "ui/commissioning/JournalCheckRecords.h"
 
 namespace k5t {
 
@@ -124,8 +124,8 @@ void connectSharedBase(GuiServices& services, TForm1& form1)
     QObject::connect(&base, &CardBase::reachabilityChanged, &form1, &TForm1::showBaseState);
     QObject::connect(&base, &CardBase::waitingStampsChanged, &form1, &TForm1::showOutbox);
     form1.showOutbox(base.waitingStamps(), {});
-    base.setConflictResolver([&services, &form1](const Card& mine, const ServerCard& theirs) {
-        return askAboutConflict(services.dialogs, &form1, mine, theirs);
+    base.setConflictResolver([&services, &form1](const CardConflict& conflict) {
+        return askAboutConflict(services.dialogs, &form1, conflict);
     });
 }
 

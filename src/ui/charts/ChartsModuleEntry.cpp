@@ -1,8 +1,8 @@
 // The charts module's one entry point: the program finds everything else through it.
-#include "ChartsModule.h"
 #include "LoopChart.h"
 #include "LoopChartPicture.h"
 #include "PrintPreview.h"
+#include "report/ChartsModule.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ChartsModule.h"
 #include "data/ControlSession.h"
+#include "report/ChartsModule.h"
 
 #include <QChartView>
 

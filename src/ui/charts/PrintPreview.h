@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ChartsModule.h"
+#include "report/ChartsModule.h"
 
 namespace k5t {
 

@@ -1,8 +1,8 @@
 #include "CardCheckReport.h"
 
 #include "CheckChooser.h"
-#include "JournalCheckRecords.h"
-#include "ReportFacts.h"
+#include "commissioning/JournalCheckRecords.h"
+#include "commissioning/ReportFacts.h"
 #include "platform/Clock.h"
 #include "ui/common/MessageService.h"
 

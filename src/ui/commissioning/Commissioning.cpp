@@ -2,7 +2,7 @@
 
 #include "CommissioningPane.h"
 #include "ControlCheckRecording.h"
-#include "ReportFacts.h"
+#include "commissioning/ReportFacts.h"
 #include "platform/Clock.h"
 #include "ui/common/MessageService.h"
 #include "ui/control/TForm4.h"

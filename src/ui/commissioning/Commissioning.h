@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CheckRecords.h"
 #include "ReportPreview.h"
+#include "commissioning/CheckRecords.h"
 
 #include <functional>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "CommissioningPane.h"
 
 #include "platform/Clock.h"
-#include "ui/charts/ChartsModuleLoader.h"
+#include "report/ChartsModuleLoader.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>

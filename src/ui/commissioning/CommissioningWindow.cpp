@@ -1,8 +1,8 @@
 #include "CommissioningWindow.h"
 
-#include "ReportFacts.h"
 #include "ReportPreview.h"
 #include "commissioning/GenerationMismatch.h"
+#include "commissioning/ReportFacts.h"
 #include "data/FirmwareGeneration.h"
 #include "data/Text1251.h"
 #include "platform/Clock.h"

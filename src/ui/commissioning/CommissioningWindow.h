@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CommissioningFlow.h"
+#include "commissioning/CommissioningFlow.h"
 
 #include <QDialog>
 

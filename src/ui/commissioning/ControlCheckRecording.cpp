@@ -1,12 +1,12 @@
 #include "ControlCheckRecording.h"
 
-#include "CheckRecords.h"
 #include "CommissioningPane.h"
-#include "ReportFacts.h"
 #include "ReportPreview.h"
+#include "commissioning/CheckRecords.h"
+#include "commissioning/ReportFacts.h"
 #include "data/CardDatabase.h"
 #include "platform/Clock.h"
-#include "ui/charts/ChartsModule.h"
+#include "report/ChartsModule.h"
 #include "ui/control/TForm4.h"
 
 #include <QPushButton>

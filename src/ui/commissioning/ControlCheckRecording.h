@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CheckKeptAsItGoes.h"
+#include "commissioning/CheckKeptAsItGoes.h"
 #include "control/ControlDisplay.h"
 #include "control/ControlSessionRecorder.h"
 #include "data/Card.h"

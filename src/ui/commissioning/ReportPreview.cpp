@@ -1,7 +1,7 @@
 #include "ReportPreview.h"
 
+#include "report/ChartsModuleLoader.h"
 #include "report/ReportPages.h"
-#include "ui/charts/ChartsModuleLoader.h"
 #include "ui/common/DialogRunner.h"
 #include "ui/common/MessageService.h"
 

@@ -1,6 +1,6 @@
 #include "ReportFacts.h"
 
-#include "ui/charts/ChartsModuleLoader.h"
+#include "report/ChartsModuleLoader.h"
 
 namespace k5t {
 
