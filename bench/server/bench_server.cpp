@@ -171,7 +171,7 @@ void reportSaving(const PgCluster& server, int saves)
         if (!read)
             return;
         Card card = read->card;
-        card.deviceCode += 1;
+        card.deviceCode += kSlotCount;  // still a code of its own: one card per code
         QElapsedTimer wall;
         wall.start();
         const ServerSave save = saveServerCard(connection, slot, card, read->revision);
@@ -206,7 +206,7 @@ void reportNotifications(const PgCluster& server, int changes)
         if (!read)
             return;
         Card card = read->card;
-        card.deviceCode += 1;
+        card.deviceCode += kSlotCount;  // still a code of its own: one card per code
         wall.start();  // the save commits on its own: its return is the moment of commit
         if (saveServerCard(saver, slot, card, read->revision).outcome != ServerSave::Outcome::Saved)
             return;

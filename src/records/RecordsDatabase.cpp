@@ -1,6 +1,7 @@
 #include "RecordsDatabase.h"
 
 #include "RecordsSchema.h"
+#include "server/ServerAnswerWatch.h"
 #include "server/ServerConnection.h"
 #include "server/ServerSchema.h"
 
@@ -203,7 +204,8 @@ bool RecordsDatabase::openServer()
     }
     m_versionFound = serverSchemaVersion(*m_server);
     if (m_versionFound < 0) {
-        m_problem = RecordsProblem::CannotOpen;
+        m_problem =
+            m_server->serverAway() ? RecordsProblem::ServerAway : RecordsProblem::CannotOpen;
         m_problemText = m_server->problem();
         return false;
     }
@@ -359,6 +361,12 @@ bool RecordsDatabase::write(const std::function<bool(QSqlQuery&)>& work)
 
 bool RecordsDatabase::writeOnServer(const std::function<bool(QSqlQuery&)>& work)
 {
+    // A window's thread waits no longer than its answer limit (ServerAnswerWatch.h).
+    const std::unique_ptr<ServerAnswerWatch> watch =
+        m_place.server->answerLimitMs > 0
+            ? m_server->watchAnswers(std::chrono::steady_clock::now()
+                                     + std::chrono::milliseconds(m_place.server->answerLimitMs))
+            : nullptr;
     if (!m_db.transaction()) {
         failOnServer(m_db.lastError());
         return false;

@@ -3,6 +3,10 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <algorithm>
+#include <span>
+#include <utility>
+
 namespace k5t {
 
 namespace {
@@ -14,6 +18,28 @@ const QStringList kSslModes{QStringLiteral("disable"),   QStringLiteral("allow")
 QString decoded(const QString& part)
 {
     return QUrl::fromPercentEncoding(part.toUtf8());
+}
+
+// libpq's least time to connect; a window's calls wait a little less for an answer, so that
+// with a connection made anew within one call it stays near two seconds.
+constexpr int kLeastConnectTimeoutSeconds = 2;
+constexpr int kWindowAnswerLimitMs = 1500;
+
+// A network path that stops passing packets is noticed within seconds, whether the connection is
+// idle (keepalives) or waiting for its data to be acknowledged (tcp_user_timeout); a statement
+// or a lock wait the server cannot finish in time ends with the server's own error.
+const std::pair<const char*, const char*> kSessionLimits[] = {
+    {"keepalives", "1"},
+    {"keepalives_idle", "10"},
+    {"keepalives_interval", "3"},
+    {"keepalives_count", "3"},
+    {"tcp_user_timeout", "15000"},
+    {"options", "-c statement_timeout=30000 -c lock_timeout=1500 -c client_min_messages=warning"},
+};
+
+std::span<const std::pair<const char*, const char*>> sessionLimits()
+{
+    return kSessionLimits;
 }
 
 ServerAddressReading refused(const QString& why)
@@ -77,6 +103,26 @@ std::optional<QString> readParameters(const QString& query, ServerAddress& addre
     return std::nullopt;
 }
 
+// The part of the address whose value a connection string could read as more than one value.
+QString unsafePart(const ServerAddress& address)
+{
+    // A database's or role's name may hold a space, which stays inside its quotes.
+    const struct {
+        const QString* value;
+        const char* name;
+        bool spacesAllowed;
+    } parts[] = {
+        {&address.host, "сервер", false},
+        {&address.database, "база", true},
+        {&address.role, "роль", true},
+        {&address.service, "service", false},
+    };
+    for (const auto& part : parts)
+        if (!isPlainConnectionValue(*part.value, part.spacesAllowed))
+            return QString::fromUtf8(part.name);
+    return {};
+}
+
 }  // namespace
 
 bool ServerAddress::isLocal() const
@@ -85,19 +131,63 @@ bool ServerAddress::isLocal() const
            || host == QLatin1String("127.0.0.1") || host == QLatin1String("::1");
 }
 
+ServerAddress ServerAddress::forWindow() const
+{
+    ServerAddress address = *this;
+    address.answerLimitMs = kWindowAnswerLimitMs;
+    address.connectTimeoutSeconds = std::min(connectTimeoutSeconds, kLeastConnectTimeoutSeconds);
+    return address;
+}
+
 QString ServerAddress::shown() const
 {
     const QString who = role.isEmpty() ? QString() : role + QLatin1Char('@');
     return QStringLiteral("%1%2:%3/%4").arg(who, host, QString::number(port), database);
 }
 
+bool isPlainConnectionValue(const QString& value, bool spacesAllowed)
+{
+    return std::none_of(value.begin(), value.end(), [&](QChar c) {
+        return (c.isSpace() && !(spacesAllowed && c == QLatin1Char(' ')))
+               || c.category() == QChar::Other_Control || c == QLatin1Char('=')
+               || c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('\\')
+               || c == QLatin1Char(';');
+    });
+}
+
+QString quotedConnectionValue(const QString& value)
+{
+    QString quoted = value;
+    quoted.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    quoted.replace(QLatin1Char('\''), QLatin1String("\\'"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+std::vector<ConnectionParameter> ServerAddress::connectionParameters() const
+{
+    std::vector<ConnectionParameter> parameters;
+    const auto add = [&](const char* key, const QString& value) {
+        if (!value.isEmpty())
+            parameters.push_back({QString::fromLatin1(key), value});
+    };
+    add("host", host);
+    add("port", QString::number(port));
+    add("dbname", database);
+    add("user", role);
+    add("service", service);
+    add("sslmode", sslMode);
+    add("connect_timeout", QString::number(connectTimeoutSeconds));
+    add("application_name", QStringLiteral("k5t"));
+    for (const auto& [key, value] : sessionLimits())
+        add(key, QString::fromLatin1(value));
+    return parameters;
+}
+
 QString ServerAddress::connectOptions() const
 {
-    QStringList options{QStringLiteral("sslmode=") + sslMode,
-                        QStringLiteral("connect_timeout=") + QString::number(connectTimeoutSeconds),
-                        QStringLiteral("application_name=k5t")};
-    if (!service.isEmpty())
-        options << QStringLiteral("service=") + service;
+    QStringList options;
+    for (const ConnectionParameter& parameter : connectionParameters())
+        options << parameter.key + QLatin1Char('=') + quotedConnectionValue(parameter.value);
     return options.join(QLatin1Char(';'));
 }
 
@@ -137,6 +227,11 @@ ServerAddressReading readServerAddress(const QString& text)
         return refused(*problem);
     if (address.service.isEmpty() && (address.host.isEmpty() || address.database.isEmpty()))
         return refused(QStringLiteral("не указан сервер или база"));
+    if (const QString part = unsafePart(address); !part.isEmpty())
+        return refused(QStringLiteral("%1 не может содержать кавычки, обратную косую черту, "
+                                      "«=», «;» и управляющие знаки, а сервер и service — ещё и "
+                                      "пробелы")
+                           .arg(part));
     return {address, {}};
 }
 

@@ -3,20 +3,15 @@
 // onto the revision that was programmed, and onto no other.
 #include "ServerCardStorage.h"
 
+#include "ServerCardOutboxFile.h"
 #include "ServerConnection.h"
 #include "data/CardRows.h"
 #include "data/DayDate.h"
-#include "records/CardBlob.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QSaveFile>
-
-#include <cstring>
 
 namespace k5t {
 
@@ -35,18 +30,7 @@ void ServerCardStorage::readOutbox()
     QFile file(m_outboxPath);
     if (m_outboxPath.isEmpty() || !file.open(QIODevice::ReadOnly))
         return;
-    for (const QJsonValue& value : QJsonDocument::fromJson(file.readAll()).array()) {
-        const QJsonObject entry = value.toObject();
-        const QByteArray bytes =
-            QByteArray::fromBase64(entry.value(QLatin1String("card")).toString().toLatin1());
-        WaitingStamp stamp;
-        stamp.slot = entry.value(QLatin1String("slot")).toInt(-1);
-        stamp.programmedRevision = entry.value(QLatin1String("revision")).toString().toLongLong();
-        if (!isValidSlot(stamp.slot) || bytes.size() != qsizetype(kCardSize))
-            continue;
-        std::memcpy(&stamp.card, bytes.constData(), kCardSize);
-        m_outbox.push_back(stamp);
-    }
+    m_outbox = readOutboxStamps(file.readAll());
 }
 
 // The card holds SIM PINs and passwords: the file is its owner's alone, and gone once empty.
@@ -56,17 +40,11 @@ void ServerCardStorage::writeOutbox()
         QFile::remove(m_outboxPath);
         return;
     }
-    QJsonArray entries;
-    for (const WaitingStamp& stamp : m_outbox)
-        entries.append(QJsonObject{
-            {QStringLiteral("slot"), stamp.slot},
-            {QStringLiteral("revision"), QString::number(stamp.programmedRevision)},
-            {QStringLiteral("card"), QString::fromLatin1(cardBlob(stamp.card).toBase64())}});
     QDir().mkpath(QFileInfo(m_outboxPath).path());
     QSaveFile file(m_outboxPath);
     if (file.open(QIODevice::WriteOnly)
         && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-        && file.write(QJsonDocument(entries).toJson()) >= 0)
+        && file.write(outboxBytes(m_outbox)) >= 0)
         (void)file.commit();
 }
 

@@ -43,7 +43,12 @@ ServerSave failed(ServerConnection& connection, const QSqlQuery& query)
 std::optional<ServerCard> readServerCard(ServerConnection& connection, int slot)
 {
     QSqlQuery query(connection.database());
-    query.prepare(QStringLiteral("SELECT %1 FROM k5t.cards WHERE slot = ?").arg(kColumns));
+    // A statement the server refused to prepare (no rights, no base) is not run: its error is
+    // the one to tell.
+    if (!query.prepare(QStringLiteral("SELECT %1 FROM k5t.cards WHERE slot = ?").arg(kColumns))) {
+        connection.fail(query.lastError());
+        return std::nullopt;
+    }
     query.addBindValue(slot);
     if (!query.exec()) {
         connection.fail(query.lastError());
@@ -79,9 +84,10 @@ ServerSave saveServerCard(ServerConnection& connection, int slot, const Card& ca
                           qint64 fromRevision)
 {
     QSqlQuery query(connection.database());
-    query.prepare(QStringLiteral("UPDATE k5t.cards SET card = ?, used = ? "
-                                 "WHERE slot = ? AND revision = ? RETURNING %1")
-                      .arg(kColumns));
+    if (!query.prepare(QStringLiteral("UPDATE k5t.cards SET card = ?, used = ? "
+                                      "WHERE slot = ? AND revision = ? RETURNING %1")
+                           .arg(kColumns)))
+        return failed(connection, query);
     query.addBindValue(cardBlob(card));
     query.addBindValue(isCardUsed(card));
     query.addBindValue(slot);
@@ -103,10 +109,11 @@ ServerSave saveNewServerCard(ServerConnection& connection, const Card& card)
 {
     QSqlQuery query(connection.database());
     // SKIP LOCKED: a slot another client is taking right now is passed over, not waited for.
-    query.prepare(QStringLiteral("UPDATE k5t.cards SET card = ?, used = true WHERE slot = "
-                                 "(SELECT slot FROM k5t.cards WHERE NOT used ORDER BY slot "
-                                 "LIMIT 1 FOR UPDATE SKIP LOCKED) RETURNING %1")
-                      .arg(kColumns));
+    if (!query.prepare(QStringLiteral("UPDATE k5t.cards SET card = ?, used = true WHERE slot = "
+                                      "(SELECT slot FROM k5t.cards WHERE NOT used ORDER BY slot "
+                                      "LIMIT 1 FOR UPDATE SKIP LOCKED) RETURNING %1")
+                           .arg(kColumns)))
+        return failed(connection, query);
     query.addBindValue(cardBlob(card));
     if (!query.exec())
         return failed(connection, query);
@@ -122,9 +129,12 @@ std::vector<CardRevision> serverCardRevisions(ServerConnection& connection, int 
     std::vector<CardRevision> revisions;
     QSqlQuery query(connection.database());
     query.setForwardOnly(true);
-    query.prepare(
-        QStringLiteral("SELECT slot, revision, changed_by, changed_at, card "
-                       "FROM k5t.card_revisions WHERE slot = ? ORDER BY revision"));
+    if (!query.prepare(
+            QStringLiteral("SELECT slot, revision, changed_by, changed_at, card "
+                           "FROM k5t.card_revisions WHERE slot = ? ORDER BY revision"))) {
+        connection.fail(query.lastError());
+        return revisions;
+    }
     query.addBindValue(slot);
     if (!query.exec()) {
         connection.fail(query.lastError());

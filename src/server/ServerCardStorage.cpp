@@ -18,6 +18,8 @@ const QString kChannel = QStringLiteral("k5t_cards");
 // Often enough that the window says the server is gone before the installer tries to save, and
 // rarely enough to cost the server nothing.
 constexpr int kWatchIntervalMs = 2000;
+constexpr int kWholeBaseAnswerLimits = 5;
+constexpr std::chrono::milliseconds kConnectAfterLimit{1000};
 
 bool serverStorageCardFrom(const QVariant& value, Card& card)
 {
@@ -49,6 +51,41 @@ ServerCardStorage::ServerCardStorage(const ServerAddress& address, QObject* pare
 
 ServerCardStorage::~ServerCardStorage() = default;
 
+ServerCardStorage::AnswerLimit::AnswerLimit(ServerCardStorage& storage, int times)
+    : m_storage(storage), m_outermost(!storage.m_answerDeadline)
+{
+    if (!m_outermost || storage.m_address.answerLimitMs <= 0)
+        return;
+    storage.m_answerDeadline = std::chrono::steady_clock::now()
+                               + std::chrono::milliseconds(storage.m_address.answerLimitMs * times);
+    storage.watchConnection();
+}
+
+ServerCardStorage::AnswerLimit::~AnswerLimit()
+{
+    if (!m_outermost)
+        return;
+    m_storage.m_answerDeadline.reset();
+    m_storage.m_answerWatches.clear();
+}
+
+void ServerCardStorage::watchConnection()
+{
+    if (m_answerDeadline && m_connection)
+        m_answerWatches.push_back(m_connection->watchAnswers(*m_answerDeadline));
+}
+
+// Within a call, a connection is made only while libpq's time for it ends soon after the call's
+// limit: a server that let a statement wait is tried again at the next check, with the window
+// free in between.
+bool ServerCardStorage::timeLeftToConnect() const
+{
+    return !m_answerDeadline
+           || std::chrono::steady_clock::now()
+                      + std::chrono::seconds(m_address.connectTimeoutSeconds)
+                  <= *m_answerDeadline + kConnectAfterLimit;
+}
+
 QString ServerCardStorage::shownName() const
 {
     return m_address.shown();
@@ -66,6 +103,15 @@ void ServerCardStorage::setRemoteChangeSink(RemoteChange sink)
 
 bool ServerCardStorage::connectToServer()
 {
+    if (!timeLeftToConnect()) {
+        m_connection.reset();
+        m_problem = QStringLiteral(
+                        "Сервер базы карточек %1 не отвечает: проверьте сеть и что сервер "
+                        "работает. Связь проверяется снова каждые несколько секунд.")
+                        .arg(shownName());
+        setReachable(false);
+        return false;
+    }
     m_connection = std::make_unique<ServerConnection>(m_address, m_sessionPassword);
     m_needsPassword = m_connection->loginRefused();
     if (!m_connection->isOpen()) {
@@ -74,6 +120,7 @@ bool ServerCardStorage::connectToServer()
         setReachable(false);
         return false;
     }
+    watchConnection();
     listen();
     setReachable(true);
     return true;
@@ -124,6 +171,7 @@ void ServerCardStorage::setReachable(bool reachable)
 // notification reached us while it was down.
 void ServerCardStorage::checkNow()
 {
+    const AnswerLimit limit(*this);
     if (connectionAlive()) {
         setReachable(true);
         return;
@@ -141,6 +189,7 @@ void ServerCardStorage::takeNotification(const QString& name, QSqlDriver::Notifi
 {
     if (name != kChannel || !m_connection)
         return;
+    const AnswerLimit limit(*this);
     const QStringList parts = payload.toString().split(QLatin1Char(' '));
     if (parts.size() != 2)
         return;
@@ -155,6 +204,7 @@ void ServerCardStorage::takeNewerRevision(int slot)
 {
     if (!m_reachable || !m_connection || !isValidSlot(slot))
         return;
+    const AnswerLimit limit(*this);
     if (const auto card = readServerCard(*m_connection, slot))
         takeServerCard(*card);
 }
@@ -187,6 +237,8 @@ void ServerCardStorage::catchUp()
 bool ServerCardStorage::load(std::span<Card, kSlotCount> cards, Card& newCardTemplate,
                              QString& problem)
 {
+    // The whole base is some megabytes: its reading may take longer than one card's.
+    const AnswerLimit limit(*this, kWholeBaseAnswerLimits);
     // A connection the server ended since is made anew, not read through to its error.
     if (!connectionAlive() && !connectToServer()) {
         problem = m_problem;
@@ -240,6 +292,7 @@ CardSaveReply ServerCardStorage::failed(MessageSink& messages)
 CardSaveReply ServerCardStorage::saveCard(int slot, const Card& before, const Card& mine,
                                           CardSaveKind kind, MessageSink& messages)
 {
+    const AnswerLimit limit(*this);
     // The connection is not asked first: a save costs one round trip. One found broken is made
     // anew and the save tried once more; a first try that did reach the server reads back as ours.
     bool retried = !m_connection;  // a connection is made once per save at most

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "ServerAddress.h"
+#include "ServerAnswerWatch.h"
+#include "ServerCardOutboxFile.h"
 #include "ServerCardSaving.h"
 #include "data/CardStorage.h"
 #include "records/CardBase.h"
@@ -77,6 +79,22 @@ signals:
     void outboxChanged(int waiting, const QString& note);
 
 private:
+    // While one lives, every connection of the storage is cut once the address's answer limit
+    // has passed (`times` over for a call that reads the whole base); the outermost one counts.
+    class AnswerLimit {
+    public:
+        explicit AnswerLimit(ServerCardStorage& storage, int times = 1);
+        ~AnswerLimit();
+        AnswerLimit(const AnswerLimit&) = delete;
+        AnswerLimit& operator=(const AnswerLimit&) = delete;
+
+    private:
+        ServerCardStorage& m_storage;
+        bool m_outermost;
+    };
+
+    void watchConnection();
+    [[nodiscard]] bool timeLeftToConnect() const;
     bool connectToServer();
     bool connectionAlive();
     void setReachable(bool reachable);
@@ -106,12 +124,6 @@ private:
     void writeOutbox();
     void sendOutbox();
 
-    struct WaitingStamp {
-        int slot = -1;
-        qint64 programmedRevision = 0;
-        Card card{};
-    };
-
     ServerAddress m_address;
     std::unique_ptr<ServerConnection> m_connection;
     std::vector<qint64> m_revisions;
@@ -125,6 +137,8 @@ private:
     bool m_needsPassword = false;
     QString m_outboxPath;
     std::vector<WaitingStamp> m_outbox;
+    std::optional<ServerAnswerWatch::Deadline> m_answerDeadline;
+    std::vector<std::unique_ptr<ServerAnswerWatch>> m_answerWatches;
 };
 
 }  // namespace k5t

@@ -9,6 +9,7 @@
 #include <QVariant>
 
 #include <cstring>
+#include <map>
 
 namespace k5t {
 
@@ -60,7 +61,10 @@ bool holdsNoCard(QSqlQuery& query, ServerConnection& connection)
 bool putCards(QSqlQuery& query, std::span<const Card> cards, const Card& newCardTemplate,
               ServerConnection& connection)
 {
-    query.prepare(QStringLiteral("UPDATE k5t.cards SET card = ?, used = ? WHERE slot = ?"));
+    if (!query.prepare(QStringLiteral("UPDATE k5t.cards SET card = ?, used = ? WHERE slot = ?"))) {
+        connection.fail(query.lastError());
+        return false;
+    }
     for (std::size_t slot = 0; slot < cards.size(); ++slot) {
         if (isAllZero(cards[slot]))
             continue;
@@ -72,7 +76,10 @@ bool putCards(QSqlQuery& query, std::span<const Card> cards, const Card& newCard
             return false;
         }
     }
-    query.prepare(QStringLiteral("UPDATE k5t.new_card_template SET card = ?"));
+    if (!query.prepare(QStringLiteral("UPDATE k5t.new_card_template SET card = ?"))) {
+        connection.fail(query.lastError());
+        return false;
+    }
     query.addBindValue(cardBlob(newCardTemplate));
     if (!query.exec()) {
         connection.fail(query.lastError());
@@ -81,7 +88,28 @@ bool putCards(QSqlQuery& query, std::span<const Card> cards, const Card& newCard
     return true;
 }
 
+bool runStatement(QSqlQuery& query, const QString& statement, ServerConnection& connection)
+{
+    if (query.exec(statement))
+        return true;
+    connection.fail(query.lastError());
+    return false;
+}
+
 }  // namespace
+
+std::vector<SharedDeviceCode> sharedDeviceCodes(std::span<const Card> cards)
+{
+    std::map<std::uint32_t, std::vector<int>> slotsByCode;
+    for (std::size_t slot = 0; slot < cards.size(); ++slot)
+        if (isCardUsed(cards[slot]))
+            slotsByCode[cards[slot].deviceCode].push_back(static_cast<int>(slot));
+    std::vector<SharedDeviceCode> shared;
+    for (auto& [code, sharing] : slotsByCode)
+        if (sharing.size() > 1)
+            shared.push_back({code, std::move(sharing)});
+    return shared;
+}
 
 bool importCards(ServerConnection& connection, std::span<const Card> cards,
                  const Card& newCardTemplate)
@@ -94,7 +122,13 @@ bool importCards(ServerConnection& connection, std::span<const Card> cards,
         return false;
     }
     QSqlQuery query(db);
-    if (!holdsNoCard(query, connection) || !putCards(query, cards, newCardTemplate, connection)) {
+    // A file's cards come in as they are, even two with one device code (sharedDeviceCodes).
+    const bool imported =
+        holdsNoCard(query, connection)
+        && runStatement(query, QStringLiteral("SET LOCAL k5t.import_keeps_duplicate_codes = on"),
+                        connection)
+        && putCards(query, cards, newCardTemplate, connection);
+    if (!imported) {
         db.rollback();
         return false;
     }

@@ -1,15 +1,20 @@
 #include "ServerSchema.h"
 
 #include "ServerConnection.h"
+#include "data/Card.h"
 #include "records/JournalTables.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <cstddef>
+
 namespace k5t {
 
 namespace {
+
+constexpr int kDeviceCodeOffset = int(offsetof(Card, deviceCode));
 
 // Step 1: the slots and the new-card template, each as the card file holds them, and the group
 // role whose members work with them.
@@ -146,6 +151,86 @@ MigrationStep installerAnswers()
                             " ADD COLUMN installer_answer integer")}};
 }
 
+// The policies of step 3 that name a check's installer, as they read with `who` for him.
+QStringList ownChecksBy(const QString& who)
+{
+    const QString own = QStringLiteral(
+                            "EXISTS (SELECT FROM k5t.control_sessions s"
+                            " WHERE s.id = session_id AND s.done_by = %1)")
+                            .arg(who);
+    QStringList statements{
+        QStringLiteral("ALTER POLICY control_sessions_change ON k5t.control_sessions"
+                       " USING (done_by = %1)")
+            .arg(who)};
+    for (const char* table :
+         {"control_loop_changes", "control_sim_changes", "control_output_commands",
+          "control_keys_seen", "control_link_problems", "control_session_facts"}) {
+        const QString name = QString::fromLatin1(table);
+        statements << QStringLiteral("ALTER POLICY %1_add ON k5t.%1 WITH CHECK (%2)").arg(name, own)
+                   << QStringLiteral("ALTER POLICY %1_change ON k5t.%1 USING (%2)").arg(name, own)
+                   << QStringLiteral("ALTER POLICY %1_rewrite ON k5t.%1 USING (%2)").arg(name, own);
+    }
+    return statements;
+}
+
+// Step 5: who did it is the login that connected (session_user), not the role it switched to:
+// an installer's SET ROLE k5t_installers no longer hides him. And two used cards never share a
+// device code: the server refuses the save that would make a second (SQLSTATE K5D01), and saves
+// of one code wait for each other, so two at once cannot both pass. A base imported with such
+// cards keeps them (the import says which); a card that keeps its code may still be saved.
+MigrationStep signedByLoginOneCodePerDevice()
+{
+    QStringList statements{
+        QStringLiteral("CREATE OR REPLACE FUNCTION k5t.card_saving() RETURNS trigger"
+                       " LANGUAGE plpgsql AS $$ BEGIN"
+                       " NEW.slot := OLD.slot;"
+                       " NEW.revision := OLD.revision + 1;"
+                       " NEW.changed_by := session_user;"
+                       " NEW.changed_at := clock_timestamp();"
+                       " RETURN NEW; END $$"),
+        QStringLiteral("CREATE OR REPLACE FUNCTION k5t.done_by_current_user() RETURNS trigger"
+                       " LANGUAGE plpgsql AS $$ BEGIN"
+                       " NEW.done_by := session_user; RETURN NEW; END $$"),
+        QStringLiteral("ALTER TABLE k5t.cards ALTER changed_by SET DEFAULT session_user"),
+        QStringLiteral("ALTER TABLE k5t.device_jobs ALTER done_by SET DEFAULT session_user"),
+        QStringLiteral("ALTER TABLE k5t.control_sessions ALTER done_by SET DEFAULT session_user"),
+        QStringLiteral("CREATE FUNCTION k5t.device_code(card bytea) RETURNS bigint"
+                       " LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT get_byte(card, %1)::bigint"
+                       " + (get_byte(card, %2)::bigint << 8) + (get_byte(card, %3)::bigint << 16)"
+                       " + (get_byte(card, %4)::bigint << 24) $$")
+            .arg(kDeviceCodeOffset)
+            .arg(kDeviceCodeOffset + 1)
+            .arg(kDeviceCodeOffset + 2)
+            .arg(kDeviceCodeOffset + 3),
+        QStringLiteral("CREATE INDEX cards_by_device_code ON k5t.cards (k5t.device_code(card))"
+                       " WHERE used"),
+        // The lock makes a second save of the same code wait until the first has committed;
+        // the look that follows then sees it (each statement of a function reads anew).
+        QStringLiteral(
+            "CREATE FUNCTION k5t.one_card_per_device_code() RETURNS trigger"
+            " LANGUAGE plpgsql SECURITY DEFINER SET search_path = k5t, pg_temp AS $$"
+            " DECLARE code bigint := k5t.device_code(NEW.card);"
+            " BEGIN"
+            " IF NOT NEW.used OR (OLD.used AND k5t.device_code(OLD.card) = code) THEN"
+            " RETURN NEW; END IF;"
+            " IF OLD.revision = 0"
+            " AND current_setting('k5t.import_keeps_duplicate_codes', true) = 'on' THEN"
+            " RETURN NEW; END IF;"
+            " PERFORM pg_advisory_xact_lock(hashtext('k5t.device_code'),"
+            " (code - 2147483648)::integer);"
+            " IF EXISTS (SELECT FROM k5t.cards WHERE used AND slot <> NEW.slot"
+            " AND k5t.device_code(card) = code) THEN"
+            " RAISE EXCEPTION 'device code % is already used', code USING ERRCODE = 'K5D01';"
+            " END IF;"
+            " RETURN NEW; END $$"),
+        QStringLiteral("REVOKE ALL ON FUNCTION k5t.one_card_per_device_code() FROM PUBLIC"),
+        QStringLiteral("CREATE TRIGGER card_device_code BEFORE UPDATE ON k5t.cards"
+                       " FOR EACH ROW EXECUTE FUNCTION k5t.one_card_per_device_code()"),
+    };
+    statements += ownChecksBy(QStringLiteral("session_user"));
+    return {"the login signs every change; one used card per device code", statements};
+}
+
 bool exec(QSqlQuery& query, const QString& statement, ServerConnection& connection)
 {
     if (query.exec(statement))
@@ -188,6 +273,7 @@ const std::vector<MigrationStep>& serverMigrationSteps()
         cardRevisions(),
         deviceRecords(),
         installerAnswers(),
+        signedByLoginOneCodePerDevice(),
     };
     return steps;
 }

@@ -42,7 +42,7 @@ bool entryOnServer(RecordsDatabase& server, const JournalEntry& entry)
     QSqlQuery query = server.query();
     query.prepare(QStringLiteral(
         "SELECT id FROM device_jobs WHERE time_utc = ? AND operation = ? AND cable = ? "
-        "AND image_id = ? AND done_by = current_user LIMIT 1"));
+        "AND image_id = ? AND done_by = session_user LIMIT 1"));
     query.addBindValue(entry.timeUtc.toUTC().toString(Qt::ISODateWithMs));
     query.addBindValue(operationKeyword(entry.operation));
     query.addBindValue(entry.cable.isNull() ? QStringLiteral("") : entry.cable);
@@ -56,7 +56,7 @@ std::optional<qint64> checkOnServer(RecordsDatabase& server, const ControlSessio
     QSqlQuery query = server.query();
     query.prepare(QStringLiteral(
         "SELECT id FROM control_sessions WHERE started_ms = ? AND device_code = ? AND row = ? "
-        "AND done_by = current_user ORDER BY id LIMIT 1"));
+        "AND done_by = session_user ORDER BY id LIMIT 1"));
     query.addBindValue(check.startedAtMs);
     query.addBindValue(qint64{check.deviceCode});
     query.addBindValue(check.row);

@@ -5,6 +5,9 @@
 #include <QProcess>
 #include <QUrl>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -12,7 +15,6 @@ namespace {
 const QString kBinDir = QStringLiteral("/usr/lib/postgresql/15/bin/");
 
 const QStringList kServerSettings{
-    QStringLiteral("-c listen_addresses=''"),
     QStringLiteral("-c max_connections=60"),
 };
 
@@ -22,6 +24,24 @@ const QStringList kNoSyncSettings{
     QStringLiteral("-c synchronous_commit=off"),
     QStringLiteral("-c full_page_writes=off"),
 };
+
+// A port nobody holds now; another program taking it before the server does is unlikely.
+int freeLocalPort()
+{
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (probe < 0)
+        return -1;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = -1;
+    if (::bind(probe, reinterpret_cast<sockaddr*>(&address), length) == 0
+        && ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    ::close(probe);
+    return port;
+}
 
 }  // namespace
 
@@ -102,8 +122,9 @@ bool PgCluster::init()
 bool PgCluster::start()
 {
     const QString options =
-        QStringLiteral("-k ") + m_dir.path() + QStringLiteral(" -p ") + QString::number(kPort)
-        + QLatin1Char(' ') + kServerSettings.join(QLatin1Char(' '))
+        QStringLiteral("-k ") + m_dir.path() + QStringLiteral(" -p ") + QString::number(m_port)
+        + QStringLiteral(" -c listen_addresses='") + m_listenAddresses + QStringLiteral("' ")
+        + kServerSettings.join(QLatin1Char(' '))
         + (m_durableCommits ? QString()
                             : QLatin1Char(' ') + kNoSyncSettings.join(QLatin1Char(' ')));
     m_running = run(kBinDir + QStringLiteral("pg_ctl"),
@@ -114,12 +135,12 @@ bool PgCluster::start()
     return m_running;
 }
 
-bool PgCluster::stop()
+bool PgCluster::stop(bool immediate)
 {
-    const bool stopped =
-        run(kBinDir + QStringLiteral("pg_ctl"),
-            {QStringLiteral("-D"), dataDir(), QStringLiteral("-m"), QStringLiteral("fast"),
-             QStringLiteral("-w"), QStringLiteral("stop")});
+    const bool stopped = run(kBinDir + QStringLiteral("pg_ctl"),
+                             {QStringLiteral("-D"), dataDir(), QStringLiteral("-m"),
+                              immediate ? QStringLiteral("immediate") : QStringLiteral("fast"),
+                              QStringLiteral("-w"), QStringLiteral("stop")});
     m_running = !stopped;
     return stopped;
 }
@@ -129,7 +150,65 @@ QString PgCluster::url(const QString& database, const QString& user) const
     const QString host = QString::fromLatin1(QUrl::toPercentEncoding(m_dir.path()));
     const QString login = user.isEmpty() ? QString() : user + QLatin1Char('@');
     return QStringLiteral("postgresql://%1%2:%3/%4")
-        .arg(login, host, QString::number(kPort), database);
+        .arg(login, host, QString::number(m_port), database);
+}
+
+QString PgCluster::sslUrl(const QString& database, const QString& user) const
+{
+    return QStringLiteral("postgresql://%1@127.0.0.1:%2/%3?sslmode=require")
+        .arg(user, QString::number(m_port), database);
+}
+
+bool PgCluster::listenOverSsl()
+{
+    const int port = freeLocalPort();
+    if (port <= 0) {
+        m_error = QStringLiteral("no free port on 127.0.0.1");
+        return false;
+    }
+    const QString certificate = QDir(dataDir()).filePath(QStringLiteral("server.crt"));
+    const QString key = QDir(dataDir()).filePath(QStringLiteral("server.key"));
+    if (!run(QStringLiteral("openssl"),
+             {QStringLiteral("req"), QStringLiteral("-new"), QStringLiteral("-x509"),
+              QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-nodes"),
+              QStringLiteral("-newkey"), QStringLiteral("rsa:2048"), QStringLiteral("-subj"),
+              QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-keyout"), key,
+              QStringLiteral("-out"), certificate})
+        || !run(QStringLiteral("chmod"), {QStringLiteral("600"), key}))
+        return false;
+    QFile settings(QDir(dataDir()).filePath(QStringLiteral("postgresql.conf")));
+    QFile hba(QDir(dataDir()).filePath(QStringLiteral("pg_hba.conf")));
+    if (!settings.open(QIODevice::Append) || !hba.open(QIODevice::Append)) {
+        m_error = QStringLiteral("cannot write the server's settings");
+        return false;
+    }
+    settings.write("ssl = on\nssl_cert_file = 'server.crt'\nssl_key_file = 'server.key'\n");
+    hba.write(
+        "hostssl all k5t_admin 127.0.0.1/32 trust\n"
+        "hostssl all all 127.0.0.1/32 scram-sha-256\n");
+    settings.close();
+    hba.close();
+    if (m_running && !stop())
+        return false;
+    m_port = port;
+    m_listenAddresses = QStringLiteral("127.0.0.1");
+    return start();
+}
+
+QStringList PgCluster::processIds(const QString& user)
+{
+    QString sessions;
+    if (!psql(QStringLiteral("postgres"),
+              QStringLiteral("SELECT string_agg(pid::text, ' ') FROM pg_stat_activity "
+                             "WHERE usename = '%1'")
+                  .arg(user),
+              &sessions))
+        return {};
+    QFile pidFile(QDir(dataDir()).filePath(QStringLiteral("postmaster.pid")));
+    if (!pidFile.open(QIODevice::ReadOnly))
+        return {};
+    return QStringList{QString::fromLatin1(pidFile.readLine()).trimmed()}
+           + sessions.split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
 QStringList PgCluster::clientEnvironment(const QString& passwordFile) const
@@ -158,7 +237,7 @@ bool PgCluster::psql(const QString& database, const QString& sql, QString* outpu
         kBinDir + QStringLiteral("psql"),
         {QStringLiteral("-X"), QStringLiteral("-w"), QStringLiteral("-q"), QStringLiteral("-A"),
          QStringLiteral("-t"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
-         QStringLiteral("-h"), m_dir.path(), QStringLiteral("-p"), QString::number(kPort),
+         QStringLiteral("-h"), m_dir.path(), QStringLiteral("-p"), QString::number(m_port),
          QStringLiteral("-U"), user, QStringLiteral("-d"), database, QStringLiteral("-c"), sql});
     if (!process.waitForFinished(120000)) {
         process.kill();

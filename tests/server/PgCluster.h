@@ -29,11 +29,22 @@ public:
     [[nodiscard]] bool isRunning() const { return m_running; }
     [[nodiscard]] const QString& error() const { return m_error; }
 
-    bool stop();
+    // `immediate`: as a crash would, without ending the clients' sessions.
+    bool stop(bool immediate = false);
     bool start();
 
+    // From now on the server also listens on 127.0.0.1, on a free port of its own, with SSL
+    // under a self-signed certificate made here; roles other than the administrator log in over
+    // it with their password and SSL only. Restarts the server.
+    bool listenOverSsl();
+    // postgresql://user@127.0.0.1:port/database?sslmode=require, once listening over SSL.
+    [[nodiscard]] QString sslUrl(const QString& database, const QString& user) const;
+    // The server's process id and those of the sessions of `user`, for a test that stops them.
+    [[nodiscard]] QStringList processIds(const QString& user);
+
     [[nodiscard]] QString socketDir() const { return m_dir.path(); }
-    [[nodiscard]] int port() const { return kPort; }
+    [[nodiscard]] int port() const { return m_port; }
+    [[nodiscard]] QString dataDirectory() const { return dataDir(); }
     // postgresql://[user@]<socket folder>:port/database, the folder percent-encoded as libpq reads
     // it.
     [[nodiscard]] QString url(const QString& database, const QString& user = QString()) const;
@@ -52,7 +63,7 @@ public:
     [[nodiscard]] QStringList clientEnvironment(const QString& passwordFile = {}) const;
 
 private:
-    static constexpr int kPort = 5432;
+    static constexpr int kSocketPort = 5432;
 
     bool init();
     bool run(const QString& program, const QStringList& arguments, QString* output = nullptr);
@@ -62,5 +73,7 @@ private:
     bool m_asNobody = false;
     bool m_durableCommits = false;
     bool m_running = false;
+    int m_port = kSocketPort;
+    QString m_listenAddresses;
     QString m_error;
 };

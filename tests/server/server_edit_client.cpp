@@ -40,6 +40,7 @@ int edit(ServerConnection& connection, int client, int edits, int cardCount)
         Card card = read->card;
         const QString remark = QStringLiteral("c%1e%2").arg(client).arg(n);
         setFieldText(card.remark, remark);
+        card.deviceCode = static_cast<std::uint32_t>(slot + 1);  // one device per card
         card.changedAt = 45000.0 + n;
         // The installer thinks a moment between reading and saving: others may save meanwhile.
         if (random.bounded(4U) == 0)

@@ -46,6 +46,7 @@ private slots:
     void aChoiceReadsBackAsItWasGiven();
     void anIncompleteServerIsNotAccepted();
     void theFieldsMakeTheAddress();
+    void theLoginWindowShowsItsWholeText();
 };
 
 void BaseChoiceTest::everyBoxHasItsLabel()
@@ -104,6 +105,27 @@ void BaseChoiceTest::theFieldsMakeTheAddress()
     dialog.sslModeCombo().setCurrentIndex(1);
     QCOMPARE(dialog.choice(),
              QStringLiteral("postgresql://petr@db.example:5432/k5t?sslmode=require"));
+}
+
+// The server's reason, two lines long and more, stands above the password box uncut.
+void BaseChoiceTest::theLoginWindowShowsItsWholeText()
+{
+    LoginDialog login;
+    login.ask(QStringLiteral("ivan@db.example:5432/k5t"),
+              QStringLiteral("Сервер ivan@db.example:5432/k5t не принял вход: неверное имя "
+                             "пользователя или пароль (пароль берётся из ~/.pgpass, PGPASSFILE "
+                             "или файла служб)."));
+    login.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&login));
+    for (const QLabel* label : login.findChildren<QLabel*>()) {
+        if (!label->wordWrap())
+            continue;
+        QVERIFY2(label->height() >= label->heightForWidth(label->width()),
+                 qPrintable(QStringLiteral("%1 < %2")
+                                .arg(label->height())
+                                .arg(label->heightForWidth(label->width()))));
+        QVERIFY(label->geometry().top() >= 0);
+    }
 }
 
 QTEST_MAIN(BaseChoiceTest)

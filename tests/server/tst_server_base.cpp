@@ -14,9 +14,12 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <thread>
 
 using namespace k5t;
 using test::CliRun;
@@ -39,6 +42,8 @@ private slots:
     void theHistoryWindowsSourceRestoresOnTheServer();
     void unusableServers_data();
     void unusableServers();
+    void twoCardsNeverTakeOneDeviceCode();
+    void aCheckKeptHereIsNotGivenANumber();
 
 private:
     QString newBase(const QString& name);
@@ -550,6 +555,134 @@ void ServerBaseTest::unusableServers()
     if (!password.isEmpty())
         QVERIFY2(!(run.out + run.err).contains(password), qPrintable(run.err));
     QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("x"))));
+}
+
+// Two installers give two cards one device code at the same moment: the server takes one and
+// refuses the other with the check's own text, however close together they come. A file imported
+// with two such cards already in it comes in whole and is told of; its cards go on working.
+void ServerBaseTest::twoCardsNeverTakeOneDeviceCode()
+{
+    const QString url = newBase(QStringLiteral("codes"));
+    QVERIFY(!url.isEmpty());
+    std::vector<Card> cards(kSlotCount);
+    for (const int slot : {49, 50, 51, 52})
+        cards[std::size_t(slot)] =
+            test::checkedCard(std::uint32_t(1000 + slot), QStringLiteral("C-%1").arg(slot));
+    cards[59] = test::checkedCard(777, QStringLiteral("D-60"));
+    cards[60] = test::checkedCard(777, QStringLiteral("D-61"));
+    const QString file = m_dir.filePath(QStringLiteral("codes.K5T"));
+    test::RecordingMessageSink messages;
+    QVERIFY(saveCardDatabase(file, cards, test::patternCard(), messages));
+    const QString passwords =
+        writePasswordFile(QStringLiteral("ivan"), QStringLiteral("ivan-pass"));
+    const CliRun imported =
+        cli({QStringLiteral("db"), QStringLiteral("import"), file, url}, passwords);
+    QCOMPARE(imported.exitCode, 0);
+    QVERIFY2(imported.out.contains(QStringLiteral("Код УО 777 есть у нескольких карточек (строки "
+                                                  "60, 61)")),
+             qPrintable(imported.out));
+
+    // Two programs at once: whichever comes second is refused, by the server if need be.
+    QProcess first;
+    QProcess second;
+    for (auto [process, row] : {std::pair{&first, "50"}, {&second, "51"}}) {
+        process->setEnvironment(m_server->clientEnvironment(passwords));
+        process->setStandardInputFile(QProcess::nullDevice());
+        process->start(QStringLiteral(K5T_BIN_DIR "/k5t-cli"),
+                       {QStringLiteral("--db"), url, QStringLiteral("set"),
+                        QString::fromLatin1(row), QStringLiteral("deviceCode=31999")});
+    }
+    QVERIFY(first.waitForFinished(30'000) && second.waitForFinished(30'000));
+    QCOMPARE(first.exitCode() + second.exitCode(), 1);
+    const QString refusal =
+        QString::fromUtf8((first.exitCode() != 0 ? first : second).readAllStandardError());
+    QVERIFY2(refusal.contains(QStringLiteral("Такой код УО уже есть в базе")), qPrintable(refusal));
+    QCOMPARE(
+        sql(QStringLiteral("codes"), QStringLiteral("SELECT count(*) FROM k5t.cards WHERE used AND "
+                                                    "k5t.device_code(card) = 31999")),
+        QStringLiteral("1"));
+
+    // The server's rule alone, with the two saves certain to overlap: the second waits for the
+    // first and then finds its code taken.
+    const ServerAddress ivans = *readServerAddress(url).address;
+    qputenv("PGPASSFILE", passwords.toUtf8());
+    const auto noPasswords = qScopeGuard([] { qunsetenv("PGPASSFILE"); });
+    ServerConnection holding(ivans);
+    QVERIFY2(holding.isOpen(), qPrintable(holding.problem()));
+    Card taking = cards[51];
+    taking.deviceCode = 42424;
+    QVERIFY(holding.database().transaction());
+    QCOMPARE(saveServerCard(holding, 51, taking, 1).outcome, ServerSave::Outcome::Saved);
+    ServerSave late;
+    QString lateProblem;
+    std::thread other([&] {
+        ServerConnection waiting(ivans);
+        Card same = cards[52];
+        same.deviceCode = 42424;
+        late = saveServerCard(waiting, 52, same, 1);
+        lateProblem = waiting.problem();
+    });
+    QTest::qWait(500);
+    QVERIFY(holding.database().commit());
+    other.join();
+    QCOMPARE(late.outcome, ServerSave::Outcome::Failed);
+    QCOMPARE(lateProblem, QStringLiteral("Такой код УО уже есть в базе"));
+
+    // The imported pair still works: it is shown, and given a code of its own it is saved.
+    const CliRun recoded =
+        cli({QStringLiteral("--db"), url, QStringLiteral("set"), QStringLiteral("61"),
+             QStringLiteral("deviceCode=778"), QStringLiteral("objectName=Склад")},
+            passwords);
+    QVERIFY2(recoded.exitCode == 0, qPrintable(recoded.err));
+    QCOMPARE(
+        cli({QStringLiteral("--db"), url, QStringLiteral("show"), QStringLiteral("60")}, passwords)
+            .exitCode,
+        0);
+}
+
+// The server goes away while `control --record` checks a device: the check goes on into this
+// computer's waiting file, and the installer is told so rather than given a number of nothing.
+void ServerBaseTest::aCheckKeptHereIsNotGivenANumber()
+{
+    const QString url = newBase(QStringLiteral("checked"));
+    QVERIFY(!url.isEmpty());
+    std::vector<Card> cards(kSlotCount);
+    cards[0] = test::checkedCard(2001, QStringLiteral("E-1"));
+    const QString file = m_dir.filePath(QStringLiteral("checked.K5T"));
+    test::RecordingMessageSink messages;
+    QVERIFY(saveCardDatabase(file, cards, test::patternCard(), messages));
+    const QString passwords =
+        writePasswordFile(QStringLiteral("ivan"), QStringLiteral("ivan-pass"));
+    QCOMPARE(cli({QStringLiteral("db"), QStringLiteral("import"), file, url}, passwords).exitCode,
+             0);
+
+    QProcess emulator;
+    emulator.start(QStringLiteral(K5T_BIN_DIR "/k5t-emulator"), {QStringLiteral("--quiet")});
+    QVERIFY(emulator.waitForReadyRead(5000));
+    const QString port = QString::fromUtf8(emulator.readLine()).trimmed().mid(6);
+    const auto stopEmulator = qScopeGuard([&] {
+        emulator.terminate();
+        if (!emulator.waitForFinished(3000))
+            emulator.kill();
+    });
+    QTemporaryDir data;
+    QProcess control;
+    control.setEnvironment(m_server->clientEnvironment(passwords)
+                           << QStringLiteral("XDG_DATA_HOME=") + data.path());
+    control.setStandardInputFile(QProcess::nullDevice());
+    control.start(QStringLiteral(K5T_BIN_DIR "/k5t-cli"),
+                  {QStringLiteral("--db"), url, QStringLiteral("control"), QStringLiteral("--port"),
+                   port, QStringLiteral("--seconds"), QStringLiteral("6"),
+                   QStringLiteral("--record"), QStringLiteral("1")});
+    QTest::qWait(2500);  // the check begun on the server
+    QVERIFY2(m_server->stop(true), qPrintable(m_server->error()));
+    const auto restart = qScopeGuard([&] { m_server->start(); });
+    QVERIFY(control.waitForFinished(30'000));
+    const QString out = QString::fromUtf8(control.readAllStandardOutput());
+    const QString errors = QString::fromUtf8(control.readAllStandardError());
+    QVERIFY2(!out.contains(QStringLiteral("recorded -")), qPrintable(out));
+    QVERIFY2((out + errors).contains(QStringLiteral("сохранена на этом компьютере")),
+             qPrintable(out + errors));
 }
 
 QTEST_GUILESS_MAIN(ServerBaseTest)

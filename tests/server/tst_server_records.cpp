@@ -118,6 +118,7 @@ private slots:
     void theServerNamesWhoeverTheClientSays();
     void workDoneWhileTheServerIsAwayMovesThereOnce();
     void anEntryTheServerRefusesWaitsAndTheRestMove();
+    void aConnectionOverSslLostMidWorkKeepsTheEntryHere();
     void anOlderBaseKeepsTheJournalHereUntilItIsUpgraded();
 
 private:
@@ -248,6 +249,22 @@ void ServerRecordsTest::theServerNamesWhoeverTheClientSays_data()
         << QStringLiteral("DELETE FROM k5t.control_output_commands") << false
         << QStringLiteral("SELECT count(*) FROM k5t.control_output_commands")
         << QStringLiteral("1");
+    QTest::newRow("a journal entry under the installers' group role") << QStringLiteral(
+        "SET ROLE k5t_installers; INSERT INTO k5t.device_jobs (time_utc, time_local, "
+        "operation, card_number, object_name, outcome, reason, image_id, "
+        "firmware_version, cable) VALUES ('t', 't', 'program', '', '', 'ok', '', '', '', "
+        "'')") << false << jobs << QStringLiteral("ivan");
+    QTest::newRow("a card saved under the installers' group role")
+        << QStringLiteral(
+               "SET ROLE k5t_installers; UPDATE k5t.cards SET used = used WHERE slot = 7")
+        << false << QStringLiteral("SELECT changed_by FROM k5t.cards WHERE slot = 7")
+        << QStringLiteral("ivan");
+    QTest::newRow("a check under the installers' group role")
+        << QStringLiteral(
+               "SET ROLE k5t_installers; INSERT INTO k5t.control_sessions "
+               "(started_utc, started_ms, ended_ms, row, card_number, device_code, "
+               "object_name, answers) VALUES ('t', 1, 0, 1, '', 1, '', 0)")
+        << false << checks << QStringLiteral("ivan");
     QTest::newRow("a journal entry removed")
         << QStringLiteral("DELETE FROM k5t.device_jobs") << true
         << QStringLiteral("SELECT count(*) FROM k5t.device_jobs") << QStringLiteral("1");
@@ -343,6 +360,48 @@ void ServerRecordsTest::workDoneWhileTheServerIsAwayMovesThereOnce()
     QCOMPARE(all.back().id, onServer);
     compareChecks(all.back(), session);
     QVERIFY(petrs.fixedFacts(onServer));
+}
+
+// The server stops at once (as in a crash) while Ivan's journal holds its connection over SSL:
+// libpq then reports an SSL error rather than a closed connection, and the entry still waits here
+// and moves once the server is back.
+void ServerRecordsTest::aConnectionOverSslLostMidWorkKeepsTheEntryHere()
+{
+    PgCluster& cluster = m_server->cluster();
+    QVERIFY2(cluster.listenOverSsl(), qPrintable(cluster.error()));
+    RecordsPlace ivans = serverRecordsPlace(
+        *readServerAddress(cluster.sslUrl(m_base, QStringLiteral("ivan"))).address);
+    ivans.file = m_dir.filePath(QStringLiteral("ivan-ssl.journal.sqlite"));
+    QStringList problems;
+    bool keptHere = false;
+    {
+        JournalWriter journal(ivans, [&](const QString& problem, bool kept) {
+            problems << problem;
+            keptHere = kept;
+        });
+        journal.add(programming(QStringLiteral("FT-FIRST")));
+        QVERIFY(journal.waitUntilWritten(10'000));
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
+        sql(QStringLiteral("CHECKPOINT"));  // the test's server does not wait for its disk
+        QVERIFY2(cluster.stop(true), qPrintable(cluster.error()));
+        journal.add(programming(QStringLiteral("FT-SECOND")));
+        QVERIFY(journal.waitUntilWritten(20'000));
+    }
+    QCOMPARE(problems.size(), 1);
+    QVERIFY2(keptHere, qPrintable(problems.front()));
+    QVERIFY2(problems.front().contains(QStringLiteral("сохранена на этом компьютере")),
+             qPrintable(problems.front()));
+    QVERIFY2(!problems.front().contains(QStringLiteral("защищённое соединение")),
+             qPrintable(problems.front()));
+
+    QVERIFY2(cluster.start(), qPrintable(cluster.error()));
+    const WaitingMove move = moveWaitingRecords(ivans);
+    QVERIFY2(move.problem.isEmpty(), qPrintable(move.problem));
+    QCOMPARE(move.moved, 1);
+    QCOMPARE(moveWaitingRecords(ivans).moved, 0);
+    QCOMPARE(sql(QStringLiteral("SELECT string_agg(cable || ':' || done_by, ',' ORDER BY id) "
+                                "FROM k5t.device_jobs")),
+             QStringLiteral("FT-FIRST:ivan,FT-SECOND:ivan"));
 }
 
 // An entry the server will not take (here a rule of the administrator's) is told, stays in the

@@ -41,6 +41,9 @@ struct Installer {
     bool edit(int slot, const QString& objectName)
     {
         Card card = database.holdsCard(slot) ? database.card(slot) : test::sampleCard();
+        // A new card is another device: the base keeps one card per device code.
+        if (!database.holdsCard(slot))
+            card.deviceCode = 1 + qHash(objectName) % 31999;
         setFieldText(card.objectName, objectName);
         database.store(slot, card);
         return database.save(messages);

@@ -140,6 +140,8 @@ void ServerWindowTest::petrSaves(int slot, const QString& objectName, const QStr
     petr.setStorage(std::make_unique<ServerCardStorage>(*readServerAddress(url("petr")).address));
     QCOMPARE(petr.load().status, LoadStatus::Loaded);
     Card card = petr.holdsCard(slot) ? petr.card(slot) : test::fullCard();
+    if (!petr.holdsCard(slot))
+        card.deviceCode = 100 + slot;  // a new card is another device, with a code of its own
     setFieldText(card.objectName, objectName);
     if (!remark.isEmpty())
         setFieldText(card.remark, remark);

@@ -46,7 +46,7 @@ QString CliContext::databaseFileName() const
 CardBase& CliContext::base()
 {
     if (!m_base) {
-        CardBaseOpening opening = openCardBase(databaseFileName());
+        CardBaseOpening opening = openCardBase(databaseFileName(), CardBaseUser::Command);
         if (!opening.base)
             throw CommandFailure{opening.problem};
         m_base = std::move(opening.base);

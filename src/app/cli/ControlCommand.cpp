@@ -191,7 +191,13 @@ bool storeCheck(RecordedCheck& check)
     check.recorder.finish(QDateTime::currentMSecsSinceEpoch());
     if (!check.kept.ended(check.recorder.session()))
         return false;
-    printLine(QStringLiteral("recorded %1").arg(check.kept.checkId()));
+    // A check the server could not take is numbered on this computer until it moves there.
+    if (check.kept.checkId() > 0)
+        printLine(QStringLiteral("recorded %1").arg(check.kept.checkId()));
+    else
+        printLine(
+            QStringLiteral("Проверка сохранена на этом компьютере и будет перенесена на "
+                           "сервер, как только он станет доступен."));
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "CliOutput.h"
 #include "data/CardDatabaseFile.h"
+#include "data/CardRows.h"
 #include "server/ServerAddress.h"
 #include "server/ServerCardTransfer.h"
 #include "server/ServerConnection.h"
@@ -46,8 +47,18 @@ int init(const QString& url)
     const auto connection = connectTo(url);
     if (!connection)
         return ExitFailure;
-    if (!migrateServerBase(*connection))
+    if (!migrateServerBase(*connection)) {
+        // Laying out the base is the administrator's work, whatever roles the installer has.
+        if (connection->failedState() == QLatin1String("42501")) {
+            printError(QStringLiteral(
+                "k5t-cli db init создаёт и обновляет базу карточек от имени администратора: "
+                "роли, которой принадлежит база на сервере (с правами CREATEDB и CREATEROLE). "
+                "Роли установщиков это не разрешено; запустите команду от роли "
+                "администратора, например postgresql://админ@сервер/k5t."));
+            return ExitFailure;
+        }
         return failed(*connection);
+    }
     printLine(QStringLiteral("База карточек на сервере готова, версия схемы %1.")
                   .arg(latestServerSchemaVersion()));
     return ExitOk;
@@ -70,6 +81,15 @@ int importFile(const QString& fileName, const QString& url)
         return ExitFailure;
     if (!importCards(*connection, cards, newCardTemplate))
         return failed(*connection);
+    for (const SharedDeviceCode& shared : sharedDeviceCodes(cards)) {
+        QStringList rows;
+        for (const int slot : shared.sharingSlots)
+            rows << QString::number(rowOfSlot(slot));
+        printLine(QStringLiteral("Код УО %1 есть у нескольких карточек (строки %2): они "
+                                 "перенесены как есть; дайте каждой свой код.")
+                      .arg(shared.deviceCode)
+                      .arg(rows.join(QStringLiteral(", "))));
+    }
     printLine(QStringLiteral("На сервер перенесено карточек: %1.")
                   .arg(std::count_if(cards.begin(), cards.end(), isCardUsed)));
     return ExitOk;

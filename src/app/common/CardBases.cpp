@@ -30,14 +30,16 @@ QString outboxFor(const ServerAddress& address)
 
 }  // namespace
 
-CardBaseOpening openCardBase(const QString& name)
+CardBaseOpening openCardBase(const QString& name, CardBaseUser user)
 {
     if (!namesServer(name))
         return {std::make_unique<FileCardBase>(name), {}};
     const ServerAddressReading reading = readServerAddress(name);
     if (!reading.address)
         return {nullptr, reading.problem};
-    return {std::make_unique<ServerCardBase>(*reading.address, outboxFor(*reading.address)), {}};
+    const ServerAddress address =
+        user == CardBaseUser::Window ? reading.address->forWindow() : *reading.address;
+    return {std::make_unique<ServerCardBase>(address, outboxFor(*reading.address)), {}};
 }
 
 }  // namespace k5t

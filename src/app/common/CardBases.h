@@ -17,6 +17,13 @@ struct CardBaseOpening {
 // hardware: `name` is a card file, or a postgresql:// address of a base on a server. The window
 // and the command line both take their base from here, so a programming stamp a server could not
 // take waits in the same outbox whichever of them made it.
-[[nodiscard]] CardBaseOpening openCardBase(const QString& name);
+//
+// A window never waits long for a server (ServerAddress::forWindow); a command waits as long as
+// the server's own limits allow.
+enum class CardBaseUser {
+    Window,
+    Command
+};
+[[nodiscard]] CardBaseOpening openCardBase(const QString& name, CardBaseUser user);
 
 }  // namespace k5t

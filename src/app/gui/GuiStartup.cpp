@@ -149,7 +149,8 @@ GuiWindows createWindows(GuiServices& services)
     // The card file is read on another core while the windows are made; the main window takes
     // the cards.
     if (!services.base)
-        services.useBase(openCardBase(services.database.databaseFileName).base);
+        services.useBase(
+            openCardBase(services.database.databaseFileName, CardBaseUser::Window).base);
     services.database.readAhead();
     GuiWindows windows;
     windows.caretRest = std::make_unique<CaretRest>();

@@ -27,7 +27,8 @@ int main(int argc, char* argv[])
                 return 1;
             }
         }
-        k5t::CardBaseOpening opening = k5t::openCardBase(k5t::startupBase(services.options));
+        k5t::CardBaseOpening opening =
+            k5t::openCardBase(k5t::startupBase(services.options), k5t::CardBaseUser::Window);
         if (!opening.base) {
             errorBox.inform(QStringLiteral("Ошибка"), opening.problem, k5t::MessageIcon::Error);
             return 1;

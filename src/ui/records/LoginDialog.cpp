@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace k5t {
 
 LoginDialog::LoginDialog(QWidget* parent)
@@ -38,6 +40,8 @@ void LoginDialog::ask(const QString& base, const QString& problem)
     m_text->setText(QStringLiteral("%1\n\nВведите пароль для входа на сервер %2. Программа его "
                                    "не сохраняет: он нужен только до её закрытия.")
                         .arg(problem, base));
+    // The wrapped text is taller than the empty label the dialog was sized for.
+    resize(width(), std::max(height(), heightForWidth(width())));
 }
 
 QString LoginDialog::password() const
