@@ -42,8 +42,8 @@ public:
     void showMessage(const QString&, const QString&) override {}
 };
 
-// A card that uses no loop, binds no key and one SIM: the walk test is the outputs alone, which
-// the flow drives by itself.
+// A card that uses no loop and binds no key: the walk test is the outputs and SIM 2, which the
+// flow drives by itself.
 Card benchCard()
 {
     Card card{};
@@ -53,9 +53,14 @@ Card benchCard()
     setFieldText(card.cardNumber, QStringLiteral("77"));
     setFieldText(card.apn1, QStringLiteral("internet"));
     setFieldText(card.simPin1, QStringLiteral("1234"));
-    // What the editor's checks ask of a card with one SIM.
+    // What the editor's checks ask of every card: both SIM channels filled in.
     setFieldText(card.serverAddress1, QStringLiteral("10.0.0.1"));
     setFieldText(card.serverPort1, QStringLiteral("5001"));
+    setFieldText(card.simPin2, QStringLiteral("4321"));
+    setFieldText(card.serverAddress2, QStringLiteral("10.0.0.2"));
+    setFieldText(card.serverPort2, QStringLiteral("5002"));
+    setFieldText(card.apn2, QStringLiteral("internet2"));
+    setFieldText(card.paramsServerPort, QStringLiteral("7001"));
     return card;
 }
 
@@ -148,6 +153,12 @@ FlowTimes flowTimes(Devices& devices, const Card& card, const QString& folder)
     });
     timer.start();
     flow.start();
+    // A card the editor's checks refuse ends the flow before the loop runs.
+    if (flow.progress().anyFailed()) {
+        std::fprintf(stderr, "%s\n",
+                     qPrintable(flow.progress().status(CommissioningStep::Card).reason));
+        return times;
+    }
     loop.exec();
     times.deviceWorkMs = double(timer.nsecsElapsed()) / 1e6;
     timer.restart();
