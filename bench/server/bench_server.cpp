@@ -8,13 +8,13 @@
 #include "data/CardDatabaseFile.h"
 #include "data/MessageSink.h"
 #include "data/Text1251.h"
-#include "records/ServerAddress.h"
-#include "records/ServerCardSaving.h"
-#include "records/ServerCardStorage.h"
-#include "records/ServerCardTransfer.h"
-#include "records/ServerConnection.h"
-#include "records/ServerSchema.h"
 #include "server/PgCluster.h"
+#include "server/ServerAddress.h"
+#include "server/ServerCardSaving.h"
+#include "server/ServerCardStorage.h"
+#include "server/ServerCardTransfer.h"
+#include "server/ServerConnection.h"
+#include "server/ServerSchema.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

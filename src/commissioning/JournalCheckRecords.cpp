@@ -3,7 +3,7 @@
 #include "data/MessageSink.h"
 #include "records/CardComparison.h"
 #include "records/DeviceRecord.h"
-#include "records/WaitingRecords.h"
+#include "server/WaitingRecords.h"
 
 #include <utility>
 

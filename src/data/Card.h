@@ -149,6 +149,20 @@ static_assert(offsetof(Card, reserved801) == 801);
 static_assert(offsetof(Card, keys) == 802);
 static_assert(offsetof(Card, reserved898) == 898);
 
+// The record's spare room, which no field holds. A new field takes its bytes from here.
+struct ByteRange {
+    std::size_t offset;
+    std::size_t width;
+};
+
+inline constexpr std::array kSpareRoom{
+    ByteRange{offsetof(Card, reserved347), sizeof(Card::reserved347)},
+    ByteRange{offsetof(Card, reserved737), sizeof(Card::reserved737)},
+    ByteRange{offsetof(Card, reserved799), sizeof(Card::reserved799)},
+    ByteRange{offsetof(Card, reserved801), sizeof(Card::reserved801)},
+    ByteRange{offsetof(Card, reserved898), sizeof(Card::reserved898)},
+};
+
 // A slot holds a card once the editor has stamped its change date; below that it is empty,
 // whatever its other bytes hold (a NaN date is empty too).
 inline constexpr double kUsedCardThreshold = 0.001;

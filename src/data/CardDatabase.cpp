@@ -1,11 +1,13 @@
 #include "CardDatabase.h"
 
+#include "CardMerge.h"
 #include "ProgrammingStamp.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
 #include <algorithm>
 #include <cstring>
@@ -95,7 +97,7 @@ bool CardDatabase::stampProgrammed(int slot, const CardAtRevision& programmed,
 void CardDatabase::notifyChanged(int slot)
 {
     // Changed in place already: the version before is gone, so a failed save cannot put it back.
-    noteUnsaved(slot, CardSaveKind::Edit);
+    noteUnsaved(slot, CardSaveKind::Edit, true);
     emit cardChanged(slot);
 }
 
@@ -137,6 +139,8 @@ LoadResult CardDatabase::load()
     } else {
         result = readIntoSlots();
     }
+    m_unsaved.clear();
+    noteFileStamp();
     m_unreadable.reset();
     if (result.fileUnreadable())
         m_unreadable = UnreadableDatabaseFile{result.usedFile,
@@ -173,13 +177,64 @@ bool CardDatabase::save(MessageSink& messages)
         return saveToStorage(messages);
     if (!moveUnreadableFileAside(messages))
         return false;
+    joinSavesOnDisk(messages);
     if (m_writeObserver)
         m_writeObserver->beforeWrite();
     const bool written =
         saveCardDatabase(databaseFileName, m_cards.cards(), newCardTemplate, messages);
     if (m_writeObserver)
         m_writeObserver->afterWrite(written);
+    if (written) {
+        m_unsaved.clear();
+        noteFileStamp();
+    }
     return written;
+}
+
+void CardDatabase::noteFileStamp()
+{
+    m_fileStamp = QFileInfo(databaseFileName).lastModified();
+}
+
+// Another program (a second window, a script) may have saved the file since it was read: a card
+// only it changed is taken as it saved it, and a card both changed is joined field by field from
+// the card this program read. A field both changed keeps the other's value, as a server base keeps
+// it when nobody can be asked, and the installer is told. A file nobody else wrote since is not
+// read again.
+void CardDatabase::joinSavesOnDisk(MessageSink& messages)
+{
+    const QFileInfo file(databaseFileName);
+    if (m_unreadable || !file.exists() || file.lastModified() == m_fileStamp)
+        return;
+    const CardFileContents disk = readCardFile(databaseFileName);
+    if (!disk.result.ok() || !sameFile(disk.result.usedFile, databaseFileName))
+        return;
+    QStringList kept;
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        const Card& theirs = disk.table.cards()[static_cast<std::size_t>(slot)];
+        Card& memory = m_cards.cards()[static_cast<std::size_t>(slot)];
+        if (std::memcmp(&theirs, &memory, sizeof(Card)) == 0)
+            continue;
+        const auto unsaved = m_unsaved.find(slot);
+        if (unsaved == m_unsaved.end()) {
+            memory = theirs;
+        } else if (!unsaved->second.beforeKnown) {
+            continue;  // what changed is not known: the card is written as it is here
+        } else {
+            const CardMerge merge = mergeCards(unsaved->second.before, theirs, memory);
+            memory = merge.merged;
+            for (const CardField* field : merge.conflicts)
+                kept << QStringLiteral("строка %1: %2").arg(rowOfSlot(slot)).arg(field->name);
+        }
+        emit cardChanged(slot);
+    }
+    if (!kept.isEmpty())
+        messages.showMessage(
+            QStringLiteral("Внимание"),
+            QStringLiteral("Файл базы карточек сохранила другая программа, пока карточки были "
+                           "открыты здесь. Поля, которые изменили и здесь, и там, оставлены как "
+                           "их сохранила она: %1. Остальные изменения сохранены.")
+                .arg(kept.join(QStringLiteral(", "))));
 }
 
 Card* CardDatabase::cardInRow(int row)

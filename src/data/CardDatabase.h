@@ -9,6 +9,7 @@
 #include "DatabaseWriteObserver.h"
 #include "MessageSink.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 
@@ -46,7 +47,8 @@ struct CardAtRevision {
 //
 // A base shared on a server is the same table in memory with a CardStorage behind it: a save then
 // sends each card changed since the last one, from the revision it was read at, and another
-// installer's save arrives through cardChangedElsewhere.
+// installer's save arrives through cardChangedElsewhere. A file another program saved meanwhile
+// is joined field by field with this program's changes before it is written.
 class CardDatabase final : public QObject {
     Q_OBJECT
 public:
@@ -86,6 +88,10 @@ public:
     // For a writer that changed the card in place (the key table edits its keys).
     void notifyChanged(int slot);
     void select(int slot) { currentIndex = slot; }
+    // No slot selected, so that the next selection fills its row again whatever it is.
+    void clearSelection() { currentIndex = -1; }
+    // The card an empty slot starts from in the editor; saved with the file.
+    void setNewCardTemplate(const Card& card) { newCardTemplate = card; }
 
     // --- a shared base; the file base has no storage
     void setStorage(std::unique_ptr<CardStorage> storage);
@@ -119,16 +125,19 @@ signals:
 
 private:
     bool moveUnreadableFileAside(MessageSink& messages);
+    void joinSavesOnDisk(MessageSink& messages);
 
     [[nodiscard]] LoadResult readIntoSlots();
     [[nodiscard]] LoadResult loadFromStorage();
     bool saveToStorage(MessageSink& messages);
-    void noteUnsaved(int slot, CardSaveKind kind);
+    void noteUnsaved(int slot, CardSaveKind kind, bool changedInPlace = false);
+    void noteFileStamp();
     bool takeRemoteChange(int slot, const Card& card);
 
     struct UnsavedCard {
         Card before{};  // as the base held it
         CardSaveKind kind = CardSaveKind::Edit;
+        bool beforeKnown = true;  // false: changed in place first, so `before` is the change
     };
 
     CardTable m_cards;
@@ -136,7 +145,8 @@ private:
     std::unique_ptr<CardFileReadAhead> m_readAhead;
     DatabaseWriteObserver* m_writeObserver = nullptr;
     std::unique_ptr<CardStorage> m_storage;
-    std::map<int, UnsavedCard> m_unsaved;  // shared base only
+    std::map<int, UnsavedCard> m_unsaved;
+    QDateTime m_fileStamp;  // when the file was last read or written here
     int m_heldSlot = -1;
     QString m_loadProblem;
 };

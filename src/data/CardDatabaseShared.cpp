@@ -16,11 +16,12 @@ void CardDatabase::setStorage(std::unique_ptr<CardStorage> storage)
             [this](int slot, const Card& card) { return takeRemoteChange(slot, card); });
 }
 
-void CardDatabase::noteUnsaved(int slot, CardSaveKind kind)
+void CardDatabase::noteUnsaved(int slot, CardSaveKind kind, bool changedInPlace)
 {
-    if (!m_storage || !isValidSlot(slot))
+    if (!isValidSlot(slot))
         return;
-    const auto [entry, added] = m_unsaved.try_emplace(slot, UnsavedCard{card(slot), kind});
+    const auto [entry, added] =
+        m_unsaved.try_emplace(slot, UnsavedCard{card(slot), kind, !changedInPlace});
     // An edit of a stamped card is an edit: the installer decides about it as about any edit.
     if (!added && kind == CardSaveKind::Edit)
         entry->second.kind = CardSaveKind::Edit;

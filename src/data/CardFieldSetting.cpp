@@ -8,24 +8,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
-#include <algorithm>
-#include <array>
-#include <cstring>
-
 namespace k5t {
 
 namespace {
 
 using Failure = std::optional<QString>;
-
-constexpr std::array<const char*, 7> kProgramOwnedFields{
-    "imageHeader", "legacySlotIndex", "keys", "changedAt", "programmedAt", "progId", "prevProgId"};
-
-bool isProgramOwned(const char* name)
-{
-    return std::any_of(kProgramOwnedFields.begin(), kProgramOwnedFields.end(),
-                       [&](const char* owned) { return std::strcmp(owned, name) == 0; });
-}
 
 std::uint64_t readLittleEndian(const Card& card, std::size_t offset, std::size_t width)
 {
@@ -146,12 +133,11 @@ Failure setWholeField(Card& card, const CardField& field, const QString& key, co
 std::optional<QString> setCardField(Card& card, const QString& key, const QString& value)
 {
     for (const CardField& field : cardFields()) {
-        const bool programOwned = isProgramOwned(field.name);
         if (key == QLatin1String(field.name))
-            return programOwned ? notForScripts(key) : setWholeField(card, field, key, value);
+            return field.programOwned ? notForScripts(key) : setWholeField(card, field, key, value);
         for (const FieldPart& part : field.parts) {
             if (part.name == key)
-                return programOwned ? notForScripts(key) : setPart(card, part, value);
+                return field.programOwned ? notForScripts(key) : setPart(card, part, value);
         }
     }
     return QStringLiteral("Неизвестное поле: %1").arg(key);

@@ -63,19 +63,38 @@ FieldPart part(const char* name, PartKind kind, std::size_t offset, std::size_t 
                      firstGeneration};
 }
 
+CardField tableRow(const char* name, FieldKind kind, std::size_t offset, std::size_t width)
+{
+    CardField made{name, kind, offset, width, {}};
+    made.inImage = inImageBody(offset);
+    return made;
+}
+
 CardField whole(const char* name, FieldKind fieldKind, PartKind partKind, std::size_t offset,
                 std::size_t width, PartShown shown, int firstGeneration = 0)
 {
-    return {name,
-            fieldKind,
-            offset,
-            width,
-            {part(name, partKind, offset, width, shown, firstGeneration)}};
+    CardField made = tableRow(name, fieldKind, offset, width);
+    made.parts.push_back(part(name, partKind, offset, width, shown, firstGeneration));
+    return made;
 }
 
+// A field the device gives back though the image does not hold the card's bytes of it.
+CardField toldByDevice(CardField made)
+{
+    made.inImage = true;
+    return made;
+}
+
+CardField ownedByProgram(CardField made)
+{
+    made.programOwned = true;
+    return made;
+}
+
+// Nobody sees these bytes, so nobody but the program writes them.
 CardField hidden(const char* name, FieldKind kind, std::size_t offset, std::size_t width)
 {
-    return {name, kind, offset, width, {}};
+    return ownedByProgram(tableRow(name, kind, offset, width));
 }
 
 struct ElementPart {
@@ -86,7 +105,7 @@ struct ElementPart {
 CardField elements(const char* name, std::size_t offset,
                    std::initializer_list<ElementPart> elementParts, int firstGeneration = 0)
 {
-    CardField field{name, FieldKind::NumberArray, offset, elementParts.size(), {}};
+    CardField made = tableRow(name, FieldKind::NumberArray, offset, elementParts.size());
     std::size_t i = 0;
     for (const ElementPart& element : elementParts) {
         const QByteArray partName =
@@ -95,10 +114,10 @@ CardField elements(const char* name, std::size_t offset,
             part(partName.constData(), element.items.empty() ? PartKind::Number : PartKind::Item,
                  offset + i, 1, element.shown, firstGeneration);
         p.items = element.items;
-        field.parts.push_back(std::move(p));
+        made.parts.push_back(std::move(p));
         ++i;
     }
-    return field;
+    return made;
 }
 
 struct BitPart {
@@ -110,20 +129,21 @@ struct BitPart {
 CardField flags(const char* name, std::size_t offset, std::size_t width,
                 std::initializer_list<BitPart> bits, int firstGeneration = 0)
 {
-    CardField field{name, FieldKind::Number, offset, width, {}};
+    CardField made = tableRow(name, FieldKind::Number, offset, width);
     for (const BitPart& bit : bits) {
         const QByteArray partName = QByteArray(name) + ".bit" + QByteArray::number(bit.bit);
         FieldPart p = part(partName.constData(), PartKind::Flag, offset, width, bit.shown,
                            std::max(firstGeneration, bit.firstGeneration));
         p.mask = std::uint32_t{1} << bit.bit;
-        field.parts.push_back(std::move(p));
+        made.parts.push_back(std::move(p));
     }
-    return field;
+    return made;
 }
 
 CardField keys()
 {
-    CardField field{"keys", FieldKind::Keys, offsetof(Card, keys), sizeof(Card::keys), {}};
+    CardField made =
+        ownedByProgram(tableRow("keys", FieldKind::Keys, offsetof(Card, keys), sizeof(Card::keys)));
     for (std::size_t k = 0; k < kKeysPerCard; ++k) {
         const QByteArray name = "keys[" + QByteArray::number(qulonglong(k)) + ']';
         const QByteArray label = "Ключ " + QByteArray::number(qulonglong(k + 1)) + " раздела 1";
@@ -131,9 +151,9 @@ CardField keys()
             part(name.constData(), PartKind::Key, offsetof(Card, keys) + k * kKeyEntrySize,
                  kKeyEntrySize, {label.constData(), CardControl::None}, 1);
         p.recordOffset = kRecordKeyCodes + int(k * kKeyCodeWidth);
-        field.parts.push_back(std::move(p));
+        made.parts.push_back(std::move(p));
     }
-    return field;
+    return made;
 }
 
 #define K5T_TEXT(f, label, control, ...)                                           \
@@ -143,13 +163,14 @@ CardField keys()
 std::vector<CardField> buildTable()
 {
     using Kind = FieldKind;
-    CardField cardNumber = K5T_TEXT(cardNumber, "Имя карточки в базе ПЦН", NCardEdit);
+    CardField cardNumber = toldByDevice(K5T_TEXT(cardNumber, "Имя карточки в базе ПЦН", NCardEdit));
     cardNumber.parts.front().recordOffset = kRecordCardNumber;
-    CardField firmware =
-        whole("firmwareVersion", Kind::Number, PartKind::Generation,
-              offsetof(Card, firmwareVersion), 1, {"ВЕРСИЯ УО", CardControl::VersionCombo});
+    CardField firmware = toldByDevice(whole("firmwareVersion", Kind::Number, PartKind::Generation,
+                                            offsetof(Card, firmwareVersion), 1,
+                                            {"ВЕРСИЯ УО", CardControl::VersionCombo}));
     return {
-        hidden("imageHeader", Kind::NumberArray, offsetof(Card, imageHeader), 18),
+        // The read-back record's header stands where the card keeps these bytes.
+        toldByDevice(hidden("imageHeader", Kind::NumberArray, offsetof(Card, imageHeader), 18)),
         whole("deviceCode", Kind::Number, PartKind::Number, offsetof(Card, deviceCode), 4,
               {"Код УО", CardControl::CodeUoo}),
         cardNumber,
@@ -225,14 +246,18 @@ std::vector<CardField> buildTable()
         K5T_TEXT(simPuk2, "PUK-код SIM карты 2", PUK2_Edit),
         K5T_TEXT(simPhone2, "Номер телефона SIM карты 2", Number2_Edit),
         K5T_TEXT(simId2, "ID SIM карты 2", SIM_ID2_Edit),
-        whole("changedAt", Kind::Date, PartKind::Date, offsetof(Card, changedAt), 8,
-              {"Дата изменений", CardControl::None}),
-        whole("programmedAt", Kind::Date, PartKind::Date, offsetof(Card, programmedAt), 8,
-              {"Дата программирования", CardControl::None}),
-        whole("progId", Kind::Number, PartKind::Hex16, offsetof(Card, progId), 2,
-              {"Результат программирования (ID)", CardControl::ProgID1}),
-        whole("prevProgId", Kind::Number, PartKind::Hex16, offsetof(Card, prevProgId), 2,
-              {"Предыдущий результат программирования (ID)", CardControl::ProgID2}),
+        ownedByProgram(whole("changedAt", Kind::Date, PartKind::Date, offsetof(Card, changedAt), 8,
+                             {"Дата изменений", CardControl::None})),
+        ownedByProgram(whole("programmedAt", Kind::Date, PartKind::Date,
+                             offsetof(Card, programmedAt), 8,
+                             {"Дата программирования", CardControl::None})),
+        // The device gives the CRC of its image, which is what programming stamps here.
+        ownedByProgram(
+            toldByDevice(whole("progId", Kind::Number, PartKind::Hex16, offsetof(Card, progId), 2,
+                               {"Результат программирования (ID)", CardControl::ProgID1}))),
+        ownedByProgram(whole("prevProgId", Kind::Number, PartKind::Hex16,
+                             offsetof(Card, prevProgId), 2,
+                             {"Предыдущий результат программирования (ID)", CardControl::ProgID2})),
     };
 }
 

@@ -13,11 +13,12 @@
 #include <span>
 #include <vector>
 
-// One table of the card's fields: each field by its name in the card record, where it lies, and
-// the parts the installer sees in the editor (a text box, a list, a check box, a key of the key
-// table) with the editor's label, the control that shows it and how its value reads as text. The
-// command line's JSON, the comparison of a card with a device image and the journal's details all
-// read cards through this table.
+// One table of the card's fields: each field by its name in the card record, where it lies,
+// whether a device keeps it, whether the program owns it, and the parts the installer sees in the
+// editor (a text box, a list, a check box, a key of the key table) with the editor's label, the
+// control that shows it and how its value reads as text. The command line's JSON and `set`, the
+// comparison of a card with a device image and the journal's details all read cards through this
+// table; it is the one place that states these facts of a field.
 namespace k5t {
 
 // How a field is stored, and so how it reads as JSON.
@@ -60,6 +61,13 @@ struct CardField {
     std::size_t offset;
     std::size_t width;
     std::vector<FieldPart> parts;  // none for fields nobody sees (imageHeader, legacySlotIndex)
+    // A device read back gives the field: the image holds its bytes, or the device tells it apart
+    // (the card number, the generation, the image's CRC as `progId`). Keys are not among them:
+    // the image keeps only their codes, which a read-back gives on their own.
+    bool inImage = false;
+    // The program writes the field itself (stamps, dates; keys through their own window): no
+    // installer types it, and `k5t-cli set` refuses it.
+    bool programOwned = false;
 };
 
 [[nodiscard]] const std::vector<CardField>& cardFields();

@@ -259,7 +259,7 @@ std::vector<ControlSession> ControlSessionJournal::select(const QString& conditi
     if (!m_records.readyToRead())
         return {};
     QSqlQuery query = m_records.query();
-    const QString doneBy = m_records.onServer() ? QStringLiteral(", done_by") : QString();
+    const QString doneBy = m_records.namesWhoDidTheWork() ? QStringLiteral(", done_by") : QString();
     query.prepare(QStringLiteral("SELECT id, started_ms, ended_ms, row, card_number, device_code, "
                                  "object_name, answers%1 FROM control_sessions %2")
                       .arg(doneBy, conditionAndOrder));
@@ -280,7 +280,7 @@ std::vector<ControlSession> ControlSessionJournal::select(const QString& conditi
         session.deviceCode = static_cast<std::uint32_t>(query.value(5).toLongLong());
         session.objectName = query.value(6).toString();
         session.answers = query.value(7).toInt();
-        if (m_records.onServer())
+        if (m_records.namesWhoDidTheWork())
             session.doneBy = query.value(8).toString();
         sessions.push_back(std::move(session));
     }

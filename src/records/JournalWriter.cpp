@@ -2,7 +2,7 @@
 
 #include "ProgrammingJournal.h"
 #include "RecordsDatabase.h"
-#include "WaitingRecords.h"
+#include "server/WaitingRecords.h"
 
 #include <QThread>
 

@@ -106,7 +106,7 @@ std::vector<JournalEntry> ProgrammingJournal::select(const QString& condition,
     query.setForwardOnly(true);
     const QString limited = limit > 0 ? QStringLiteral(" LIMIT %1").arg(limit) : QString();
     const QString columns =
-        m_records.onServer() ? kColumns + QStringLiteral(", done_by") : kColumns;
+        m_records.namesWhoDidTheWork() ? kColumns + QStringLiteral(", done_by") : kColumns;
     query.prepare(QStringLiteral("SELECT %1 FROM device_jobs %2 ORDER BY id DESC%3")
                       .arg(columns, condition, limited));
     for (const QVariant& value : values)
@@ -116,7 +116,7 @@ std::vector<JournalEntry> ProgrammingJournal::select(const QString& condition,
         return found;
     }
     while (query.next())
-        found.push_back(entryFromQuery(query, m_records.onServer()));
+        found.push_back(entryFromQuery(query, m_records.namesWhoDidTheWork()));
     return found;
 }
 

@@ -1,8 +1,8 @@
 #include "RecordsDatabase.h"
 
 #include "RecordsSchema.h"
-#include "ServerConnection.h"
-#include "ServerSchema.h"
+#include "server/ServerConnection.h"
+#include "server/ServerSchema.h"
 
 #include <QDir>
 #include <QFile>
@@ -156,7 +156,7 @@ void RecordsDatabase::setProblem(RecordsProblem problem, const QString& detail)
 
 void RecordsDatabase::fail(const QSqlError& error)
 {
-    if (onServer()) {
+    if (talksToServer()) {
         failOnServer(error);
         return;
     }
@@ -169,7 +169,7 @@ void RecordsDatabase::fail(const QSqlError& error)
 void RecordsDatabase::open()
 {
     close();
-    if (onServer()) {
+    if (talksToServer()) {
         m_usable = openServer();
         if (m_usable)
             setProblem(RecordsProblem::None);
@@ -330,7 +330,7 @@ bool RecordsDatabase::write(const std::function<bool(QSqlQuery&)>& work)
         open();
     if (!m_usable)
         return false;
-    if (onServer())
+    if (talksToServer())
         return writeOnServer(work);
     QSqlQuery& begin = prepared(QStringLiteral("BEGIN IMMEDIATE"));
     if (!begin.exec()) {
@@ -385,14 +385,14 @@ bool RecordsDatabase::writeOnServer(const std::function<bool(QSqlQuery&)>& work)
 bool RecordsDatabase::readyToRead()
 {
     checkThread();
-    if (!m_usable && onServer())
+    if (!m_usable && talksToServer())
         open();
     return m_usable;
 }
 
 qint64 RecordsDatabase::insertedId(QSqlQuery& query) const
 {
-    if (!onServer())
+    if (!talksToServer())
         return query.lastInsertId().toLongLong();
     // Qt's PostgreSQL driver gives an OID, which the tables do not have: the id is the last value
     // of the identity's sequence in this session.

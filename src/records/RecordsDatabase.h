@@ -32,8 +32,8 @@ class QThread;
 //
 // A base on a server keeps the same tables in the server (ServerSchema.h), which this object then
 // talks to instead: the administrator's `k5t-cli db init` lays them out, so an installer's
-// connection never changes the layout. Statements written for both run on both; the few that
-// differ ask onServer().
+// connection never changes the layout. Statements written for both run on both; the one column
+// that differs is who did the work, which only a server can name (namesWhoDidTheWork).
 namespace k5t {
 
 class ServerConnection;
@@ -69,8 +69,9 @@ public:
     RecordsDatabase& operator=(const RecordsDatabase&) = delete;
 
     [[nodiscard]] bool isOpen() const { return m_usable; }
-    // Whether the records are a server's rather than a file's.
-    [[nodiscard]] bool onServer() const { return m_place.onServer(); }
+    // Whether the tables have `done_by`: a server names whoever did the work from his login; a
+    // file on one computer names nobody.
+    [[nodiscard]] bool namesWhoDidTheWork() const { return talksToServer(); }
     // Open, or opened again now: a server's connection that failed is made anew for the next
     // read, as write() does for the next change.
     [[nodiscard]] bool readyToRead();
@@ -101,6 +102,7 @@ public:
     [[nodiscard]] qint64 insertedId(QSqlQuery& query) const;
 
 private:
+    [[nodiscard]] bool talksToServer() const { return m_place.server.has_value(); }
     void open();
     [[nodiscard]] bool openServer();
     [[nodiscard]] bool writeOnServer(const std::function<bool(QSqlQuery&)>& work);

@@ -1,8 +1,6 @@
 #include "RecordsPlace.h"
 
 #include "RecordsFiles.h"
-#include "ServerCardStorage.h"
-#include "data/CardDatabase.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -27,13 +25,6 @@ RecordsPlace serverRecordsPlace(const ServerAddress& address, const QString& pas
     place.server = address;
     place.password = password;
     return place;
-}
-
-RecordsPlace recordsPlaceOf(const CardDatabase& database)
-{
-    if (const auto* server = dynamic_cast<const ServerCardStorage*>(database.storage()))
-        return serverRecordsPlace(server->address(), server->sessionPassword());
-    return journalFileName(database.databaseFileName);
 }
 
 }  // namespace k5t

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ServerAddress.h"
+#include "server/ServerAddress.h"
 
 #include <QString>
 
@@ -13,8 +13,6 @@
 // its next connection (WaitingRecords.h).
 namespace k5t {
 
-class CardDatabase;
-
 struct RecordsPlace {
     RecordsPlace() = default;
     // A file name is a place: a card file's records have always been named by their file alone.
@@ -23,8 +21,6 @@ struct RecordsPlace {
     QString file;
     std::optional<ServerAddress> server;
     QString password;  // typed for this session; empty: libpq's own places. Never written down.
-
-    [[nodiscard]] bool onServer() const { return server.has_value(); }
 };
 
 // Where the program keeps what it needs beside a server base on this computer: a name in its own
@@ -32,8 +28,6 @@ struct RecordsPlace {
 // The window and the command line share it.
 [[nodiscard]] QString localNameOfServerBase(const ServerAddress& address);
 
-// The records of `database`: beside its file, or in its server with the session's password.
-[[nodiscard]] RecordsPlace recordsPlaceOf(const CardDatabase& database);
 // Those of a server base, reached with libpq's own password places.
 [[nodiscard]] RecordsPlace serverRecordsPlace(const ServerAddress& address,
                                               const QString& password = {});

@@ -1,33 +1,18 @@
 #include "RussianDate.h"
 
-#include <array>
+#include <QLocale>
+
+#include <algorithm>
 
 namespace k5t {
-
-namespace {
-
-// The genitive forms a date takes after its day number.
-const std::array<QString, 12>& monthsAfterDay()
-{
-    static const std::array<QString, 12> months{
-        QStringLiteral("января"),  QStringLiteral("февраля"), QStringLiteral("марта"),
-        QStringLiteral("апреля"),  QStringLiteral("мая"),     QStringLiteral("июня"),
-        QStringLiteral("июля"),    QStringLiteral("августа"), QStringLiteral("сентября"),
-        QStringLiteral("октября"), QStringLiteral("ноября"),  QStringLiteral("декабря"),
-    };
-    return months;
-}
-
-}  // namespace
 
 QString russianDateText(const QDate& date)
 {
     if (!date.isValid())
         return {};
-    return QStringLiteral("%1 %2 %3 г.")
-        .arg(date.day())
-        .arg(monthsAfterDay()[static_cast<std::size_t>(date.month() - 1)])
-        .arg(date.year());
+    // A month after its day number takes the genitive, which Russian's month names in a date
+    // format are: "18 декабря 2026 г.". Qt's own locale data has them, with or without ICU.
+    return QLocale(QLocale::Russian).toString(date, QStringLiteral("d MMMM yyyy 'г.'"));
 }
 
 QString russianDateTimeText(const QDateTime& dateTime)

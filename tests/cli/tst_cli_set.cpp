@@ -25,6 +25,8 @@ private slots:
     void badChangesLeaveTheFileAlone_data();
     void badChangesLeaveTheFileAlone();
     void aStaleRevisionIsRefusedNamingWhoSaved();
+    void mergesFromTheRevisionGiven_data();
+    void mergesFromTheRevisionGiven();
 
 private:
     CliRun cli(const QStringList& arguments)
@@ -108,6 +110,10 @@ void CliSetTest::badChangesLeaveTheFileAlone_data()
     QTest::newRow("unknown key") << set({"colour=red"}) << 1 << "Неизвестное поле: colour";
     QTest::newRow("program's own") << set({"progId=1"}) << 1 << "progId командой set не меняется";
     QTest::newRow("key table") << set({"keys[0]=1"}) << 1 << "keys[0] командой set не меняется";
+    QTest::newRow("date") << set({"programmedAt=1"}) << 1
+                          << "programmedAt командой set не меняется";
+    QTest::newRow("bytes nobody sees")
+        << set({"legacySlotIndex=1"}) << 1 << "legacySlotIndex командой set не меняется";
     QTest::newRow("text too long") << set({"simPin1=12345"}) << 1 << "Не длиннее 4 знаков";
     QTest::newRow("not in code page") << set({"remark=日本"}) << 1 << "нет в кодировке";
     QTest::newRow("no such item") << set({"loopType[0]=5"}) << 1 << "от 0 до 4";
@@ -176,6 +182,68 @@ void CliSetTest::aStaleRevisionIsRefusedNamingWhoSaved()
                   QStringLiteral("--revision"), QStringLiteral("3")})
                  .exitCode,
              0);
+}
+
+void CliSetTest::mergesFromTheRevisionGiven_data()
+{
+    QTest::addColumn<QString>("revision");
+    QTest::addColumn<QStringList>("changes");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("told");
+    // Row 3 after the run: its object name and its remark (revision 2 wrote "первая").
+    QTest::addColumn<QString>("objectName");
+    QTest::addColumn<QString>("remark");
+    const QString object = fieldText(test::checkedCard(3003, QStringLiteral("C-3")).objectName);
+    QTest::newRow("a field nobody changed since 1: saved, the other's change kept")
+        << "1" << QStringList{QStringLiteral("objectName=Склад №9")} << 0
+        << QStringLiteral("редакция 3") << QStringLiteral("Склад №9") << QStringLiteral("первая");
+    QTest::newRow("a field changed since 1: refused, who and when named")
+        << "1" << QStringList{QStringLiteral("remark=моя")} << 1
+        << QStringLiteral("поле remark уже изменил") << object << QStringLiteral("первая");
+    QTest::newRow("one of two fields changed since 1: nothing saved")
+        << "1" << QStringList{QStringLiteral("objectName=Склад №9"), QStringLiteral("remark=моя")}
+        << 1 << QStringLiteral("поле remark") << object << QStringLiteral("первая");
+    QTest::newRow("changed since 1 to what the script sets: saved")
+        << "1" << QStringList{QStringLiteral("remark=первая"), QStringLiteral("objectName=Ъ")} << 0
+        << QStringLiteral("редакция 3") << QStringLiteral("Ъ") << QStringLiteral("первая");
+    QTest::newRow("the newest revision")
+        << "2" << QStringList{QStringLiteral("remark=моя")} << 0 << QStringLiteral("редакция 3")
+        << object << QStringLiteral("моя");
+    QTest::newRow("a revision the card never had")
+        << "9" << QStringList{QStringLiteral("remark=моя")} << 1 << QStringLiteral("нет редакции 9")
+        << object << QStringLiteral("первая");
+}
+
+void CliSetTest::mergesFromTheRevisionGiven()
+{
+    QFETCH(QString, revision);
+    QFETCH(QStringList, changes);
+    QFETCH(int, exitCode);
+    QFETCH(QString, told);
+    const QByteArray before = fileBytes();
+    const CliRun run = cli(QStringList{QStringLiteral("set"), QStringLiteral("3")} + changes
+                           + QStringList{QStringLiteral("--revision"), revision});
+    QCOMPARE(run.exitCode, exitCode);
+    QVERIFY2((exitCode == 0 ? run.out : run.err).contains(told), qPrintable(run.out + run.err));
+    const QJsonObject json = shown(QStringLiteral("3"));
+    QTEST(json[QStringLiteral("objectName")].toString(), "objectName");
+    QTEST(json[QStringLiteral("remark")].toString(), "remark");
+    if (exitCode != 0) {
+        QCOMPARE(fileBytes(), before);
+        if (!run.err.contains(QStringLiteral("уже изменил")))
+            return;
+        // Revision 2's author and time, as the revisions command lists them in UTC.
+        const QStringList second = cli({QStringLiteral("revisions"), QStringLiteral("3")})
+                                       .out.split(QLatin1Char('\n'))
+                                       .at(1)
+                                       .split(QLatin1Char('\t'));
+        const QDateTime savedUtc = QDateTime::fromString(second.at(1), Qt::ISODate);
+        QVERIFY(savedUtc.isValid());
+        QVERIFY2(
+            run.err.contains(second.at(2) + QLatin1Char(' ') + dateTimeText(savedUtc.toLocalTime())
+                             + QStringLiteral(" (редакция 2)")),
+            qPrintable(run.err));
+    }
 }
 
 QTEST_GUILESS_MAIN(CliSetTest)

@@ -1,9 +1,13 @@
 #pragma once
 
-// Two cards for checking the editor and the read-back view field by field: every field the
-// windows show holds a value of its own, and the flag bits of one card are the complement of the
-// other's, so a control bound to the wrong field or bit, or to none, shows in one of them.
+// Two cards for checking the editor and the read-back view field by field: every part the windows
+// show holds a value of its own, and the flag bits of one card are the complement of the other's,
+// so a control bound to the wrong field or bit, or to none, shows in one of them. Both walk the
+// table of card fields, so a field added to it is checked with no line here; what each control
+// must show is read from the card's bytes here, not by the program's own readers.
 #include "data/Card.h"
+#include "data/CardControl.h"
+#include "data/CardFields.h"
 #include "data/CardOptions.h"
 #include "data/Text1251.h"
 
@@ -15,6 +19,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include <set>
 #include <variant>
 #include <vector>
 
@@ -25,12 +30,40 @@ enum class CardPattern {
     B
 };
 
-// The text of field number `n` in the pattern: short enough for the narrowest field (a PIN holds
-// four characters), unique in the card, and Cyrillic in pattern B so the code page is tried too.
+// The text of text part number `n` in the pattern: short enough for the narrowest field (a PIN
+// holds four characters), unique in the card, and Cyrillic in pattern B so the code page is tried
+// too.
 inline QString patternText(CardPattern pattern, int n)
 {
     return (pattern == CardPattern::A ? QStringLiteral("a") : QStringLiteral("ж"))
            + QString::number(n).rightJustified(2, QLatin1Char('0'));
+}
+
+inline std::span<std::uint8_t> partBytes(Card& card, const FieldPart& part)
+{
+    return cardBytes(card).subspan(part.offset, part.width);
+}
+
+inline std::span<const std::uint8_t> partBytes(const Card& card, const FieldPart& part)
+{
+    return cardBytes(card).subspan(part.offset, part.width);
+}
+
+inline std::uint64_t littleEndianOf(std::span<const std::uint8_t> bytes)
+{
+    std::uint64_t value = 0;
+    for (std::size_t i = bytes.size(); i-- > 0;)
+        value = value << 8 | bytes[i];
+    return value;
+}
+
+inline void setFlag(Card& card, const FieldPart& part)
+{
+    std::uint64_t flags = littleEndianOf(partBytes(card, part)) | part.mask;
+    for (std::uint8_t& byte : partBytes(card, part)) {
+        byte = static_cast<std::uint8_t>(flags & 0xFF);
+        flags >>= 8;
+    }
 }
 
 inline Card boundCardPattern(CardPattern pattern)
@@ -38,46 +71,24 @@ inline Card boundCardPattern(CardPattern pattern)
     const bool a = pattern == CardPattern::A;
     Card card{};
     int n = 0;
-    for (std::span<char> field : {std::span<char>(card.objectName),
-                                  std::span<char>(card.cardNumber),
-                                  std::span<char>(card.objectAddress),
-                                  std::span<char>(card.remark),
-                                  std::span<char>(card.simPin1),
-                                  std::span<char>(card.simPin2),
-                                  std::span<char>(card.serverAddress1),
-                                  std::span<char>(card.serverAddress2),
-                                  std::span<char>(card.serverPort1),
-                                  std::span<char>(card.serverPort2),
-                                  std::span<char>(card.apn1),
-                                  std::span<char>(card.apn2),
-                                  std::span<char>(card.apnLogin1),
-                                  std::span<char>(card.apnLogin2),
-                                  std::span<char>(card.apnPassword1),
-                                  std::span<char>(card.apnPassword2),
-                                  std::span<char>(card.simPuk1),
-                                  std::span<char>(card.simPuk2),
-                                  std::span<char>(card.simId1),
-                                  std::span<char>(card.simId2),
-                                  std::span<char>(card.simPhone1),
-                                  std::span<char>(card.simPhone2),
-                                  std::span<char>(card.updateServerAddress),
-                                  std::span<char>(card.updateServerPort),
-                                  std::span<char>(card.paramsServerPort),
-                                  std::span<char>(card.reserveAddress1),
-                                  std::span<char>(card.reserveAddress2),
-                                  std::span<char>(card.reservePort1),
-                                  std::span<char>(card.reservePort2),
-                                  std::span<char>(card.smsObjectName),
-                                  std::span<char>(card.smsNumber1),
-                                  std::span<char>(card.smsNumber2)})
-        setFieldText(field, patternText(pattern, ++n));
+    for (const CardField& field : cardFields()) {
+        int bit = 0;
+        for (const FieldPart& part : field.parts) {
+            if (part.kind == PartKind::Text) {
+                const auto bytes = partBytes(card, part);
+                setFieldText(std::span<char>(reinterpret_cast<char*>(bytes.data()), bytes.size()),
+                             patternText(pattern, ++n));
+            }
+            // Pattern A ticks every other check box of a field from the first, B the others.
+            if (part.kind == PartKind::Flag && (bit++ % 2 == 0) == a)
+                setFlag(card, part);
+        }
+    }
+    // Lists and numbers have rules of their own. Partition support exists only for "20.10 -
+    // 20.13", so pattern A, which has it, is that version; pattern B has entry and pass-through
+    // loops, which need partition 0.
     card.deviceCode = a ? 32032 : 31999;
-    // Partition support exists only for "20.10 - 20.13", so pattern A, which has it, is that
-    // version; pattern B has entry and pass-through loops, which need partition 0.
     card.firmwareVersion = a ? 1 : 2;
-    card.optionFlags = a ? 0x115 : 0x22A;  // bits 0, 2, 4, 8 against 1, 3, 5, 9
-    card.smsFlags = a ? 0x15 : 0xAA;       // bits 0, 2, 4 against 1, 3, 5, 7
-    card.reserveFlags = a ? 0x05 : 0x0A;
     card.loopType = a ? std::array<std::uint8_t, 2>{1, 3} : std::array<std::uint8_t, 2>{4, 5};
     card.loopPartition = a ? std::array<std::uint8_t, 2>{1, 1} : std::array<std::uint8_t, 2>{0, 0};
     card.outputProfile = a ? std::array<std::uint8_t, 2>{8, 2} : std::array<std::uint8_t, 2>{7, 1};
@@ -90,122 +101,124 @@ inline Card boundCardPattern(CardPattern pattern)
     return card;
 }
 
+inline QString controlName(CardControl control)
+{
+    switch (control) {
+    case CardControl::None: return {};
+#define K5T_CONTROL_NAME(name, kind) \
+    case CardControl::name: return QStringLiteral(#name);
+        K5T_CARD_CONTROLS(K5T_CONTROL_NAME)
+#undef K5T_CONTROL_NAME
+    }
+    return {};
+}
+
+// The read-back view shows what a device keeps, but for what its form, as the original program's,
+// leaves out: the update servers' settings, partition support, and the version as a list (it shows
+// the version the device tells as text).
+inline bool isOnReadBackView(const CardField& field, const FieldPart& part)
+{
+    static const std::set<CardControl> leftOut{
+        CardControl::ipUpdateEdit,     CardControl::portUpdateEdit, CardControl::portParamsEdit,
+        CardControl::partSupportCheck, CardControl::VersionCombo,
+    };
+    return field.inImage && part.control != CardControl::None && leftOut.count(part.control) == 0;
+}
+
 // What one control must show: a text, a tick, or the index of a list's item.
 struct ShownValue {
-    const char* control;
+    QString control;
     std::variant<QString, bool, int> value;
 };
 
-inline bool bit(std::uint32_t flags, int number)
+inline bool isListControl(CardControl control)
 {
-    return (flags >> number & 1) != 0;
+    switch (control) {
+#define K5T_IS_LIST(name, kind) \
+    case CardControl::name: return QLatin1String(#kind) == QLatin1String("List");
+        K5T_CARD_CONTROLS(K5T_IS_LIST)
+#undef K5T_IS_LIST
+    case CardControl::None: break;
+    }
+    return false;
 }
 
-// The controls the editor and the read-back view both have, with what they show of `card`,
-// written out from the card's field list rather than from the program's own tables.
+// What the control of `part` shows of `card`, read from its bytes: a list shows the item of the
+// number, whatever the part's kind.
+inline std::variant<QString, bool, int> shownValue(const FieldPart& part, const Card& card)
+{
+    const auto bytes = partBytes(card, part);
+    const std::uint64_t number = littleEndianOf(bytes);
+    if (isListControl(part.control))
+        return int(number);
+    switch (part.kind) {
+    case PartKind::Text:
+        return fieldText(
+            std::span<const char>(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    case PartKind::Number: return QString::number(number);
+    case PartKind::Hex16:
+        return QStringLiteral("%1").arg(number, 4, 16, QLatin1Char('0')).toUpper();
+    case PartKind::Item:
+    case PartKind::Generation: return int(number);
+    case PartKind::Flag: return (number & part.mask) != 0;
+    case PartKind::Date:
+    case PartKind::Key: break;
+    }
+    return QString();
+}
+
+// The controls that a window shows `card` in, with what each must show.
+template <class Shows>
+std::vector<ShownValue> shownValues(const Card& card, Shows shows)
+{
+    std::vector<ShownValue> values;
+    for (const CardField& field : cardFields()) {
+        for (const FieldPart& part : field.parts) {
+            if (part.control != CardControl::None && shows(field, part))
+                values.push_back({controlName(part.control), shownValue(part, card)});
+        }
+    }
+    return values;
+}
+
+// The controls the editor and the read-back view both have. The view shows the image's CRC in
+// ProgID1, which programming then stamps into the card: it is the program's, so checked apart.
 inline std::vector<ShownValue> sharedShownValues(const Card& card)
 {
-    return {
-        {"CodeUoo", QString::number(card.deviceCode)},
-        {"NCardEdit", fieldText(card.cardNumber)},
-        {"IndicZU", bit(card.optionFlags, 0)},
-        {"powerCtrlOffCheck", bit(card.optionFlags, 1)},
-        {"oneColorIndicCheck", bit(card.optionFlags, 2)},
-        {"caseCtrlOffCheck", bit(card.optionFlags, 3)},
-        {"allowUpdateCheck", bit(card.optionFlags, 4)},
-        {"use1961Check", bit(card.optionFlags, 5)},
-        {"allowParamsUpdate", bit(card.optionFlags, 9)},
-        {"Pin1Edit", fieldText(card.simPin1)},
-        {"Pin2Edit", fieldText(card.simPin2)},
-        {"Ip1GsmEdit", fieldText(card.serverAddress1)},
-        {"Ip2GsmEdit", fieldText(card.serverAddress2)},
-        {"Port1GsmEdit", fieldText(card.serverPort1)},
-        {"Port2GsmEdit", fieldText(card.serverPort2)},
-        {"APN1Edit", fieldText(card.apn1)},
-        {"APN2Edit", fieldText(card.apn2)},
-        {"LoginGsm1Edit", fieldText(card.apnLogin1)},
-        {"LoginGsm2Edit", fieldText(card.apnLogin2)},
-        {"PassGsm1Edit", fieldText(card.apnPassword1)},
-        {"PassGsm2Edit", fieldText(card.apnPassword2)},
-        {"Cord1", int{card.loopType[0]}},
-        {"Cord2", int{card.loopType[1]}},
-        {"Cord1Part", int{card.loopPartition[0]}},
-        {"Cord2Part", int{card.loopPartition[1]}},
-        {"timePassEdit", QString::number(card.entryDelay)},
-        {"resPcnCheck", bit(card.reserveFlags, 0)},
-        {"resFireAlarmsCheck", bit(card.reserveFlags, 1)},
-        {"resKtcAlarmsCheck", bit(card.reserveFlags, 2)},
-        {"resGuardAlarmsCheck", bit(card.reserveFlags, 3)},
-        {"Ip1ResEdit", fieldText(card.reserveAddress1)},
-        {"Ip2ResEdit", fieldText(card.reserveAddress2)},
-        {"Port1ResEdit", fieldText(card.reservePort1)},
-        {"Port2ResEdit", fieldText(card.reservePort2)},
-        {"RelayComboBox1", int{card.outputProfile[0]}},
-        {"RelayComboBox2", int{card.outputProfile[1]}},
-        {"sendSMS1Check", bit(card.smsFlags, 0)},
-        {"sendSMS2Check", bit(card.smsFlags, 1)},
-        {"smsGuardModeCheck", bit(card.smsFlags, 2)},
-        {"smsFireCheck", bit(card.smsFlags, 3)},
-        {"smsKtcCheck", bit(card.smsFlags, 4)},
-        {"smsAlarmCheck", bit(card.smsFlags, 5)},
-        {"saveSMSCheck", bit(card.smsFlags, 7)},
-        {"smsNumber1Edit", fieldText(card.smsNumber1)},
-        {"smsNumber2Edit", fieldText(card.smsNumber2)},
-        {"smsObjNameEdit", fieldText(card.smsObjectName)},
-    };
+    return shownValues(card, [](const CardField& field, const FieldPart& part) {
+        return isOnReadBackView(field, part) && !field.programOwned;
+    });
 }
 
-// The editor's further controls: the object texts, the SIM bookkeeping, the update servers,
-// partition support, the version and both programming identifiers.
+// Every control of the editor.
 inline std::vector<ShownValue> editorShownValues(const Card& card)
 {
-    std::vector<ShownValue> values = sharedShownValues(card);
-    const auto hex = [](std::uint16_t id) {
-        return QStringLiteral("%1").arg(id, 4, 16, QLatin1Char('0')).toUpper();
-    };
-    values.insert(values.end(), {
-                                    {"Edit1", fieldText(card.objectName)},
-                                    {"FIOEdit", fieldText(card.objectAddress)},
-                                    {"RemarkEdit", fieldText(card.remark)},
-                                    {"PUK1_Edit", fieldText(card.simPuk1)},
-                                    {"PUK2_Edit", fieldText(card.simPuk2)},
-                                    {"SIM_ID1_Edit", fieldText(card.simId1)},
-                                    {"SIM_ID2_Edit", fieldText(card.simId2)},
-                                    {"Number1_Edit", fieldText(card.simPhone1)},
-                                    {"Number2_Edit", fieldText(card.simPhone2)},
-                                    {"ipUpdateEdit", fieldText(card.updateServerAddress)},
-                                    {"portUpdateEdit", fieldText(card.updateServerPort)},
-                                    {"portParamsEdit", fieldText(card.paramsServerPort)},
-                                    {"partSupportCheck", bit(card.optionFlags, 8)},
-                                    {"VersionCombo", int{card.firmwareVersion}},
-                                    {"ProgID1", hex(card.progId)},
-                                    {"ProgID2", hex(card.prevProgId)},
-                                });
-    return values;
+    return shownValues(card, [](const CardField&, const FieldPart&) { return true; });
 }
 
 // Checks every value against the control of that name in `window`.
 inline void verifyShown(const QWidget& window, const std::vector<ShownValue>& values)
 {
     for (const ShownValue& shown : values) {
-        const QWidget* control = window.findChild<QWidget*>(QString::fromLatin1(shown.control));
-        QVERIFY2(control != nullptr, shown.control);
+        const QByteArray name = shown.control.toLatin1();
+        const QWidget* control = window.findChild<QWidget*>(shown.control);
+        QVERIFY2(control != nullptr, name.constData());
         if (const auto* text = std::get_if<QString>(&shown.value)) {
             const auto* edit = qobject_cast<const QLineEdit*>(control);
-            QVERIFY2(edit != nullptr, shown.control);
+            QVERIFY2(edit != nullptr, name.constData());
             QVERIFY2(edit->text() == *text,
                      qPrintable(QStringLiteral("%1: \"%2\", expected \"%3\"")
-                                    .arg(QLatin1String(shown.control), edit->text(), *text)));
+                                    .arg(shown.control, edit->text(), *text)));
         } else if (const auto* ticked = std::get_if<bool>(&shown.value)) {
             const auto* box = qobject_cast<const QCheckBox*>(control);
-            QVERIFY2(box != nullptr, shown.control);
-            QVERIFY2(box->isChecked() == *ticked, shown.control);
+            QVERIFY2(box != nullptr, name.constData());
+            QVERIFY2(box->isChecked() == *ticked, name.constData());
         } else {
             const auto* list = qobject_cast<const QComboBox*>(control);
-            QVERIFY2(list != nullptr, shown.control);
+            QVERIFY2(list != nullptr, name.constData());
             QVERIFY2(list->currentIndex() == std::get<int>(shown.value),
                      qPrintable(QStringLiteral("%1: item %2, expected %3")
-                                    .arg(QLatin1String(shown.control))
+                                    .arg(shown.control)
                                     .arg(list->currentIndex())
                                     .arg(std::get<int>(shown.value))));
         }

@@ -1,13 +1,17 @@
 #include "CardFixtures.h"
+#include "data/CardFieldSetting.h"
 #include "data/CardFields.h"
 #include "data/CardJson.h"
 #include "data/KeyCode.h"
+#include "data/ReadBackFields.h"
 #include "data/Text1251.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
 
+#include <algorithm>
+#include <cstring>
 #include <set>
 
 using namespace k5t;
@@ -15,7 +19,7 @@ using namespace k5t;
 namespace {
 
 // The card's JSON as it was written out field by field before the field table: the table must
-// give exactly this, since scripts read it.
+// give exactly this, since scripts read it. A field added since reads as any field of its kind.
 template <typename T, std::size_t N>
 QJsonArray numbers(const std::array<T, N>& values)
 {
@@ -41,6 +45,35 @@ QJsonArray keysToJson(const Card& card)
     for (const KeyEntry& entry : card.keys)
         keys.append(keyToJson(entry));
     return keys;
+}
+
+QJsonValue jsonOfItsKind(const CardField& field, const Card& card)
+{
+    const auto bytes = cardBytes(card).subspan(field.offset, field.width);
+    switch (field.kind) {
+    case FieldKind::Text:
+        return fieldText(
+            std::span<const char>(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    case FieldKind::Number: {
+        qint64 value = 0;
+        for (std::size_t i = bytes.size(); i-- > 0;)
+            value = value << 8 | bytes[i];
+        return value;
+    }
+    case FieldKind::Date: {
+        double days = 0;
+        std::memcpy(&days, bytes.data(), sizeof days);
+        return dayDateToJson(days);
+    }
+    case FieldKind::NumberArray: {
+        QJsonArray array;
+        for (const std::uint8_t byte : bytes)
+            array.append(qint64{byte});
+        return array;
+    }
+    case FieldKind::Keys: return keysToJson(card);
+    }
+    return {};
 }
 
 QJsonObject referenceJson(const Card& c)
@@ -94,22 +127,40 @@ QJsonObject referenceJson(const Card& c)
     o[QStringLiteral("simId2")] = fieldText(c.simId2);
     o[QStringLiteral("firmwareVersion")] = c.firmwareVersion;
     o[QStringLiteral("keys")] = keysToJson(c);
+    for (const CardField& field : cardFields()) {
+        if (!o.contains(QLatin1String(field.name)))
+            o[QLatin1String(field.name)] = jsonOfItsKind(field, c);
+    }
     return o;
 }
 
-// Bytes no field covers: the reserved ranges of the record.
+// Bytes no field covers: the record's spare room.
 const std::set<std::size_t>& reservedBytes()
 {
     static const std::set<std::size_t> bytes = [] {
         std::set<std::size_t> reserved;
-        const std::pair<std::size_t, std::size_t> ranges[] = {
-            {347, 55}, {737, 1}, {799, 2}, {801, 1}, {898, 34}};
-        for (const auto& [offset, width] : ranges)
+        for (const auto& [offset, width] : kSpareRoom)
             for (std::size_t i = 0; i < width; ++i)
                 reserved.insert(offset + i);
         return reserved;
     }();
     return bytes;
+}
+
+// A value `k5t-cli set` takes for `part`, different from what an empty card holds.
+QString valueToSet(const FieldPart& part)
+{
+    switch (part.kind) {
+    case PartKind::Text: return QStringLiteral("Ж%1").arg(part.offset);  // fits a PIN's four
+    case PartKind::Item: return QString::number(part.items.size() - 1);
+    case PartKind::Flag: return QStringLiteral("1");
+    case PartKind::Generation:
+    case PartKind::Number: return QStringLiteral("1");
+    case PartKind::Hex16:
+    case PartKind::Date:
+    case PartKind::Key: break;
+    }
+    return {};
 }
 
 }  // namespace
@@ -157,6 +208,55 @@ private slots:
             }
         }
         QCOMPARE(cardFieldParts().size(), names.size());
+    }
+
+    // The device keeps the bytes of the card that its image copies, and tells apart its card
+    // number, its generation and its image's CRC, which programming stamps as `progId`; the
+    // header's bytes are the read-back record's own. Nothing else of a card reaches a device.
+    void theTableKnowsWhatTheDeviceKeeps()
+    {
+        const std::set<QString> toldApart{"imageHeader", "cardNumber", "firmwareVersion", "progId"};
+        for (const CardField& field : cardFields()) {
+            const bool copied = field.offset >= ReadBackOffset::CardFieldsBegin
+                                && field.offset + field.width <= ReadBackOffset::CardFieldsEnd;
+            QVERIFY2(field.inImage == (copied || toldApart.count(QLatin1String(field.name)) == 1),
+                     field.name);
+        }
+    }
+
+    // What no control shows is the program's own, and so are the programming identifiers that
+    // the editor shows but nobody types; the rest a script may set, each part as it reads.
+    void everyPartIsSetByScriptsOrOwnedByTheProgram()
+    {
+        const std::set<QString> ownedThoughShown{"progId", "prevProgId"};
+        for (const CardField& field : cardFields()) {
+            const bool shown =
+                std::any_of(field.parts.begin(), field.parts.end(),
+                            [](const FieldPart& p) { return p.control != CardControl::None; });
+            QVERIFY2(field.programOwned
+                         == (!shown || ownedThoughShown.count(QLatin1String(field.name)) == 1),
+                     field.name);
+            for (const FieldPart& part : field.parts) {
+                Card card{};
+                const std::optional<QString> refused =
+                    setCardField(card, part.name, valueToSet(part));
+                if (field.programOwned) {
+                    QVERIFY2(refused && refused->contains(QStringLiteral("не меняется")),
+                             qPrintable(part.name));
+                    continue;
+                }
+                QVERIFY2(!refused, qPrintable(part.name + QStringLiteral(": ")
+                                              + refused.value_or(QString())));
+                const FieldValue value = partValue(part, card);
+                const QString read =
+                    part.kind == PartKind::Text ? value.text : QString::fromLatin1(value.raw);
+                QVERIFY2(read == valueToSet(part),
+                         qPrintable(part.name + QStringLiteral(": ") + read));
+                QVERIFY2(cardToJson(card).value(QLatin1String(field.name))
+                             != cardToJson(Card{}).value(QLatin1String(field.name)),
+                         qPrintable(part.name));
+            }
+        }
     }
 
     void partsReadAsTheEditorShowsThem()

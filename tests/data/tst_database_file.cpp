@@ -132,6 +132,52 @@ private slots:
         QCOMPARE(heard, std::vector<int>{slot});
     }
 
+    // A script saved the file while a window had it open: the window's save takes what only the
+    // script changed, joins a card both changed field by field, and leaves a field both changed
+    // as the script saved it, saying so.
+    void anotherProgramsSaveIsJoinedNotOverwritten()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("joined.K5T"));
+        RecordingMessageSink messages;
+        {
+            CardDatabase first(path);
+            for (int slot = 3; slot <= 5; ++slot)
+                first.store(slot, test::sampleCard(std::uint32_t(slot)));
+            QVERIFY(first.save(messages));
+        }
+        CardDatabase window(path);
+        QVERIFY(window.load().ok());
+        CardDatabase script(path);
+        QVERIFY(script.load().ok());
+        const auto changed = []<std::size_t N>(CardDatabase& database, int slot,
+                                               Text<N> Card::*field, const char* text) {
+            Card card = database.card(slot);
+            setFieldText(card.*field, QString::fromUtf8(text));
+            database.store(slot, card);
+        };
+        changed(script, 3, &Card::remark, "скрипт");
+        changed(script, 4, &Card::objectName, "скрипт");
+        changed(script, 5, &Card::remark, "скрипт");
+        QVERIFY(script.save(messages));
+        QVERIFY(messages.messages.isEmpty());
+
+        changed(window, 3, &Card::objectName, "окно");
+        changed(window, 5, &Card::remark, "окно");
+        QVERIFY(window.save(messages));
+        QCOMPARE(messages.messages.size(), 1);
+        QVERIFY2(messages.messages[0].second.contains(QStringLiteral("строка 6: remark")),
+                 qPrintable(messages.messages[0].second));
+
+        CardDatabase after(path);
+        QVERIFY(after.load().ok());
+        for (const CardDatabase* database : {&after, &window}) {
+            QCOMPARE(fieldText(database->card(3).objectName), QStringLiteral("окно"));
+            QCOMPARE(fieldText(database->card(3).remark), QStringLiteral("скрипт"));
+            QCOMPARE(fieldText(database->card(4).objectName), QStringLiteral("скрипт"));
+            QCOMPARE(fieldText(database->card(5).remark), QStringLiteral("скрипт"));
+        }
+    }
+
     // Rows of the list and the command line count from 1, slots from 0.
     void rowsAndSlotsMeetInOnePlace()
     {

@@ -99,6 +99,21 @@ void E2eProgrammingTest::programThenReadBack()
     QCOMPARE(parsed.error, QJsonParseError::NoError);
     QCOMPARE(json.value(QStringLiteral("version")).toString(), QStringLiteral("20.14.0"));
     QCOMPARE(json.value(QStringLiteral("cardNumber")).toString(), QStringLiteral("E2E-1"));
+    // What a device keeps is fixed by its image: a field the card gains never shows here.
+    QStringList expectedKeys =
+        QStringLiteral(
+            "imageHeader deviceCode simPin1 simPin2 serverAddress1 serverAddress2 "
+            "serverPort1 serverPort2 apn1 apn2 apnLogin1 apnLogin2 apnPassword1 "
+            "apnPassword2 loopType loopPartition outputProfile entryDelay optionFlags "
+            "smsFlags smsNumber1 smsNumber2 smsObjectName updateServerAddress "
+            "paramsServerPort updateServerPort reserveAddress1 reservePort1 reserveAddress2 "
+            "reservePort2 reserveFlags cardNumber progId firmwareVersion programmedStamp "
+            "keyCodes version")
+            .split(QLatin1Char(' '));
+    QStringList keys = json.keys();
+    keys.sort();
+    expectedKeys.sort();
+    QCOMPARE(keys, expectedKeys);
     QCOMPARE(fileBytes(record), image);
 
     CardDatabase database(m_db);

@@ -1,5 +1,6 @@
 #include "JobsFixture.h"
 #include "common/MainWindowAccess.h"
+#include "ui/main/RecordsMenu.h"
 
 #include "data/Text1251.h"
 #include "link/JobTexts.h"
@@ -251,7 +252,7 @@ private slots:
         JobsFixture f({{0, viewedCard(2)}});
         RecordedWindow records(f);
         f.database->currentIndex = 2;
-        f.window->checkReportActionTriggered();
+        f.window->recordsMenu()->checkReportActionTriggered();
         QVERIFY(records.reportsAsked.empty());
         QCOMPARE(f.messages.lastText(), JobText::EmptySlot);
     }
@@ -300,7 +301,7 @@ private slots:
             dialog.reject();
         });
         f.database->currentIndex = kRow - 1;
-        f.window->cardHistoryActionTriggered();
+        f.window->recordsMenu()->cardHistoryActionTriggered();
         QCOMPARE(rows, (QStringList{"1 карточка создана", "2 Объект",
                                     "3 Время задержки на входной шлейф, Результат "
                                     "программирования (ID)"}));
@@ -317,7 +318,7 @@ private slots:
 
         // Not while the card is being edited: a restore would save under the editor's hands.
         f.click("BitBtn1");
-        f.window->cardHistoryActionTriggered();
+        f.window->recordsMenu()->cardHistoryActionTriggered();
         QCOMPARE(f.dialogs.runs, 1);
         QVERIFY2(f.messages.lastText().contains(QStringLiteral("История карточки недоступна")),
                  qPrintable(f.messages.lastText()));
@@ -337,7 +338,7 @@ private slots:
             status = static_cast<LastWriteDialog&>(dialog).statusText();
             dialog.reject();
         });
-        f.window->lastWriteActionTriggered();
+        f.window->recordsMenu()->lastWriteActionTriggered();
         QVERIFY2(status.startsWith(QStringLiteral("Карточка совпадает с образом")),
                  qPrintable(status));
 
@@ -353,7 +354,7 @@ private slots:
                                   + QLatin1Char('/') + difference.deviceText);
             dialog.reject();
         });
-        f.window->lastWriteActionTriggered();
+        f.window->recordsMenu()->lastWriteActionTriggered();
         QCOMPARE(changed,
                  std::vector<QString>{QStringLiteral("Время задержки на входной шлейф=50/45")});
 
@@ -368,7 +369,7 @@ private slots:
                                + fields->item(row, 1)->text();
             dialog.reject();
         });
-        f.window->historyActionTriggered();
+        f.window->recordsMenu()->historyActionTriggered();
         QCOMPARE(historyRows, 1);
         QVERIFY(details.contains(QStringLiteral("Код УО=123456")));
         QVERIFY(details.contains(QStringLiteral("Время задержки на входной шлейф=45")));
@@ -387,7 +388,7 @@ private slots:
                                   + QLatin1Char('/') + difference.deviceText);
             dialog.reject();
         });
-        f.window->lastWriteActionTriggered();
+        f.window->recordsMenu()->lastWriteActionTriggered();
         // Besides the edit, what the editor itself would store differently from this fixture's
         // hand-made card (a hidden partition, a default server) is what the next write changes too.
         QVERIFY(std::find(changed.begin(), changed.end(),
@@ -420,7 +421,7 @@ private slots:
                               Qt::LeftButton);
             dialog.reject();
         });
-        f.window->backupsActionTriggered();
+        f.window->recordsMenu()->backupsActionTriggered();
 
         QCOMPARE(listed.mid(1), (QStringList{"2", "1"}));  // cards in it, cards that differ
         QCOMPARE(f.messages.shown.size(), 2);              // the confirmation, then the outcome

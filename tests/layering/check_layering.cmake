@@ -15,17 +15,20 @@ endif()
 set(src "${SOURCE_DIR}/src")
 
 # What each layer may include besides itself, from the bottom up.
-set(layers data platform emulator link control records report commissioning ui app)
+set(layers data platform emulator link control records server report commissioning ui app)
 set(below_data "")
 set(below_platform data)
 set(below_emulator data platform)
 set(below_link data platform)
 set(below_control data platform link)
-set(below_records data platform link control)
-set(below_report data platform link control records)
-set(below_commissioning data platform link control records report)
-set(below_ui data platform link control records report commissioning)
-set(below_app data platform emulator link control records report commissioning ui)
+# The one tie left upward: the records open a server's journal themselves (its connection and
+# layout), and the journal writer keeps what a server refused among the waiting records.
+set(below_records data platform link control server)
+set(below_server data platform link control records)
+set(below_report data platform link control records server)
+set(below_commissioning data platform link control records server report)
+set(below_ui data platform link control records server report commissioning)
+set(below_app data platform emulator link control records server report commissioning ui)
 # Besides the platform layer that holds them, only these may name a concrete backend.
 set(backend_users app)
 

@@ -1,4 +1,4 @@
-#include "records/ServerAddress.h"
+#include "server/ServerAddress.h"
 
 #include <QTest>
 

@@ -343,6 +343,16 @@ private slots:
         QTest::newRow("january") << QDate(2027, 1, 1) << QStringLiteral("1 января 2027 г.");
         QTest::newRow("may") << QDate(2026, 5, 9) << QStringLiteral("9 мая 2026 г.");
         QTest::newRow("december") << QDate(2026, 12, 31) << QStringLiteral("31 декабря 2026 г.");
+        // Every month after its day number, in the genitive.
+        const QStringList months{
+            QStringLiteral("января"),  QStringLiteral("февраля"), QStringLiteral("марта"),
+            QStringLiteral("апреля"),  QStringLiteral("мая"),     QStringLiteral("июня"),
+            QStringLiteral("июля"),    QStringLiteral("августа"), QStringLiteral("сентября"),
+            QStringLiteral("октября"), QStringLiteral("ноября"),  QStringLiteral("декабря")};
+        for (int month = 1; month <= 12; ++month)
+            QTest::newRow(qPrintable(months[month - 1]))
+                << QDate(2026, month, 18) << QStringLiteral("18 %1 2026 г.").arg(months[month - 1]);
+        QTest::newRow("no date") << QDate() << QString();
     }
     void russianDates()
     {

@@ -1,8 +1,8 @@
 #include "InstallersServer.h"
 
-#include "records/ServerAddress.h"
-#include "records/ServerConnection.h"
-#include "records/ServerSchema.h"
+#include "server/ServerAddress.h"
+#include "server/ServerConnection.h"
+#include "server/ServerSchema.h"
 
 #include <QFile>
 

@@ -7,10 +7,10 @@
 //   a line on its input before the first edit
 #include "data/CardDatabase.h"
 #include "data/Text1251.h"
-#include "records/ServerAddress.h"
-#include "records/ServerCardSaving.h"
-#include "records/ServerCardStorage.h"
-#include "records/ServerConnection.h"
+#include "server/ServerAddress.h"
+#include "server/ServerCardSaving.h"
+#include "server/ServerCardStorage.h"
+#include "server/ServerConnection.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -140,8 +140,7 @@ int editAsTheWindow(const ServerAddress& address, int client, int edits, int car
     auto made = std::make_unique<ServerCardStorage>(address);
     ServerCardStorage& storage = *made;
     storage.setOutboxFile(outbox);
-    storage.setConflictResolver(
-        [](const Card&, const ServerCard&) { return ConflictChoice::KeepTheirs; });
+    storage.setConflictResolver([](const CardConflict&) { return ConflictChoice::KeepTheirs; });
     database.setStorage(std::move(made));
     if (!database.load().ok()) {
         std::fputs(qPrintable(database.loadProblem()), stderr);

@@ -12,12 +12,12 @@
 #include "emulator/ProgrammingDevice.h"
 #include "emulator/SampleDeviceImage.h"
 #include "platform/Clock.h"
-#include "records/ServerAddress.h"
-#include "records/ServerCardSaving.h"
-#include "records/ServerCardStorage.h"
-#include "records/ServerConnection.h"
-#include "records/ServerSchema.h"
 #include "server/InstallersServer.h"
+#include "server/ServerAddress.h"
+#include "server/ServerCardSaving.h"
+#include "server/ServerCardStorage.h"
+#include "server/ServerConnection.h"
+#include "server/ServerSchema.h"
 
 #include <QFile>
 #include <QSemaphore>

@@ -3,13 +3,13 @@
 #include "common/RecordingMessageSink.h"
 #include "data/CardDatabaseFile.h"
 #include "platform/Clock.h"
-#include "records/ServerAddress.h"
-#include "records/ServerCardHistory.h"
-#include "records/ServerCardSaving.h"
-#include "records/ServerCardStorage.h"
-#include "records/ServerConnection.h"
-#include "records/ServerSchema.h"
 #include "server/PgCluster.h"
+#include "server/ServerAddress.h"
+#include "server/ServerCardHistory.h"
+#include "server/ServerCardSaving.h"
+#include "server/ServerCardStorage.h"
+#include "server/ServerConnection.h"
+#include "server/ServerSchema.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -34,6 +34,8 @@ private slots:
     void readingCommandsWorkOnTheServerBase();
     void aStaleSaveIsRefusedNamingWhoSaved();
     void setSavesFromTheRevisionItWasGiven();
+    void setMergesFromTheRevisionGiven_data();
+    void setMergesFromTheRevisionGiven();
     void theHistoryWindowsSourceRestoresOnTheServer();
     void unusableServers_data();
     void unusableServers();
@@ -275,10 +277,10 @@ void ServerBaseTest::readingCommandsWorkOnTheServerBase()
     QCOMPARE(history.out.trimmed(),
              QStringLiteral("2026-12-17T10:00:00Z\tprogram\t10\tA-10\tok\tBEEF\tk5t_admin"));
 
-    // What is not done on a server base yet says so, and leaves the base alone.
-    const CliRun keys = cli({QStringLiteral("--db"), url, QStringLiteral("keys"), "10"}, passwords);
-    QCOMPARE(keys.exitCode, 1);
-    QVERIFY2(keys.err.contains(QStringLiteral("пока не работает")), qPrintable(keys.err));
+    // The program's own backups are a file's: a server base is copied by its administrator.
+    const CliRun backups = cli({QStringLiteral("--db"), url, QStringLiteral("backups")}, passwords);
+    QCOMPARE(backups.exitCode, 1);
+    QVERIFY2(backups.err.contains(QStringLiteral("pg_dump")), qPrintable(backups.err));
 }
 
 // A save from a revision that is no longer the card's changes nothing and names who came first.
@@ -354,6 +356,75 @@ void ServerBaseTest::setSavesFromTheRevisionItWasGiven()
     QCOMPARE(sql(QStringLiteral("setting"),
                  QStringLiteral("SELECT revision FROM k5t.cards WHERE slot = 6")),
              QStringLiteral("2"));
+}
+
+void ServerBaseTest::setMergesFromTheRevisionGiven_data()
+{
+    QTest::addColumn<QString>("revision");
+    QTest::addColumn<QStringList>("changes");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("told");
+    // Row 31 after the run: its object name and its remark (revision 2 wrote "вторая").
+    QTest::addColumn<QString>("objectName");
+    QTest::addColumn<QString>("remark");
+    const QString object = fieldText(test::checkedCard(3100, QStringLiteral("M-31")).objectName);
+    QTest::newRow("a field nobody changed since 1: saved, the other's change kept")
+        << "1" << QStringList{QStringLiteral("objectName=Склад №9")} << 0
+        << QStringLiteral("редакция 3") << QStringLiteral("Склад №9") << QStringLiteral("вторая");
+    QTest::newRow("a field changed since 1: refused, who and when named")
+        << "1" << QStringList{QStringLiteral("remark=моя")} << 1
+        << QStringLiteral("поле remark уже изменил k5t_admin") << object
+        << QStringLiteral("вторая");
+    QTest::newRow("one of two fields changed since 1: nothing saved")
+        << "1" << QStringList{QStringLiteral("objectName=Склад №9"), QStringLiteral("remark=моя")}
+        << 1 << QStringLiteral("поле remark") << object << QStringLiteral("вторая");
+    QTest::newRow("changed since 1 to what the script sets: saved")
+        << "1" << QStringList{QStringLiteral("remark=вторая"), QStringLiteral("objectName=Ъ")} << 0
+        << QStringLiteral("редакция 3") << QStringLiteral("Ъ") << QStringLiteral("вторая");
+    QTest::newRow("the newest revision")
+        << "2" << QStringList{QStringLiteral("remark=моя")} << 0 << QStringLiteral("редакция 3")
+        << object << QStringLiteral("моя");
+    QTest::newRow("a revision the card never had")
+        << "9" << QStringList{QStringLiteral("remark=моя")} << 1 << QStringLiteral("нет редакции 9")
+        << object << QStringLiteral("вторая");
+}
+
+// set --revision N on a server base: the script's change made on revision N and joined with what
+// others saved since, field by field.
+void ServerBaseTest::setMergesFromTheRevisionGiven()
+{
+    QFETCH(QString, revision);
+    QFETCH(QStringList, changes);
+    QFETCH(int, exitCode);
+    QFETCH(QString, told);
+    static int bases = 0;  // a base of its own for each row
+    const QString base = QStringLiteral("merging%1").arg(++bases);
+    const QString url = newBase(base);
+    QVERIFY(!url.isEmpty());
+    ServerConnection admin(
+        *readServerAddress(m_server->url(base, QString::fromLatin1(PgCluster::kAdmin))).address);
+    QVERIFY2(admin.isOpen(), qPrintable(admin.problem()));
+    Card card = test::checkedCard(3100, QStringLiteral("M-31"));
+    QCOMPARE(saveServerCard(admin, 30, card, 0).outcome, ServerSave::Outcome::Saved);
+    setFieldText(card.remark, QStringLiteral("вторая"));
+    const ServerSave second = saveServerCard(admin, 30, card, 1);
+    QCOMPARE(second.outcome, ServerSave::Outcome::Saved);
+
+    const CliRun run =
+        cli(QStringList{QStringLiteral("--db"), url, QStringLiteral("set"), QStringLiteral("31")}
+                + changes + QStringList{QStringLiteral("--revision"), revision},
+            writePasswordFile(QStringLiteral("ivan"), QStringLiteral("ivan-pass")));
+    QCOMPARE(run.exitCode, exitCode);
+    QVERIFY2((exitCode == 0 ? run.out : run.err).contains(told), qPrintable(run.out + run.err));
+    const std::optional<ServerCard> now = readServerCard(admin, 30);
+    QVERIFY(now);
+    QTEST(fieldText(now->card.objectName), "objectName");
+    QTEST(fieldText(now->card.remark), "remark");
+    QCOMPARE(now->revision, exitCode == 0 ? 3 : 2);
+    if (run.err.contains(QStringLiteral("уже изменил")))
+        QVERIFY2(run.err.contains(dateTimeText(second.now.changedAt.toLocalTime())
+                                  + QStringLiteral(" (редакция 2)")),
+                 qPrintable(run.err));
 }
 
 // What the card history window reads and restores on a server base: the server's revisions, and

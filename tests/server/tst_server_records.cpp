@@ -5,11 +5,11 @@
 #include "records/JournalWriter.h"
 #include "records/ProgrammingJournal.h"
 #include "records/RecordsDatabase.h"
-#include "records/ServerAddress.h"
-#include "records/ServerConnection.h"
-#include "records/ServerSchema.h"
-#include "records/WaitingRecords.h"
 #include "server/InstallersServer.h"
+#include "server/ServerAddress.h"
+#include "server/ServerConnection.h"
+#include "server/ServerSchema.h"
+#include "server/WaitingRecords.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -366,7 +366,7 @@ void ServerRecordsTest::anEntryTheServerRefusesWaitsAndTheRestMove()
     const auto waiting = [&] {
         return ProgrammingJournal(*std::make_unique<RecordsDatabase>(ivans.file)).entries();
     };
-    const auto onServer = [&] {
+    const auto serversEntries = [&] {
         RecordsDatabase petrs(place("petr"));
         return ProgrammingJournal(petrs).entries();
     };
@@ -380,8 +380,8 @@ void ServerRecordsTest::anEntryTheServerRefusesWaitsAndTheRestMove()
              qPrintable(told));
     QCOMPARE(waiting().size(), std::size_t{1});
     QCOMPARE(waiting().front().cable, QStringLiteral("REFUSED"));
-    QCOMPARE(onServer().size(), std::size_t{1});
-    QCOMPARE(onServer().front().cable, QStringLiteral("FT12AB"));
+    QCOMPARE(serversEntries().size(), std::size_t{1});
+    QCOMPARE(serversEntries().front().cable, QStringLiteral("FT12AB"));
 
     sql(QStringLiteral("DROP TRIGGER refuse_cable ON k5t.device_jobs"));
     const WaitingMove taken = moveWaitingRecords(ivans);
@@ -389,7 +389,7 @@ void ServerRecordsTest::anEntryTheServerRefusesWaitsAndTheRestMove()
     QCOMPARE(taken.refused, 0);
     QVERIFY(waitingMoveText(taken).isEmpty());
     QVERIFY(waiting().empty());
-    QCOMPARE(onServer().size(), std::size_t{2});
+    QCOMPARE(serversEntries().size(), std::size_t{2});
 }
 
 // A base laid out before the server kept the journal: Ivan's entry waits in his file, as entries

@@ -1,12 +1,14 @@
 #include "../data/CardFixtures.h"
 #include "common/RecordingMessageSink.h"
 #include "data/CardDatabase.h"
+#include "data/CardFieldSetting.h"
+#include "data/CardJson.h"
 #include "link/ProgrammedCard.h"
-#include "records/ServerAddress.h"
-#include "records/ServerCardStorage.h"
-#include "records/ServerConnection.h"
-#include "records/ServerSchema.h"
 #include "server/InstallersServer.h"
+#include "server/ServerAddress.h"
+#include "server/ServerCardStorage.h"
+#include "server/ServerConnection.h"
+#include "server/ServerSchema.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -23,15 +25,15 @@ struct Installer {
     CardDatabase database;
     ServerCardStorage* storage = nullptr;
     test::RecordingMessageSink messages;
-    std::vector<ServerCard> conflictsSeen;
+    std::vector<CardConflict> conflictsSeen;
     ConflictChoice answer = ConflictChoice::KeepTheirs;
 
     explicit Installer(const QString& url)
     {
         auto made = std::make_unique<ServerCardStorage>(*readServerAddress(url).address);
         storage = made.get();
-        storage->setConflictResolver([this](const Card&, const ServerCard& theirs) {
-            conflictsSeen.push_back(theirs);
+        storage->setConflictResolver([this](const CardConflict& conflict) {
+            conflictsSeen.push_back(conflict);
             return answer;
         });
         database.setStorage(std::move(made));
@@ -40,6 +42,18 @@ struct Installer {
     {
         Card card = database.holdsCard(slot) ? database.card(slot) : test::sampleCard();
         setFieldText(card.objectName, objectName);
+        database.store(slot, card);
+        return database.save(messages);
+    }
+    // "field=value" pairs, as a script gives them.
+    bool change(int slot, const QStringList& changes)
+    {
+        Card card = database.card(slot);
+        for (const QString& change : changes) {
+            const qsizetype equals = change.indexOf(QLatin1Char('='));
+            if (setCardField(card, change.left(equals), change.mid(equals + 1)))
+                return false;
+        }
         database.store(slot, card);
         return database.save(messages);
     }
@@ -65,6 +79,9 @@ private slots:
     void aHeldCardIsNotReplacedAndItsSaveIsDecided_data();
     void aHeldCardIsNotReplacedAndItsSaveIsDecided();
     void aHeldCardReleasedUnsavedTakesTheNewerRevision();
+    void editsOfOneCardJoinFieldByField_data();
+    void editsOfOneCardJoinFieldByField();
+    void aKeyChangedInPlaceJoinsAnotherInstallersSave();
     void withoutAWindowAConflictKeepsTheirsAndSaysSo();
     void aStampIsNotMovedOntoANewerRevision();
     void twoNewCardsInOneRowBothKept();
@@ -185,9 +202,10 @@ void ServerStorageTest::aHeldCardIsNotReplacedAndItsSaveIsDecided()
     petr.answer = answer;
     QVERIFY(petr.edit(4, QStringLiteral("правка Петра")));
     QCOMPARE(petr.conflictsSeen.size(), std::size_t{1});
-    QCOMPARE(petr.conflictsSeen[0].changedBy, QStringLiteral("ivan"));
-    QCOMPARE(petr.conflictsSeen[0].revision, 2);
-    QCOMPARE(petr.conflictsSeen[0].changedAt.isValid(), true);
+    QCOMPARE(petr.conflictsSeen[0].theirs.savedBy, QStringLiteral("ivan"));
+    QCOMPARE(petr.conflictsSeen[0].theirs.number, 2);
+    QCOMPARE(petr.conflictsSeen[0].theirs.savedUtc.isValid(), true);
+    QCOMPARE(petr.conflictsSeen[0].base.number, 1);
     QFETCH(QString, onServer);
     QFETCH(QString, savedBy);
     QFETCH(qint64, revision);
@@ -199,6 +217,105 @@ void ServerStorageTest::aHeldCardIsNotReplacedAndItsSaveIsDecided()
     Installer check(m_server->url(m_base, QStringLiteral("ivan")));
     (void)check.database.load();
     QCOMPARE(check.objectIn(4), onServer);
+}
+
+void ServerStorageTest::editsOfOneCardJoinFieldByField_data()
+{
+    QTest::addColumn<QStringList>("ivans");
+    QTest::addColumn<QStringList>("petrs");
+    QTest::addColumn<ConflictChoice>("answer");
+    QTest::addColumn<QStringList>("conflicts");
+    // What the server holds after Petr's save, field by field.
+    QTest::addColumn<QStringList>("held");
+    QTest::addColumn<QString>("savedBy");
+    const QStringList ivans{QStringLiteral("objectName=Склад Ивана"),
+                            QStringLiteral("serverPort1=6100")};
+    const QStringList petrs{QStringLiteral("objectName=Склад Петра"),
+                            QStringLiteral("remark=ключ у охраны")};
+    QTest::newRow("different fields: both kept, nobody asked")
+        << ivans << QStringList{QStringLiteral("remark=ключ у охраны")}
+        << ConflictChoice::KeepTheirs << QStringList{} << ivans + petrs.mid(1) << "petr";
+    QTest::newRow("one field both changed, theirs kept there")
+        << ivans << petrs << ConflictChoice::KeepTheirs << QStringList{QStringLiteral("objectName")}
+        << ivans + petrs.mid(1) << "petr";
+    QTest::newRow("one field both changed, mine over it, their other field kept")
+        << ivans << petrs << ConflictChoice::WriteMine << QStringList{QStringLiteral("objectName")}
+        << petrs + ivans.mid(1) << "petr";
+    QTest::newRow("one field both changed alike: nobody asked")
+        << ivans << ivans.mid(0, 1) << ConflictChoice::WriteMine << QStringList{} << ivans
+        << "ivan";
+}
+
+// Petr edits a card Ivan saves meanwhile: what only one of them changed is joined without a
+// question, and only a field both changed is asked about.
+void ServerStorageTest::editsOfOneCardJoinFieldByField()
+{
+    QFETCH(QStringList, ivans);
+    QFETCH(QStringList, petrs);
+    QFETCH(ConflictChoice, answer);
+    QFETCH(QStringList, conflicts);
+    QFETCH(QStringList, held);
+    QFETCH(QString, savedBy);
+    Installer ivan(m_server->url(m_base, QStringLiteral("ivan")));
+    Installer petr(m_server->url(m_base, QStringLiteral("petr")));
+    (void)ivan.database.load();
+    QVERIFY(ivan.edit(9, QStringLiteral("Склад")));
+    (void)petr.database.load();
+    petr.database.hold(9);  // Petr is editing the card
+    QSignalSpy elsewhere(&petr.database, &CardDatabase::cardChangedElsewhere);
+    QVERIFY(ivan.change(9, ivans));
+    QTRY_VERIFY_WITH_TIMEOUT(elsewhere.count() == 1, 1000);
+
+    petr.answer = answer;
+    QVERIFY(petr.change(9, petrs));
+    QStringList asked;
+    for (const CardConflict& conflict : petr.conflictsSeen)
+        for (const CardField* field : conflict.merge.conflicts)
+            asked << QString::fromLatin1(field->name);
+    QCOMPARE(asked, conflicts);
+    if (!petr.conflictsSeen.empty()) {
+        const CardConflict& seen = petr.conflictsSeen.front();
+        QCOMPARE(seen.base.number, 1);
+        QCOMPARE(seen.theirs.number, 2);
+        // Who changed each field of theirs: Ivan, in revision 2.
+        QCOMPARE(int(seen.changedByOthers.size()), ivans.size());
+        for (const FieldChangeBy& change : seen.changedByOthers)
+            QVERIFY(change.by == QStringLiteral("ivan") && change.revision == 2);
+    }
+
+    Installer check(m_server->url(m_base, QStringLiteral("ivan")));
+    (void)check.database.load();
+    const QJsonObject json = cardToJson(check.database.card(9));
+    for (const QString& field : held) {
+        const QString key = field.section(QLatin1Char('='), 0, 0);
+        QCOMPARE(json[key].toString(), field.section(QLatin1Char('='), 1));
+    }
+    QVERIFY(sameBytes(petr.database.card(9), check.database.card(9)));
+    QCOMPARE(sql(QStringLiteral("SELECT changed_by FROM k5t.cards WHERE slot = 9")), savedBy);
+}
+
+// The key table changes a card in place, so memory keeps no copy from before the change: the
+// revision it started from is the server's, and another installer's save still joins it.
+void ServerStorageTest::aKeyChangedInPlaceJoinsAnotherInstallersSave()
+{
+    Installer ivan(m_server->url(m_base, QStringLiteral("ivan")));
+    Installer petr(m_server->url(m_base, QStringLiteral("petr")));
+    (void)ivan.database.load();
+    QVERIFY(ivan.edit(11, QStringLiteral("Склад")));
+    (void)petr.database.load();
+    petr.database.hold(11);
+    QVERIFY(ivan.edit(11, QStringLiteral("Склад Ивана")));
+
+    Card* card = petr.database.cardInSlot(11);
+    card->keys[1] = KeyEntry{1, 4, {9, 8, 7, 6, 5, 4}, 45000.5};
+    petr.database.notifyChanged(11);
+    QVERIFY(petr.database.save(petr.messages));
+    QVERIFY(petr.conflictsSeen.empty());
+    QCOMPARE(petr.objectIn(11), QStringLiteral("Склад Ивана"));
+    QCOMPARE(petr.database.card(11).keys[1].subscriber, std::uint8_t{4});
+    QCOMPARE(sql(QStringLiteral("SELECT revision || ' ' || changed_by FROM k5t.cards "
+                                "WHERE slot = 11")),
+             QStringLiteral("3 petr"));
 }
 
 // Petr gives up his edit (or his programming ends): the card he held now shows Ivan's save.

@@ -3,11 +3,11 @@
 #include "data/CardDatabase.h"
 #include "data/Text1251.h"
 #include "platform/Clock.h"
-#include "records/ServerAddress.h"
-#include "records/ServerCardStorage.h"
-#include "records/ServerConnection.h"
-#include "records/ServerSchema.h"
 #include "server/InstallersServer.h"
+#include "server/ServerAddress.h"
+#include "server/ServerCardStorage.h"
+#include "server/ServerConnection.h"
+#include "server/ServerSchema.h"
 #include "ui/common/DialogRunner.h"
 #include "ui/main/TForm1.h"
 #include "ui/records/ConflictDialog.h"
@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -75,7 +76,7 @@ private:
             qWarning("%s", qPrintable(m_server->error()));
         return output;
     }
-    void petrSaves(int slot, const QString& objectName);
+    void petrSaves(int slot, const QString& objectName, const QString& remark = {});
     QString url(const char* role) const { return m_server->url(m_base, QString::fromLatin1(role)); }
     QString listCell(int row, int column) const
     {
@@ -118,8 +119,8 @@ void ServerWindowTest::init()
     ServerCardStorage& ivan = *storage;
     m_database->setStorage(std::move(storage));
     m_window = std::make_unique<TForm1>(*m_database, m_messages, m_clock);
-    ivan.setConflictResolver([this](const Card& mine, const ServerCard& theirs) {
-        return askAboutConflict(m_dialogs, m_window.get(), mine, theirs);
+    ivan.setConflictResolver([this](const CardConflict& conflict) {
+        return askAboutConflict(m_dialogs, m_window.get(), conflict);
     });
     m_window->show();
     QCOMPARE(listCell(1, 3), QStringLiteral("Склад"));
@@ -133,13 +134,15 @@ void ServerWindowTest::cleanup()
 }
 
 // Petr's program, as a separate client: the card as it is on the server with its object changed.
-void ServerWindowTest::petrSaves(int slot, const QString& objectName)
+void ServerWindowTest::petrSaves(int slot, const QString& objectName, const QString& remark)
 {
     CardDatabase petr(m_dir.filePath(QStringLiteral("petr.K5T")));
     petr.setStorage(std::make_unique<ServerCardStorage>(*readServerAddress(url("petr")).address));
     QCOMPARE(petr.load().status, LoadStatus::Loaded);
     Card card = petr.holdsCard(slot) ? petr.card(slot) : test::fullCard();
     setFieldText(card.objectName, objectName);
+    if (!remark.isEmpty())
+        setFieldText(card.remark, remark);
     petr.store(slot, card);
     test::RecordingMessageSink messages;
     QVERIFY(petr.save(messages));
@@ -156,55 +159,95 @@ void ServerWindowTest::theListFollowsAnotherInstallersSave()
 
 void ServerWindowTest::anEditedCardMeetsTheConflictWindow_data()
 {
+    QTest::addColumn<QString>("ivansBox");
+    QTest::addColumn<QString>("ivansText");
     QTest::addColumn<bool>("writeMine");
-    QTest::addColumn<QString>("kept");
+    QTest::addColumn<int>("asked");
+    QTest::addColumn<QString>("object");
+    QTest::addColumn<QString>("remark");
     QTest::addColumn<QString>("savedBy");
-    QTest::newRow("keep theirs") << false << "Склад Петра"
+    const QString remark = QStringLiteral("ключ у охраны");
+    QTest::newRow("keep theirs") << "Edit1"
+                                 << "Склад Ивана" << false << 1 << "Склад Петра" << remark
                                  << "petr";
-    QTest::newRow("write mine") << true << "Склад Ивана"
-                                << "ivan";
+    QTest::newRow("write mine over the object only, their remark kept")
+        << "Edit1"
+        << "Склад Ивана" << true << 1 << "Склад Ивана" << remark << "ivan";
+    QTest::newRow("different fields joined without a question")
+        << "RemarkEdit"
+        << "звонить заранее" << false << 0 << "Склад Петра"
+        << "звонить заранее"
+        << "ivan";
 }
 
 void ServerWindowTest::anEditedCardMeetsTheConflictWindow()
 {
+    QFETCH(QString, ivansBox);
+    QFETCH(QString, ivansText);
     QFETCH(bool, writeMine);
+    const bool petrsRemark = ivansBox != QStringLiteral("RemarkEdit");
     m_window->BitBtn1Click();
-    box("Edit1").setText(QStringLiteral("Склад Ивана"));
-    petrSaves(0, QStringLiteral("Склад Петра"));
+    box(qPrintable(ivansBox)).setText(ivansText);
+    petrSaves(0, QStringLiteral("Склад Петра"),
+              petrsRemark ? QStringLiteral("ключ у охраны") : QString());
     const auto* notice = m_window->findChild<QLabel*>(QStringLiteral("baseNotice"));
     QTRY_VERIFY_WITH_TIMEOUT(notice->text().contains(QStringLiteral("только что изменил")), 1000);
-    QCOMPARE(box("Edit1").text(), QStringLiteral("Склад Ивана"));  // his edit untouched
+    QCOMPARE(box(qPrintable(ivansBox)).text(), ivansText);  // his edit untouched
     keepShot(*m_window, "server-window-notice.png");
 
     QString status;
-    QStringList differing;
+    QStringList rows;
     m_dialogs.answer = [&](ConflictDialog& dialog) {
         status = dialog.statusText();
-        for (const FieldDifference& difference : dialog.differences())
-            differing << difference.part->label + QLatin1Char(':') + difference.cardText
-                             + QLatin1Char('|') + difference.deviceText;
+        for (const ConflictRow& row : dialog.rows())
+            rows << QStringList{row.label,     row.base,
+                                row.theirs,    row.mine,
+                                row.changedBy, row.inConflict ? QStringLiteral("!") : QString()}
+                        .join(QLatin1Char('|'));
         dialog.show();
         keepShot(dialog, "conflict-window.png");
         return writeMine ? QDialog::Accepted : QDialog::Rejected;
     };
     m_window->BitBtn2Click();
-    QCOMPARE(m_dialogs.opened, 1);
-    QVERIFY2(
-        status.contains(QStringLiteral("petr")) && status.contains(QStringLiteral("редакция 2")),
-        qPrintable(status));
-    // The object, and the date of change his save sets.
-    QCOMPARE(differing.size(), 2);
-    QVERIFY2(differing.filter(QStringLiteral(":Склад Петра|Склад Ивана")).size() == 1,
-             qPrintable(differing.join(QLatin1Char('\n'))));
+    QTEST(m_dialogs.opened, "asked");
+    if (m_dialogs.opened > 0) {
+        QVERIFY2(status.contains(QStringLiteral("petr"))
+                     && status.contains(QStringLiteral("редакция 2"))
+                     && status.contains(QStringLiteral("Объект")),
+                 qPrintable(status));
+        const QString all = rows.join(QLatin1Char('\n'));
+        // Before both edits, Petr's, Ivan's, and who changed it; the one field both changed first.
+        QVERIFY2(
+            rows.value(0).startsWith(QStringLiteral("Объект|Склад|Склад Петра|Склад Ивана|petr "))
+                && rows.value(0).endsWith(QStringLiteral("(редакция 2); вы|!")),
+            qPrintable(all));
+        QVERIFY2(
+            rows.filter(QRegularExpression(QStringLiteral(
+                            "^Примечание\\|\\|ключ у охраны\\|\\|petr .*\\(редакция 2\\)\\|$")))
+                    .size()
+                == 1,
+            qPrintable(all));
+    }
 
-    QFETCH(QString, kept);
+    QFETCH(QString, object);
+    QFETCH(QString, remark);
     QFETCH(QString, savedBy);
-    QCOMPARE(box("Edit1").text(), kept);
-    QCOMPARE(listCell(1, 3), kept);
+    QCOMPARE(box("Edit1").text(), object);
+    QCOMPARE(box("RemarkEdit").text(), remark);
+    QCOMPARE(listCell(1, 3), object);
     QVERIFY(m_window->findChild<QPushButton*>(QStringLiteral("BitBtn1"))
                 ->text()
                 .startsWith(QStringLiteral("Включить")));  // the edit is decided: viewing again
     QCOMPARE(sql(QStringLiteral("SELECT changed_by FROM k5t.cards WHERE slot = 0")), savedBy);
+    const QByteArray remarkOnServer = QByteArray::fromHex(
+        sql(QStringLiteral("SELECT encode(substring(card FROM %1 FOR %2), 'hex') FROM k5t.cards "
+                           "WHERE slot = 0")
+                .arg(offsetof(Card, remark) + 1)
+                .arg(sizeof(Card::remark)))
+            .toLatin1());
+    QCOMPARE(fieldText(std::span<const char>(remarkOnServer.constData(),
+                                             std::size_t(remarkOnServer.size()))),
+             remark);
     // The notice was about that edit; decided, it no longer stands.
     QVERIFY2(!notice->text().contains(QStringLiteral("изменил")), qPrintable(notice->text()));
     QVERIFY(notice->styleSheet().isEmpty());

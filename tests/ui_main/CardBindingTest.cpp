@@ -11,7 +11,9 @@
 #include "ui/main/TForm2.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
+#include <set>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -41,6 +43,8 @@ private slots:
     void storeConversions_data();
     void storeConversions();
     void storeKeepsKeysAndProgrammingStamps();
+    void storeWritesOnlyWhatTheInstallerChanged_data();
+    void storeWritesOnlyWhatTheInstallerChanged();
     void damagedVersionLeavesTheListAlone();
     void everyFieldIsShownAndStoredBack_data();
     void everyFieldIsShownAndStoredBack();
@@ -48,6 +52,7 @@ private slots:
     void tabsOpenedLaterShowWhatTheyWouldHaveShown();
     void newCardIsStoredTheSameWithSheetsUnopened();
     void everyListedControlIsOnItsWindows();
+    void thePatternsTellEveryControlApart();
 };
 
 namespace {
@@ -172,7 +177,7 @@ void CardBindingTest::storeKeepsKeysAndProgrammingStamps()
     card.programmedAt = 45100.25;
     card.progId = 0xBEEF;
     card.prevProgId = 0x1234;
-    card.imageHeader[3] = 7;  // no control holds it: a store clears it
+    card.imageHeader[3] = 7;  // no control holds it: a store of the card keeps it
     MainWindowFixture f({{0, card}});
     for (int store = 0; store < 2; ++store) {
         f.window->BitBtn1Click();
@@ -186,11 +191,62 @@ void CardBindingTest::storeKeepsKeysAndProgrammingStamps()
     QCOMPARE(double{stored.programmedAt}, 45100.25);
     QCOMPARE(std::uint16_t{stored.progId}, std::uint16_t{0xBEEF});
     QCOMPARE(std::uint16_t{stored.prevProgId}, std::uint16_t{0x1234});
-    QCOMPARE(stored.imageHeader[3], std::uint8_t{0});
+    QCOMPARE(stored.imageHeader[3], std::uint8_t{7});
     QVERIFY(!f.cell(1, 5).isEmpty());
     QCOMPARE(f.text("ProgID1"), QStringLiteral("BEEF"));
     // The template never carries keys.
     QCOMPARE(f.database->newCardTemplate.keys[0].state, std::uint8_t{0});
+}
+
+void CardBindingTest::storeWritesOnlyWhatTheInstallerChanged_data()
+{
+    QTest::addColumn<Card>("card");
+    Card card = fullCard();
+    QTest::newRow("nothing unusual") << card;
+    card = fullCard();
+    setFieldText(card.updateServerAddress, QString());
+    setFieldText(card.updateServerPort, QString());
+    setFieldText(card.paramsServerPort, QString());
+    QTest::newRow("update servers left empty") << card;
+    card = fullCard();
+    card.loopPartition = {2, 3};
+    QTest::newRow("partitions without partition support") << card;
+    card = fullCard();
+    card.firmwareVersion = 0;
+    card.optionFlags |= OptionFlag::PartitionSupport;
+    card.loopPartition = {1, 1};
+    QTest::newRow("partitions on a generation without them") << card;
+    card = fullCard();
+    card.loopType = {9, 9};
+    card.outputProfile = {30, 30};
+    QTest::newRow("list items the lists do not have") << card;
+    card = fullCard();
+    card.imageHeader[3] = 7;
+    card.legacySlotIndex = 5;
+    card.reserved898[0] = 1;
+    QTest::newRow("bytes no control holds") << card;
+}
+
+// Whatever the editor shows of a card it cannot show as stored, only the field the installer
+// edited is written, besides the change date.
+void CardBindingTest::storeWritesOnlyWhatTheInstallerChanged()
+{
+    QFETCH(Card, card);
+    MainWindowFixture f({{0, card}});
+    f.openEveryTab();
+    f.window->BitBtn1Click();
+    f.apply({QStringLiteral("Edit1=Новое имя")});
+    f.window->storeCard(0);
+    const Card& stored = f.database->card(0);
+    QStringList changed;
+    for (const CardField& field : cardFields())
+        if (std::memcmp(cardBytes(card).data() + field.offset,
+                        cardBytes(stored).data() + field.offset, field.width)
+            != 0)
+            changed << QString::fromLatin1(field.name);
+    QCOMPARE(changed, (QStringList{QStringLiteral("objectName"), QStringLiteral("changedAt")}));
+    QVERIFY(std::ranges::equal(cardBytes(stored).subspan(offsetof(Card, reserved898)),
+                               cardBytes(card).subspan(offsetof(Card, reserved898))));
 }
 
 void CardBindingTest::damagedVersionLeavesTheListAlone()
@@ -319,21 +375,46 @@ void CardBindingTest::newCardIsStoredTheSameWithSheetsUnopened()
 
 // Each control of the list is on the editor under its name and of its kind, once; a control of
 // the read-back view that has a listed name is of that kind too: the binding takes them by name.
+// The view has the control of each part a device keeps, and no other.
 void CardBindingTest::everyListedControlIsOnItsWindows()
 {
     MainWindowFixture f;
     TForm2 readBackView;
-    int onReadBackView = 0;
-#define K5T_CHECK_CONTROL(name, kind)                                                              \
-    QVERIFY2(f.window->findChild<kind##Control*>(QStringLiteral(#name)) != nullptr, #name);        \
-    QVERIFY2(f.window->findChildren<QWidget*>(QStringLiteral(#name)).size() == 1, #name);          \
-    if (readBackView.findChild<QWidget*>(QStringLiteral(#name)) != nullptr) {                      \
-        QVERIFY2(readBackView.findChild<kind##Control*>(QStringLiteral(#name)) != nullptr, #name); \
-        ++onReadBackView;                                                                          \
-    }
+#define K5T_CHECK_CONTROL(name, kind)                                                       \
+    QVERIFY2(f.window->findChild<kind##Control*>(QStringLiteral(#name)) != nullptr, #name); \
+    QVERIFY2(f.window->findChildren<QWidget*>(QStringLiteral(#name)).size() == 1, #name);   \
+    if (readBackView.findChild<QWidget*>(QStringLiteral(#name)) != nullptr)                 \
+        QVERIFY2(readBackView.findChild<kind##Control*>(QStringLiteral(#name)) != nullptr, #name);
     K5T_CARD_CONTROLS(K5T_CHECK_CONTROL)
 #undef K5T_CHECK_CONTROL
-    QCOMPARE(onReadBackView, 47);  // the parts a device keeps that the view shows
+    std::set<CardControl> named;
+    for (const CardField& field : cardFields()) {
+        for (const FieldPart& part : field.parts) {
+            if (part.control == CardControl::None)
+                continue;
+            const QString name = controlName(part.control);
+            QVERIFY2(named.insert(part.control).second, qPrintable(name));
+            QVERIFY2((readBackView.findChild<QWidget*>(name) != nullptr)
+                         == isOnReadBackView(field, part),
+                     qPrintable(name));
+        }
+    }
+    int listed = 0;
+#define K5T_COUNT_CONTROL(name, kind) ++listed;
+    K5T_CARD_CONTROLS(K5T_COUNT_CONTROL)
+#undef K5T_COUNT_CONTROL
+    QCOMPARE(int(named.size()), listed);  // every listed control shows a part of the table
+}
+
+// Each control the editor shows a card in shows different values for the two patterns, so the
+// patterns tell a control bound to the wrong part from the right one.
+void CardBindingTest::thePatternsTellEveryControlApart()
+{
+    const auto a = editorShownValues(boundCardPattern(CardPattern::A));
+    const auto b = editorShownValues(boundCardPattern(CardPattern::B));
+    QCOMPARE(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i)
+        QVERIFY2(a[i].value != b[i].value, qPrintable(a[i].control));
 }
 
 QTEST_MAIN(CardBindingTest)

@@ -1,18 +1,19 @@
 #include "CliCommand.h"
 
 #include "CliOutput.h"
+#include "app/common/CardBases.h"
 #include "platform/Clock.h"
 #include "records/BackupBeforeWrite.h"
+#include "records/CardHistorySource.h"
 #include "records/CardRevisions.h"
 #include "records/DatabaseBackups.h"
 #include "records/ProgrammingJournal.h"
 #include "records/RecordsDatabase.h"
 #include "records/RecordsFiles.h"
 #include "records/RevisionKeeper.h"
-#include "records/ServerAddress.h"
-#include "records/ServerCardTransfer.h"
-#include "records/ServerConnection.h"
-#include "records/WaitingRecords.h"
+#include "server/ServerAddress.h"
+#include "server/ServerConnection.h"
+#include "server/WaitingRecords.h"
 
 #include <utility>
 
@@ -42,32 +43,52 @@ QString CliContext::databaseFileName() const
                                               : CardDatabase::composeDatabaseFileName();
 }
 
+CardBase& CliContext::base()
+{
+    if (!m_base) {
+        CardBaseOpening opening = openCardBase(databaseFileName());
+        if (!opening.base)
+            throw CommandFailure{opening.problem};
+        m_base = std::move(opening.base);
+    }
+    return *m_base;
+}
+
+// As the window loads it: a server's cards through the server's own optimistic save, one card at
+// a time; a file's with a backup before every save and a revision of every card it writes.
 CardDatabase& CliContext::database()
 {
-    if (!m_database && server()) {
-        loadFromServer();
-    } else if (!m_database) {
-        m_database = std::make_unique<CardDatabase>(databaseFileName());
-        m_database->load();
-        m_backupBeforeWrite = std::make_unique<BackupBeforeWrite>(backups(), *m_messages);
-        m_revisionKeeper = std::make_unique<RevisionKeeper>(
-            *m_database, realClock(), [this](const QString& problem) { tellOnce(problem); },
-            m_backupBeforeWrite.get());
+    if (m_database)
+        return *m_database;
+    m_database = std::make_unique<CardDatabase>();
+    base().attach(*m_database);
+    m_revisionKeeper = std::make_unique<RevisionKeeper>(
+        *m_database, realClock(), [this](const QString& problem) { tellOnce(problem); },
+        base().keepsOwnRevisionsAndBackups() ? backupBeforeWrite() : nullptr);
+    if (base().keepsOwnRevisionsAndBackups())
         m_database->setWriteObserver(m_revisionKeeper.get());
-        if (const auto& unreadable = m_database->unreadableFile())
-            printError(unreadableFileMessage(*unreadable));
-    }
+    m_database->load();
+    if (!m_database->loadProblem().isEmpty())
+        throw CommandFailure{m_database->loadProblem()};
+    if (const auto& unreadable = m_database->unreadableFile())
+        printError(unreadableFileMessage(*unreadable));
     return *m_database;
 }
 
-bool worksOnServerBase(const QString& command)
+BackupBeforeWrite* CliContext::backupBeforeWrite()
 {
-    static const QStringList ready{QStringLiteral("list"),      QStringLiteral("show"),
-                                   QStringLiteral("revisions"), QStringLiteral("revert"),
-                                   QStringLiteral("set"),       QStringLiteral("db"),
-                                   QStringLiteral("history"),   QStringLiteral("diff"),
-                                   QStringLiteral("report"),    QStringLiteral("control")};
-    return ready.contains(command);
+    if (!m_backupBeforeWrite)
+        m_backupBeforeWrite = std::make_unique<BackupBeforeWrite>(backups(), *m_messages);
+    return m_backupBeforeWrite.get();
+}
+
+CardHistorySource& CliContext::history()
+{
+    if (!m_history) {
+        CardDatabase& cards = database();  // makes the revision keeper
+        m_history = base().historySource(cards, *m_revisionKeeper, realClock(), *m_messages);
+    }
+    return *m_history;
 }
 
 ServerConnection* CliContext::server()
@@ -84,22 +105,6 @@ ServerConnection* CliContext::server()
     if (!m_server->isOpen())
         throw CommandFailure{m_server->problem()};
     return m_server.get();
-}
-
-// The cards of a server base as they are at this moment, for commands that read them: what saves
-// on a server goes through the server's own optimistic save, never through this database's file
-// (worksOnServerBase), so it is given no file.
-void CliContext::loadFromServer()
-{
-    std::vector<Card> cards(kSlotCount);
-    Card newCardTemplate{};
-    if (!exportCards(*m_server, cards, newCardTemplate))
-        throw CommandFailure{m_server->problem()};
-    m_database = std::make_unique<CardDatabase>(QString());
-    for (int slot = 0; slot < kSlotCount; ++slot)
-        if (!isAllZero(cards[static_cast<std::size_t>(slot)]))
-            m_database->store(slot, cards[static_cast<std::size_t>(slot)]);
-    m_database->newCardTemplate = newCardTemplate;
 }
 
 CardRevisions& CliContext::revisions()
@@ -150,10 +155,10 @@ int CliContext::usedSlotInRow(const QString& rowText)
 
 DatabaseBackups& CliContext::backups()
 {
-    if (namesServer(databaseFileName()))
-        throw CommandFailure{
-            QStringLiteral("У базы на сервере нет резервных копий программы: "
-                           "её копирует pg_dump.")};
+    if (!base().keepsOwnRevisionsAndBackups())
+        throw CommandFailure{QStringLiteral(
+            "У базы карточек на сервере нет резервных копий программы: базу на сервере "
+            "копирует и восстанавливает администратор (pg_dump).")};
     if (!m_backups)
         m_backups = std::make_unique<DatabaseBackups>(databaseFileName(), realClock());
     return *m_backups;
@@ -161,13 +166,7 @@ DatabaseBackups& CliContext::backups()
 
 RecordsPlace CliContext::recordsPlace()
 {
-    const QString name = databaseFileName();
-    if (!namesServer(name))
-        return journalFileName(name);
-    const ServerAddressReading reading = readServerAddress(name);
-    if (!reading.address)
-        throw CommandFailure{reading.problem};
-    RecordsPlace place = serverRecordsPlace(*reading.address);
+    RecordsPlace place = base().recordsPlace();
     // What waited on this computer for the server goes first, so the command sees it there.
     if (!std::exchange(m_waitingMoved, true)) {
         const QString refused = waitingMoveText(moveWaitingRecords(place));
@@ -193,8 +192,8 @@ ProgrammingJournal* CliContext::journal()
 
 void CliContext::addJournalEntry(JournalEntry entry)
 {
-    if (!journal() && !m_records->onServer())
-        return;
+    // A journal on a server that is away still takes the entry: it waits on this computer.
+    (void)journal();
     QString problem;
     bool keptHere = false;
     if (!addJournalEntryOrKeepIt(*m_records, m_recordsPlace, entry, problem, keptHere) || keptHere)

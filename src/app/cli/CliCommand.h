@@ -11,6 +11,8 @@
 
 namespace k5t {
 class BackupBeforeWrite;
+class CardBase;
+class CardHistorySource;
 class CardRevisions;
 class RevisionKeeper;
 class ServerConnection;
@@ -40,7 +42,14 @@ public:
     const QCommandLineParser& parser;
     const QStringList arguments;
 
+    // The base --db names, a card file or a server's, picked on first use; one that cannot be used
+    // is a CommandFailure.
+    CardBase& base();
+    // Its cards, loaded on first use as the window loads them; a base that cannot be read is a
+    // CommandFailure.
     CardDatabase& database();
+    // The revisions of its cards as the history window reads and restores them.
+    CardHistorySource& history();
     // The server of a base named by a postgresql:// address, connected on first use; nullptr for
     // a file base. A server that cannot be used is a CommandFailure.
     ServerConnection* server();
@@ -75,8 +84,9 @@ private:
     [[nodiscard]] QString databaseFileName() const;
     void tellOnce(const QString& problem);
 
-    void loadFromServer();
+    [[nodiscard]] BackupBeforeWrite* backupBeforeWrite();
 
+    std::unique_ptr<CardBase> m_base;
     std::unique_ptr<ServerConnection> m_server;
     std::unique_ptr<CardDatabase> m_database;
     std::unique_ptr<MessageSink> m_messages;
@@ -85,6 +95,7 @@ private:
     std::unique_ptr<RevisionKeeper> m_revisionKeeper;
     std::unique_ptr<RecordsDatabase> m_records;
     std::unique_ptr<ProgrammingJournal> m_journal;
+    std::unique_ptr<CardHistorySource> m_history;
     RecordsPlace m_recordsPlace;
     bool m_journalProblemTold = false;
     bool m_waitingMoved = false;
@@ -94,9 +105,6 @@ private:
 struct UsageError {
     QString message;
 };
-
-// Whether a command may work on a base on a server yet.
-[[nodiscard]] bool worksOnServerBase(const QString& command);
 
 // Thrown by a command that cannot go on: main prints the message, exit status 1.
 struct CommandFailure {

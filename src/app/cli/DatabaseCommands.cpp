@@ -4,9 +4,7 @@
 #include "data/CardJson.h"
 #include "data/DayDate.h"
 #include "data/Text1251.h"
-#include "records/CardRevisions.h"
-#include "records/ServerCardSaving.h"
-#include "records/ServerConnection.h"
+#include "records/CardHistorySource.h"
 
 #include <QJsonDocument>
 
@@ -35,24 +33,6 @@ void printJson(const QJsonObject& json)
     printLine(QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Indented)).trimmed());
 }
 
-// The card and its revision read together, as the server holds them now.
-int showServerCard(ServerConnection& server, int row)
-{
-    const std::optional<ServerCard> read = readServerCard(server, slotOfRow(row));
-    if (!read) {
-        printError(server.problem());
-        return ExitFailure;
-    }
-    if (!isCardUsed(read->card)) {
-        printError(QStringLiteral("В строке %1 нет карточки.").arg(row));
-        return ExitFailure;
-    }
-    QJsonObject json = cardToJson(read->card);
-    json[QStringLiteral("revision")] = read->revision;
-    printJson(json);
-    return ExitOk;
-}
-
 }  // namespace
 
 int listCommand(CliContext& context)
@@ -71,17 +51,16 @@ int listCommand(CliContext& context)
 int showCommand(CliContext& context)
 {
     requireArgumentCount(context, 1, "Укажите номер строки: show СТРОКА.");
-    if (ServerConnection* server = context.server())
-        return showServerCard(*server, context.rowNumber(context.arguments.at(0)));
     const int slot = context.usedSlotInRow(context.arguments.at(0));
     if (slot < 0)
         return ExitFailure;
-    const Card& card = context.database().card(slot);
-    QJsonObject json = cardToJson(card);
-    // Without a records file the revision is not known; the card is shown all the same.
-    if (context.revisionsUsable())
-        json[QStringLiteral("revision")] =
-            currentRevisionNumber(context.revisions().newest(slot), card);
+    QJsonObject json = cardToJson(context.database().card(slot));
+    // Without its history the revision is not known; the card is shown all the same.
+    const CardHistory history = context.history().history(slot);
+    if (!history.problem.isEmpty())
+        printError(history.problem);
+    else if (!history.revisions.empty())
+        json[QStringLiteral("revision")] = history.revisions.back().number;
     printJson(json);
     return ExitOk;
 }

@@ -1,6 +1,7 @@
 #include "ReadBackJson.h"
 
 #include "data/Card.h"
+#include "data/CardFields.h"
 #include "data/CardJson.h"
 #include "data/ReadBackFields.h"
 
@@ -12,17 +13,6 @@
 namespace k5t::cli {
 
 namespace {
-
-// Fields of a card that the device never stores.
-const QStringList kFieldsNotInImage{
-    QStringLiteral("legacySlotIndex"), QStringLiteral("objectName"),
-    QStringLiteral("objectAddress"),   QStringLiteral("remark"),
-    QStringLiteral("simPuk1"),         QStringLiteral("simPhone1"),
-    QStringLiteral("simId1"),          QStringLiteral("changedAt"),
-    QStringLiteral("programmedAt"),    QStringLiteral("prevProgId"),
-    QStringLiteral("simPuk2"),         QStringLiteral("simPhone2"),
-    QStringLiteral("simId2"),          QStringLiteral("keys"),
-};
 
 Card cardOfRecord(const ReadBackRecord& record, int generation)
 {
@@ -61,8 +51,10 @@ QJsonArray keyCodesToJson(const ReadBackRecord& record)
 QJsonObject readBackToJson(const ReadBackRecord& record, int generation)
 {
     QJsonObject json = cardToJson(cardOfRecord(record, generation));
-    for (const QString& field : kFieldsNotInImage)
-        json.remove(field);
+    for (const CardField& field : cardFields()) {
+        if (!field.inImage)
+            json.remove(QLatin1String(field.name));
+    }
     json[QStringLiteral("programmedStamp")] = stampToJson(record);
     json[QStringLiteral("keyCodes")] = keyCodesToJson(record);
     return json;

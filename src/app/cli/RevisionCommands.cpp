@@ -1,12 +1,8 @@
 #include "RevisionCommands.h"
 
 #include "CliOutput.h"
-#include "platform/Clock.h"
 #include "records/CardComparison.h"
-#include "records/CardRevert.h"
-#include "records/CardRevisions.h"
-#include "records/ServerCardSaving.h"
-#include "records/ServerConnection.h"
+#include "records/CardHistorySource.h"
 
 #include <algorithm>
 
@@ -56,35 +52,6 @@ void printReverted(int row, int number, qint64 savedAs)
                   .arg(savedAs));
 }
 
-// From the card as the server holds it now: should another installer save it before this save
-// does, nothing is written and he is named.
-int revertOnServer(ServerConnection& server, int row, int number)
-{
-    const int slot = slotOfRow(row);
-    const std::optional<ServerCard> current = readServerCard(server, slot);
-    const std::vector<CardRevision> revisions =
-        current ? serverCardRevisions(server, slot) : std::vector<CardRevision>{};
-    if (!server.problem().isEmpty()) {
-        printError(server.problem());
-        return ExitFailure;
-    }
-    const auto revision = std::find_if(revisions.begin(), revisions.end(),
-                                       [&](const CardRevision& r) { return r.number == number; });
-    if (revision == revisions.end()) {
-        printError(QStringLiteral("У карточки в строке %1 нет редакции %2.").arg(row).arg(number));
-        return ExitFailure;
-    }
-    const Card reverted = revertedCard(revision->card, current->card, RealClock().now());
-    const ServerSave save = saveServerCard(server, slot, reverted, current->revision);
-    switch (save.outcome) {
-    case ServerSave::Outcome::Saved: printReverted(row, number, save.now.revision); return ExitOk;
-    case ServerSave::Outcome::Conflict: printError(conflictText(save.now)); return ExitFailure;
-    case ServerSave::Outcome::Failed: break;
-    }
-    printError(server.problem());
-    return ExitFailure;
-}
-
 int revisionNumber(const QString& text)
 {
     bool isNumber = false;
@@ -101,51 +68,41 @@ int revisionsCommand(CliContext& context)
     if (context.arguments.size() != 1)
         throw UsageError{QStringLiteral("Укажите номер строки: revisions СТРОКА.")};
     const int slot = slotOfRow(context.rowNumber(context.arguments.at(0)));
-    if (ServerConnection* server = context.server()) {
-        const std::vector<CardRevision> revisions = serverCardRevisions(*server, slot);
-        if (!server->problem().isEmpty()) {
-            printError(server->problem());
-            return ExitFailure;
-        }
-        printRevisions(revisions);
-        return ExitOk;
-    }
-    if (!context.revisionsUsable())
+    const CardHistory history = context.history().history(slot);
+    if (!history.problem.isEmpty()) {
+        printError(history.problem);
         return ExitFailure;
-    const std::vector<CardRevision> revisions = context.revisions().list(slot);
-    const Card before = printRevisions(revisions);
-    const Card& current = context.database().card(slot);
-    const int currentNumber = currentRevisionNumber(
-        revisions.empty() ? std::nullopt : std::optional(revisions.back()), current);
-    if (currentNumber > 0 && (revisions.empty() || currentNumber != revisions.back().number))
-        printLine(QStringList{QString::number(currentNumber), QStringLiteral("-"),
-                              QStringLiteral("-"), changesText(before, current)}
-                      .join(QLatin1Char('\t')));
+    }
+    printRevisions(history.revisions);
     return ExitOk;
 }
 
+// From the card as the base holds it now: should another installer save it before this save
+// does, nothing is written and he is named.
 int revertCommand(CliContext& context)
 {
     if (context.arguments.size() != 2)
         throw UsageError{QStringLiteral("revert СТРОКА РЕДАКЦИЯ")};
     const int row = context.rowNumber(context.arguments.at(0));
     const int number = revisionNumber(context.arguments.at(1));
-    if (ServerConnection* server = context.server())
-        return revertOnServer(*server, row, number);
-    if (!context.revisionsUsable())
-        return ExitFailure;
     const int slot = slotOfRow(row);
-    const std::optional<CardRevision> revision = context.revisions().find(slot, number);
-    if (!revision) {
+    CardHistorySource& source = context.history();
+    const CardHistory history = source.history(slot);
+    if (!history.problem.isEmpty()) {
+        printError(history.problem);
+        return ExitFailure;
+    }
+    if (std::none_of(history.revisions.begin(), history.revisions.end(),
+                     [&](const CardRevision& r) { return r.number == number; })) {
         printError(QStringLiteral("У карточки в строке %1 нет редакции %2.").arg(row).arg(number));
         return ExitFailure;
     }
-    CardDatabase& database = context.database();
-    database.store(slot, revertedCard(revision->card, database.card(slot), RealClock().now()));
-    if (!context.save())
+    const CardRestore restore = source.restore(slot, number, history.revisions.back().number);
+    if (!restore.saved) {
+        printError(restore.problem);
         return ExitFailure;
-    printReverted(row, number,
-                  currentRevisionNumber(context.revisions().newest(slot), database.card(slot)));
+    }
+    printReverted(row, number, restore.savedAs);
     return ExitOk;
 }
 

@@ -2,10 +2,10 @@
 
 #include "CliOutput.h"
 #include "data/CardDatabaseFile.h"
-#include "records/ServerAddress.h"
-#include "records/ServerCardTransfer.h"
-#include "records/ServerConnection.h"
-#include "records/ServerSchema.h"
+#include "server/ServerAddress.h"
+#include "server/ServerCardTransfer.h"
+#include "server/ServerConnection.h"
+#include "server/ServerSchema.h"
 
 #include <QFileInfo>
 

@@ -13,7 +13,6 @@
 #include "SetCommand.h"
 #include "app/common/ToolkitTexts.h"
 #include "platform/OneWireBackendChoice.h"
-#include "records/ServerAddress.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -66,8 +65,9 @@ QString commandSummary()
         "  revert СТРОКА РЕДАКЦИЯ     сохранение прежней редакции карточки как новой\n"
         "  set СТРОКА ПОЛЕ=ЗНАЧЕНИЕ… [--revision N]\n"
         "                             изменение полей карточки (имена полей как в show) с\n"
-        "                             проверками редактора; с --revision только если карточка\n"
-        "                             всё ещё в редакции N\n"
+        "                             проверками редактора; с --revision N изменения сделаны\n"
+        "                             от редакции N: поле, которое с тех пор изменил другой,\n"
+        "                             не сохраняется\n"
         "  image СТРОКА --out ФАЙЛ    образ конфигурации карточки для УОО\n"
         "  decode ФАЙЛ [--out ЗАПИСЬ] проверка и разбор образа, считанного из УОО\n"
         "  keys СТРОКА                ключи раздела 1 карточки\n"
@@ -182,13 +182,6 @@ int main(int argc, char* argv[])
 
     CliContext context(parser, arguments);
     try {
-        if (parser.isSet(QStringLiteral("db"))
-            && k5t::namesServer(parser.value(QStringLiteral("db"))) && !worksOnServerBase(name))
-            throw CommandFailure{
-                QStringLiteral("С базой карточек на сервере команда %1 пока не "
-                               "работает; доступны list, show, revisions, revert, set, db, "
-                               "history, diff, report и control.")
-                    .arg(name)};
         return command->second(context);
     } catch (const UsageError& error) {
         return usageFailure(parser, error.message);

@@ -1,18 +1,16 @@
 #include "GuiRecords.h"
 
 #include "data/CardDatabase.h"
-#include "records/FileCardHistory.h"
-#include "records/RecordsFiles.h"
-#include "records/RecordsPlace.h"
-#include "records/ServerCardHistory.h"
-#include "records/ServerCardStorage.h"
-#include "records/WaitingRecords.h"
+#include "records/CardBase.h"
+#include "server/WaitingRecords.h"
 #include "ui/common/MessageService.h"
 
 namespace k5t {
 
-GuiRecords::GuiRecords(CardDatabase& database, const Clock& clock, MessageService& messages)
+GuiRecords::GuiRecords(CardDatabase& database, CardBase& base, const Clock& clock,
+                       MessageService& messages)
     : m_database(database),
+      m_base(base),
       m_messages(messages),
       m_backups(database.databaseFileName, clock),
       m_backupBeforeWrite(m_backups, messages),
@@ -21,32 +19,24 @@ GuiRecords::GuiRecords(CardDatabase& database, const Clock& clock, MessageServic
           &m_backupBeforeWrite),
       m_userInterface(std::make_unique<QObject>())
 {
-    // A base on a server keeps every revision itself, and is backed up there.
-    if (!m_database.storage())
+    if (m_base.keepsOwnRevisionsAndBackups())
         m_database.setWriteObserver(&m_revisionKeeper);
-    if (auto* server = dynamic_cast<ServerCardStorage*>(m_database.storage()))
-        m_cardHistory =
-            std::make_unique<ServerCardHistory>([server] { return server->connection(); }, clock);
-    else
-        m_cardHistory =
-            std::make_unique<FileCardHistory>(database, m_revisionKeeper, clock, messages);
+    m_cardHistory = m_base.historySource(database, m_revisionKeeper, clock, messages);
     m_journal = std::make_unique<JournalWriter>(
-        recordsPlaceOf(database), [this](const QString& problem, bool keptHere) {
+        m_base.recordsPlace(), [this](const QString& problem, bool keptHere) {
             QMetaObject::invokeMethod(
                 m_userInterface.get(),
                 [this, problem, keptHere] { tellJournalProblemOnce(problem, keptHere); },
                 Qt::QueuedConnection);
         });
-    if (auto* server = dynamic_cast<ServerCardStorage*>(m_database.storage())) {
-        // What waited on this computer for the server goes there whenever it can be reached.
-        QObject::connect(server, &ServerCardStorage::reachabilityChanged, m_userInterface.get(),
-                         [this](bool reachable) {
-                             if (reachable)
-                                 moveWaitingRecordsToServer();
-                         });
-        if (server->isReachable())
-            moveWaitingRecordsToServer();
-    }
+    // What waited on this computer for the base goes there whenever it can be reached.
+    QObject::connect(&m_base, &CardBase::reachabilityChanged, m_userInterface.get(),
+                     [this](bool reachable) {
+                         if (reachable)
+                             moveWaitingRecordsToServer();
+                     });
+    if (m_base.isReachable())
+        moveWaitingRecordsToServer();
 }
 
 GuiRecords::~GuiRecords()
@@ -58,8 +48,8 @@ GuiRecords::~GuiRecords()
 WindowRecords GuiRecords::windowRecords()
 {
     return {[this](JournalEntry entry) { m_journal->add(std::move(entry)); },
-            recordsPlaceOf(m_database),
-            m_database.storage() ? nullptr : &m_backups,
+            m_base.recordsPlace(),
+            m_base.keepsOwnRevisionsAndBackups() ? &m_backups : nullptr,
             [this] { m_backupBeforeWrite.fileReplaced(); },
             {},
             m_cardHistory.get()};
@@ -78,7 +68,7 @@ void GuiRecords::tellJournalProblemOnce(const QString& problem, bool keptHere)
 // A refusal stays the same at every move: it is told once in the run, after the window is up.
 void GuiRecords::moveWaitingRecordsToServer()
 {
-    const QString refused = waitingMoveText(moveWaitingRecords(recordsPlaceOf(m_database)));
+    const QString refused = waitingMoveText(moveWaitingRecords(m_base.recordsPlace()));
     if (refused.isEmpty() || std::exchange(m_waitingRefusalTold, true))
         return;
     QMetaObject::invokeMethod(

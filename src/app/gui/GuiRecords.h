@@ -13,6 +13,7 @@
 
 namespace k5t {
 
+class CardBase;
 class CardDatabase;
 class Clock;
 class MessageService;
@@ -22,7 +23,8 @@ class MessageService;
 // written on a thread of its own. A journal that cannot take an entry is told once in the run.
 class GuiRecords {
 public:
-    GuiRecords(CardDatabase& database, const Clock& clock, MessageService& messages);
+    GuiRecords(CardDatabase& database, CardBase& base, const Clock& clock,
+               MessageService& messages);
     ~GuiRecords();
     GuiRecords(const GuiRecords&) = delete;
     GuiRecords& operator=(const GuiRecords&) = delete;
@@ -36,6 +38,7 @@ private:
     void moveWaitingRecordsToServer();
 
     CardDatabase& m_database;
+    CardBase& m_base;
     MessageService& m_messages;
     DatabaseBackups m_backups;
     BackupBeforeWrite m_backupBeforeWrite;

@@ -1,8 +1,7 @@
 #include "GuiStartup.h"
 
 #include "CardBaseChoice.h"
-#include "records/RecordsPlace.h"
-#include "records/ServerCardStorage.h"
+#include "app/common/CardBases.h"
 #include "ui/records/BaseChoiceDialog.h"
 #include "ui/records/ConflictDialog.h"
 
@@ -41,7 +40,7 @@ TForm4& SecondaryWindows::form4()
         m_commissioning =
             attachCommissioning(*m_form4, m_services.database,
                                 std::make_unique<JournalCheckRecords>(
-                                    recordsPlaceOf(m_services.database), m_services.messages),
+                                    m_services.base->recordsPlace(), m_services.messages),
                                 m_services.dialogs, m_services.messages, m_services.clock,
                                 m_hardware.demoDeviceKeyToucher());
     }
@@ -74,7 +73,7 @@ CommissioningEditor SecondaryWindows::commissioningEditor()
 
 void SecondaryWindows::runCommissioning()
 {
-    JournalCheckRecords records(recordsPlaceOf(m_services.database), m_services.messages);
+    JournalCheckRecords records(m_services.base->recordsPlace(), m_services.messages);
     ReportPreview preview(m_services.dialogs, m_services.messages);
     auto flow = std::make_unique<CommissioningFlow>(
         m_services.database,
@@ -122,18 +121,21 @@ void chooseBase(GuiServices& services, TForm1& form1)
 
 }  // namespace
 
+void GuiServices::useBase(std::unique_ptr<CardBase> chosen)
+{
+    base = std::move(chosen);
+    base->attach(database);
+}
+
 void connectSharedBase(GuiServices& services, TForm1& form1)
 {
     form1.setBaseChoiceOpener([&services, &form1] { chooseBase(services, form1); });
-    auto* storage = dynamic_cast<ServerCardStorage*>(services.database.storage());
-    if (storage == nullptr)
-        return;
-    QObject::connect(storage, &ServerCardStorage::reachabilityChanged, &form1,
-                     &TForm1::showBaseState);
-    QObject::connect(storage, &ServerCardStorage::outboxChanged, &form1, &TForm1::showOutbox);
-    form1.showOutbox(storage->waitingInOutbox(), {});
-    storage->setConflictResolver([&services, &form1](const Card& mine, const ServerCard& theirs) {
-        return askAboutConflict(services.dialogs, &form1, mine, theirs);
+    CardBase& base = *services.base;
+    QObject::connect(&base, &CardBase::reachabilityChanged, &form1, &TForm1::showBaseState);
+    QObject::connect(&base, &CardBase::waitingStampsChanged, &form1, &TForm1::showOutbox);
+    form1.showOutbox(base.waitingStamps(), {});
+    base.setConflictResolver([&services, &form1](const CardConflict& conflict) {
+        return askAboutConflict(services.dialogs, &form1, conflict);
     });
 }
 
@@ -141,11 +143,13 @@ GuiWindows createWindows(GuiServices& services)
 {
     // The card file is read on another core while the windows are made; the main window takes
     // the cards.
+    if (!services.base)
+        services.useBase(openCardBase(services.database.databaseFileName).base);
     services.database.readAhead();
     GuiWindows windows;
     windows.caretRest = std::make_unique<CaretRest>();
-    services.records =
-        std::make_unique<GuiRecords>(services.database, services.clock, services.messages);
+    services.records = std::make_unique<GuiRecords>(services.database, *services.base,
+                                                    services.clock, services.messages);
     windows.hardware = std::make_unique<HardwareRoot>(services.options, services.clock);
     windows.form1 = std::make_unique<TForm1>(services.database, services.messages, services.clock);
     windows.secondary =
@@ -163,7 +167,7 @@ GuiWindows createWindows(GuiServices& services)
     WindowRecords records = services.records->windowRecords();
     // The report reads the journal itself: the control window is not made for it.
     records.showCheckReport = [&services, form1 = windows.form1.get()](const Card& card, int row) {
-        showCardCheckReport(card, row, recordsPlaceOf(services.database), services.dialogs,
+        showCardCheckReport(card, row, services.base->recordsPlace(), services.dialogs,
                             services.messages, services.clock, form1);
     };
     windows.form1->setRecords(std::move(records));

@@ -6,6 +6,7 @@
 #include "commissioning/CommissioningEditor.h"
 #include "data/CardDatabase.h"
 #include "platform/Clock.h"
+#include "records/CardBase.h"
 #include "ui/commissioning/Commissioning.h"
 #include "ui/common/CaretRest.h"
 #include "ui/common/DialogRunner.h"
@@ -26,12 +27,18 @@ class CommissioningWindow;
 struct GuiServices {
     StartupOptions options;
     CardDatabase database;
+    // Where the cards live; made after the database and gone before it. None until useBase, and
+    // createWindows then takes the card file the database names.
+    std::unique_ptr<CardBase> base;
     QtMessageService messages;
     RealClock clock;
     ModalDialogRunner dialogs;
     // Backups and the journal beside the card file; made by createWindows before the main window
     // so that the first save is backed up, and kept until every window has gone.
     std::unique_ptr<GuiRecords> records;
+
+    // Puts `chosen` behind the database.
+    void useBase(std::unique_ptr<CardBase> chosen);
 };
 
 // The windows the main window opens: each is made the first time it is needed, not at start-up,

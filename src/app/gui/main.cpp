@@ -1,6 +1,7 @@
 #include "CardBaseChoice.h"
 #include "GuiStartup.h"
 #include "MenuFolder.h"
+#include "app/common/CardBases.h"
 #include "app/common/QuitOnSignal.h"
 #include "app/common/ToolkitTexts.h"
 
@@ -9,6 +10,7 @@
 #include <QSessionManager>
 
 #include <exception>
+#include <utility>
 
 int main(int argc, char* argv[])
 {
@@ -25,12 +27,13 @@ int main(int argc, char* argv[])
                 return 1;
             }
         }
-        if (const auto problem =
-                k5t::openCardBase(services.database, k5t::startupBase(services.options))) {
-            errorBox.inform(QStringLiteral("Ошибка"), *problem, k5t::MessageIcon::Error);
+        k5t::CardBaseOpening opening = k5t::openCardBase(k5t::startupBase(services.options));
+        if (!opening.base) {
+            errorBox.inform(QStringLiteral("Ошибка"), opening.problem, k5t::MessageIcon::Error);
             return 1;
         }
-        k5t::logInToServerBase(services.database, services.dialogs);
+        services.useBase(std::move(opening.base));
+        k5t::logInToCardBase(*services.base, services.dialogs);
         k5t::GuiWindows windows = k5t::createWindows(services);
         k5t::showMainWindow(windows);
         // However the program is left, an open check switches the device off first.

@@ -3,6 +3,7 @@
 #include "CardControlBindings.h"
 #include "EditorControls.h"
 #include "EditorRules.h"
+#include "data/CardMerge.h"
 #include "data/CardOptions.h"
 #include "data/FirmwareGeneration.h"
 #include "data/Text1251.h"
@@ -59,8 +60,10 @@ void CardEditorBinding::show(Card source, bool isTemplate)
     showFirmwareVersion(source);
     // The pages' own rules read only their own controls, so these come last.
     showSms(source);
-    showUpdates(source);
+    showUpdates(source, isTemplate);
     showReserveConsole(source);
+    m_shown = source;
+    collect(m_shown);
 }
 
 // No rule reads a text box as it changes, so the texts go in first, all at once. The template
@@ -123,13 +126,14 @@ void CardEditorBinding::showFirmwareVersion(const Card& source)
     m_rules.VersionComboChange();
 }
 
-void CardEditorBinding::showUpdates(const Card& source)
+// The default servers are a new card's: a card of the base shows what it holds, even empty.
+void CardEditorBinding::showUpdates(const Card& source, bool isTemplate)
 {
     tickFlag(m_card, source, CardControl::allowUpdateCheck);
     tickFlag(m_card, source, CardControl::allowParamsUpdate);
     for (const QLineEdit* edit :
          {m_card.ipUpdateEdit, m_card.portUpdateEdit, m_card.portParamsEdit}) {
-        if (edit->text().isEmpty()) {
+        if (isTemplate && edit->text().isEmpty()) {
             m_rules.defaultUpdSettingsClick();
             break;
         }
@@ -166,6 +170,15 @@ void CardEditorBinding::collect(Card& card) const
     card.firmwareVersion = itemOf(*m_card.VersionCombo);
 
     card.progId = programmingIdOf(m_card.ProgID1->text());
+}
+
+Card CardEditorBinding::edited(const Card& stored, bool isNew) const
+{
+    Card onScreen = stored;
+    collect(onScreen);
+    if (isNew)
+        return onScreen;
+    return withMineInConflicts(mergeCards(m_shown, stored, onScreen), onScreen);
 }
 
 }  // namespace k5t

@@ -24,6 +24,12 @@ public:
     // Writes every field that a control supplies into `card`; other bytes are left as they are.
     void collect(Card& card) const;
 
+    // The card of the base `stored` with the installer's edits: only the fields whose controls he
+    // changed since show(), so that a value the editor merely shows otherwise (a list with no such
+    // item, an empty box) is never written as his. A new card takes every field the controls
+    // supply.
+    [[nodiscard]] Card edited(const Card& stored, bool isNew) const;
+
 private:
     void showTexts(const Card& source, bool isTemplate);
     void showLoops(const Card& source);
@@ -32,7 +38,7 @@ private:
     void showEntryDelay(const Card& source);
     void showPartitionSupport(const Card& source);
     void showFirmwareVersion(const Card& source);
-    void showUpdates(const Card& source);
+    void showUpdates(const Card& source, bool isTemplate);
     void showReserveConsole(const Card& source);
     void showSms(const Card& source);
 
@@ -40,6 +46,7 @@ private:
     const EditorControls& m_controls;
     const CardControls& m_card;
     EditorRules& m_rules;
+    Card m_shown{};  // what the controls held when the card was shown, collected
 };
 
 }  // namespace k5t

@@ -11,15 +11,24 @@
 #include <memory>
 #include <vector>
 
+class QProgressBar;
+class QPushButton;
+class QTimer;
+class QWidget;
+
 namespace k5t {
 
 class CardDatabase;
 class Clock;
 class D2xx;
+class DialogRunner;
 class JobThread;
+class MessageService;
 class MessageSink;
+class TForm2;
 class TProgThread;
 class TReadThread;
+class TftdiDialog;
 
 // What the main window's device work is doing. Stopping lasts while a stop is announced; the
 // stopped job winds down on its own meanwhile and does not hold up the next one.
@@ -30,11 +39,20 @@ enum class JobState {
     Stopping
 };
 
-// The programming and reading jobs of the main window, without a widget: at most one running job,
-// the stopped ones still winding down, the cable chosen for the run, and what each outcome does to
-// the card database. The window turns the state into its controls and the result signals into
-// messages and the read-back view; every signal comes on the user-interface thread, and a job's
-// results come while its thread waits for them.
+// The main window's controls that show the jobs.
+struct JobWidgets {
+    QPushButton* program = nullptr;  // «Программировать»; «Остановить» while programming
+    QPushButton* read = nullptr;  // «Считать»; «Остановить» while reading
+    QWidget* edit = nullptr;      // the edit button, closed while a job runs
+    QWidget* cardList = nullptr;  // closed while a job runs
+    QProgressBar* progress = nullptr;
+};
+
+// The programming and reading jobs of the main window: at most one running job, the stopped ones
+// still winding down, the cable chosen for the run, and what each outcome does to the card
+// database. Without widgets it only signals; shown on the window's widgets, it also turns its state
+// into them and its outcomes into messages and the read-back view. Every signal comes on the
+// user-interface thread, and a job's results come while its thread waits for them.
 class JobController final : public QObject {
     Q_OBJECT
 public:
@@ -60,6 +78,17 @@ public:
     [[nodiscard]] const QString& cableSerial() const { return m_cableSerial; }
     // Job threads not yet ended, stopped ones included.
     [[nodiscard]] int threadCount() const { return static_cast<int>(m_threads.size()); }
+
+    // Keeps `widgets` in step with the jobs, with a progress timer ("Timer1") among the widgets'
+    // children, and tells every outcome through `messages`.
+    void showOn(const JobWidgets& widgets, MessageService& messages);
+    // The cable the jobs talk through, the cable dialog that chooses among several and the
+    // read-back view, the two windows asked for only when a job needs them, and how modal windows
+    // run.
+    void setJobWindows(D2xx& cable, std::function<TftdiDialog&()> ftdiDialog,
+                       std::function<TForm2&()> form2, DialogRunner& dialogs);
+    // One step of the progress bar while a job runs.
+    void stepProgress();
 
     // Makes sure a cable is chosen when at least one is attached; the choice lasts for the run.
     void chooseCable();
@@ -90,6 +119,11 @@ signals:
 
 private:
     void setState(JobState state);
+    void showState(JobState state);
+    void showStopped(JobState stoppedJob);
+    void showReadBack(const ReadBackRecord& record, int firmwareGeneration,
+                      const QString& versionText);
+    void resetProgress();
     void programmingHandBack(TProgThread& job);
     void readingHandBack(TReadThread& job);
     void startThread(std::unique_ptr<JobThread> thread);
@@ -111,6 +145,12 @@ private:
     std::vector<std::unique_ptr<JobThread>> m_threads;
     // The running job the buttons act on; none once stopped.
     JobThread* m_running = nullptr;
+    JobWidgets m_widgets;
+    MessageService* m_messages = nullptr;
+    QTimer* m_progressTimer = nullptr;
+    std::function<TftdiDialog&()> m_ftdiDialog;
+    std::function<TForm2&()> m_form2;
+    DialogRunner* m_dialogs = nullptr;
 };
 
 }  // namespace k5t

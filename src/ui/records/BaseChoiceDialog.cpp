@@ -1,6 +1,6 @@
 #include "BaseChoiceDialog.h"
 
-#include "records/ServerAddress.h"
+#include "server/ServerAddress.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "records/CardComparison.h"
-#include "records/ServerCardSaving.h"
-#include "records/ServerCardStorage.h"
+#include "records/CardBase.h"
+#include "records/CardConflict.h"
 
 #include <QDialog>
 
@@ -14,21 +13,23 @@ class QTableWidget;
 
 namespace k5t {
 
-// An installer's save met another installer's newer save of the same card: who saved it and when,
-// and field by field how his card differs from theirs. He keeps theirs (the default, and what
-// closing the window means) or writes his over it.
+// An installer's save met another installer's newer save of the same card, and both changed some
+// of the same fields. Field by field: as it was when his edit began, as the others left it, as he
+// has it, and who changed it. What only one side changed is joined either way; for the fields both
+// changed he keeps theirs (the default, and what closing the window means) or writes his over
+// theirs in those fields alone.
 class ConflictDialog final : public QDialog {
     Q_OBJECT
 public:
     explicit ConflictDialog(QWidget* parent = nullptr);
 
-    void compare(const Card& mine, const ServerCard& theirs);
+    void compare(const CardConflict& conflict);
 
-    // Accepted: write mine over theirs.
+    // Accepted: write mine over theirs in the fields both changed.
     [[nodiscard]] QPushButton& writeMineButton() { return *m_writeMine; }
     [[nodiscard]] QPushButton& keepTheirsButton() { return *m_keepTheirs; }
     [[nodiscard]] QString statusText() const;
-    [[nodiscard]] const std::vector<FieldDifference>& differences() const { return m_differences; }
+    [[nodiscard]] const std::vector<ConflictRow>& rows() const { return m_rows; }
 
 private:
     void fillTable();
@@ -37,13 +38,14 @@ private:
     QTableWidget* m_table;
     QPushButton* m_keepTheirs;
     QPushButton* m_writeMine;
-    std::vector<FieldDifference> m_differences;
+    std::vector<ConflictRow> m_rows;
 };
 
 class DialogRunner;
 
-// The installer's decision about `theirs`, through the conflict window run by `dialogs`.
+// The installer's decision about the fields in conflict, through the conflict window run by
+// `dialogs`.
 [[nodiscard]] ConflictChoice askAboutConflict(DialogRunner& dialogs, QWidget* parent,
-                                              const Card& mine, const ServerCard& theirs);
+                                              const CardConflict& conflict);
 
 }  // namespace k5t

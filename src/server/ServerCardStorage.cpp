@@ -245,10 +245,12 @@ CardSaveReply ServerCardStorage::saveCard(int slot, const Card& before, const Ca
     bool retried = !m_connection;  // a connection is made once per save at most
     if (!m_connection)
         checkNow();
-    qint64 from = revision(slot);
+    const CardRevision base{static_cast<int>(revision(slot)), {}, {}, before};
+    qint64 from = base.number;
+    Card toWrite = mine;
     for (;;) {
         const ServerSave save =
-            m_connection ? saveServerCard(*m_connection, slot, mine, from) : ServerSave{};
+            m_connection ? saveServerCard(*m_connection, slot, toWrite, from) : ServerSave{};
         switch (save.outcome) {
         case ServerSave::Outcome::Saved:
             m_revisions[static_cast<std::size_t>(slot)] = save.now.revision;
@@ -263,25 +265,28 @@ CardSaveReply ServerCardStorage::saveCard(int slot, const Card& before, const Ca
             if (kind == CardSaveKind::Stamp && !m_outboxPath.isEmpty() && !m_reachable)
                 return queue(slot, mine, messages);
             return failed(messages);
-        case ServerSave::Outcome::Conflict:
+        case ServerSave::Outcome::Conflict: {
             // Our own save whose answer was lost with the connection reads back as ours.
-            if (sameBytes(save.now.card, mine)) {
+            if (sameBytes(save.now.card, toWrite)) {
                 m_revisions[static_cast<std::size_t>(slot)] = save.now.revision;
                 return {CardSaveReply::Outcome::Saved, {{slot, save.now.card}}};
             }
-            if (auto decided = resolveConflict(slot, before, mine, kind, save.now, messages))
-                return *std::move(decided);
-            from = save.now.revision;  // the installer writes his over theirs, seen
+            ConflictOutcome decided = resolveConflict(slot, base, mine, kind, save.now, messages);
+            if (decided.reply)
+                return *std::move(decided.reply);
+            toWrite = decided.toWrite;
+            from = save.now.revision;  // the joined card goes over theirs, seen
             break;
+        }
         }
     }
 }
 
-// Nothing when the installer chose to write his card over theirs.
-std::optional<CardSaveReply> ServerCardStorage::resolveConflict(int slot, const Card& before,
-                                                                const Card& mine, CardSaveKind kind,
-                                                                const ServerCard& theirs,
-                                                                MessageSink& messages)
+// Another's save came first. A programming's stamp belongs to the revision programmed; two new
+// cards in one empty row go to two rows; any other edit is joined with theirs field by field.
+ServerCardStorage::ConflictOutcome ServerCardStorage::resolveConflict(
+    int slot, const CardRevision& base, const Card& mine, CardSaveKind kind,
+    const ServerCard& theirs, MessageSink& messages)
 {
     if (kind == CardSaveKind::Stamp) {
         messages.showMessage(
@@ -292,17 +297,54 @@ std::optional<CardSaveReply> ServerCardStorage::resolveConflict(int slot, const 
                 .arg(rowOfSlot(slot))
                 .arg(theirs.changedBy, theirs.changedAt.toLocalTime().toString(
                                            QStringLiteral("dd.MM.yyyy HH:mm:ss"))));
-        return keepTheirs(theirs);
+        return {keepTheirs(theirs), {}};
     }
-    if (!isCardUsed(before) && isCardUsed(mine) && isCardUsed(theirs.card))
-        return saveElsewhere(mine, theirs, messages);
+    if (!isCardUsed(base.card) && isCardUsed(mine) && isCardUsed(theirs.card))
+        return {saveElsewhere(mine, theirs, messages), {}};
+    const CardRevision from = knownBase(slot, base, mine);
+    const CardMerge merge = mergeCards(from.card, theirs.card, mine);
+    const Card joined = merge.conflicts.empty()
+                            ? merge.merged
+                            : decideConflicts(slot, from, mine, theirs, merge, messages);
+    if (sameBytes(joined, theirs.card))
+        return {keepTheirs(theirs), {}};
+    return {std::nullopt, joined};
+}
+
+// A card changed in place (the key table's keys) has no copy from before the change in memory;
+// the server keeps that revision.
+CardRevision ServerCardStorage::knownBase(int slot, const CardRevision& base, const Card& mine)
+{
+    if (!sameBytes(base.card, mine) || base.number <= 0)
+        return base;
+    for (const CardRevision& kept : serverCardRevisions(*m_connection, slot))
+        if (kept.number == base.number)
+            return kept;
+    return base;
+}
+
+// The fields both changed, decided by the installer where he can be asked: his values over
+// theirs in those fields alone, or theirs kept there.
+Card ServerCardStorage::decideConflicts(int slot, const CardRevision& base, const Card& mine,
+                                        const ServerCard& theirs, const CardMerge& merge,
+                                        MessageSink& messages)
+{
+    std::vector<CardRevision> since = serverCardRevisions(*m_connection, slot);
+    std::erase_if(since, [&](const CardRevision& r) {
+        return r.number <= base.number || r.number > theirs.revision;
+    });
+    const CardRevision now{static_cast<int>(theirs.revision), theirs.changedAt.toUTC(),
+                           theirs.changedBy, theirs.card};
+    if (since.empty() || since.back().number != now.number)
+        since.push_back(now);
+    const CardConflict conflict = describeConflict(slot, base, mine, since);
     if (!m_resolveConflict) {
-        messages.showMessage(QStringLiteral("Внимание"), conflictText(theirs));
-        return keepTheirs(theirs);
+        messages.showMessage(QStringLiteral("Внимание"), theirsKeptText(conflict));
+        return merge.merged;
     }
-    if (m_resolveConflict(mine, theirs) == ConflictChoice::KeepTheirs)
-        return keepTheirs(theirs);
-    return std::nullopt;
+    return m_resolveConflict(conflict) == ConflictChoice::WriteMine
+               ? withMineInConflicts(merge, mine)
+               : merge.merged;
 }
 
 CardSaveReply ServerCardStorage::keepTheirs(const ServerCard& theirs)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RecordsSchema.h"
+#include "records/RecordsSchema.h"
 
 #include <vector>
 

@@ -1,8 +1,8 @@
 #include "ServerCardTransfer.h"
 
-#include "CardBlob.h"
 #include "ServerConnection.h"
 #include "ServerSchema.h"
+#include "records/CardBlob.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -1,11 +1,12 @@
 #pragma once
 
-#include "CardRevision.h"
 #include "data/Card.h"
+#include "records/CardRevision.h"
 
 #include <QDateTime>
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -36,6 +37,11 @@ struct ServerSave {
 };
 
 [[nodiscard]] std::optional<ServerCard> readServerCard(ServerConnection& connection, int slot);
+
+// The cards that hold device code `code`, for the check that a code is used once; nothing with
+// connection.problem() set when they cannot be read.
+[[nodiscard]] std::optional<std::vector<ServerCard>> serverCardsWithDeviceCode(
+    ServerConnection& connection, std::uint32_t code);
 
 // Saves `card` into `slot` if the slot is still at `fromRevision`. One statement: the save is
 // whole or not done, whatever happens to the connection.

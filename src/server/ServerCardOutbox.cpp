@@ -3,10 +3,10 @@
 // onto the revision that was programmed, and onto no other.
 #include "ServerCardStorage.h"
 
-#include "CardBlob.h"
 #include "ServerConnection.h"
 #include "data/CardRows.h"
 #include "data/DayDate.h"
+#include "records/CardBlob.h"
 
 #include <QDir>
 #include <QFile>

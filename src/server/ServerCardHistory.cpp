@@ -1,9 +1,9 @@
 #include "ServerCardHistory.h"
 
-#include "CardRevert.h"
 #include "ServerCardSaving.h"
 #include "ServerConnection.h"
 #include "platform/Clock.h"
+#include "records/CardRevert.h"
 
 #include <algorithm>
 

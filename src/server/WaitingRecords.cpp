@@ -1,8 +1,8 @@
 #include "WaitingRecords.h"
 
-#include "ControlSessionJournal.h"
-#include "ProgrammingJournal.h"
-#include "RecordsDatabase.h"
+#include "records/ControlSessionJournal.h"
+#include "records/ProgrammingJournal.h"
+#include "records/RecordsDatabase.h"
 
 #include <QFileInfo>
 #include <QSqlQuery>
@@ -172,7 +172,7 @@ QString keptHereText(const QString& what, const QString& serverProblem)
 
 WaitingMove moveWaitingRecords(const RecordsPlace& place)
 {
-    if (!place.onServer() || place.file.isEmpty() || !QFileInfo::exists(place.file))
+    if (!place.server || place.file.isEmpty() || !QFileInfo::exists(place.file))
         return {};
     RecordsDatabase local(place.file);
     if (!local.isOpen())

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CardHistorySource.h"
+#include "records/CardHistorySource.h"
 
 #include <functional>
 

@@ -1,14 +1,15 @@
 #include "ServerCardSaving.h"
 
-#include "CardBlob.h"
 #include "ServerConnection.h"
 #include "data/CardDatabase.h"
 #include "data/DayDate.h"
+#include "records/CardBlob.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <cstddef>
 #include <cstring>
 
 namespace k5t {
@@ -49,6 +50,29 @@ std::optional<ServerCard> readServerCard(ServerConnection& connection, int slot)
         return std::nullopt;
     }
     return query.next() ? cardFrom(query) : std::nullopt;
+}
+
+std::optional<std::vector<ServerCard>> serverCardsWithDeviceCode(ServerConnection& connection,
+                                                                 std::uint32_t code)
+{
+    QSqlQuery query(connection.database());
+    query.setForwardOnly(true);
+    // The code's bytes as the card holds them (SQL counts bytes from 1).
+    query.prepare(QStringLiteral("SELECT %1 FROM k5t.cards WHERE used AND "
+                                 "substring(card FROM %2 FOR %3) = ?")
+                      .arg(kColumns)
+                      .arg(offsetof(Card, deviceCode) + 1)
+                      .arg(sizeof(Card::deviceCode)));
+    query.addBindValue(QByteArray(reinterpret_cast<const char*>(&code), sizeof code));
+    if (!query.exec()) {
+        connection.fail(query.lastError());
+        return std::nullopt;
+    }
+    std::vector<ServerCard> cards;
+    while (query.next())
+        if (auto card = cardFrom(query))
+            cards.push_back(*card);
+    return cards;
 }
 
 ServerSave saveServerCard(ServerConnection& connection, int slot, const Card& card,

@@ -3,6 +3,8 @@
 #include "ServerAddress.h"
 #include "ServerCardSaving.h"
 #include "data/CardStorage.h"
+#include "records/CardBase.h"
+#include "records/CardConflict.h"
 
 #include <QObject>
 #include <QSqlDriver>
@@ -25,17 +27,11 @@ namespace k5t {
 
 class ServerConnection;
 
-enum class ConflictChoice {
-    KeepTheirs,
-    WriteMine
-};
-
 class ServerCardStorage final : public QObject, public CardStorage {
     Q_OBJECT
 public:
-    // Asked when the installer's save met another's: `mine` is his card, `theirs` the base's.
-    using ConflictResolver =
-        std::function<ConflictChoice(const Card& mine, const ServerCard& theirs)>;
+    // Asked when the installer's save met another's that changed some of the same fields.
+    using ConflictResolver = std::function<ConflictChoice(const CardConflict& conflict)>;
 
     // Connects at once; a server that cannot be reached is tried again later.
     explicit ServerCardStorage(const ServerAddress& address, QObject* parent = nullptr);
@@ -52,7 +48,7 @@ public:
     void takeNewerRevision(int slot) override;
     void setRemoteChangeSink(RemoteChange sink) override;
 
-    // Without one, a conflict keeps theirs and says so.
+    // Without one, a field both changed keeps theirs, and the installer is told.
     void setConflictResolver(ConflictResolver resolver) { m_resolveConflict = std::move(resolver); }
     [[nodiscard]] bool isReachable() const { return m_reachable; }
     [[nodiscard]] const QString& problem() const { return m_problem; }
@@ -89,10 +85,18 @@ private:
                           const QVariant& payload);
     void takeServerCard(const ServerCard& card);
     void catchUp();
-    [[nodiscard]] std::optional<CardSaveReply> resolveConflict(int slot, const Card& before,
-                                                               const Card& mine, CardSaveKind kind,
-                                                               const ServerCard& theirs,
-                                                               MessageSink& messages);
+    // Either the reply, or the card to write over `theirs`.
+    struct ConflictOutcome {
+        std::optional<CardSaveReply> reply;
+        Card toWrite{};
+    };
+    [[nodiscard]] ConflictOutcome resolveConflict(int slot, const CardRevision& base,
+                                                  const Card& mine, CardSaveKind kind,
+                                                  const ServerCard& theirs, MessageSink& messages);
+    [[nodiscard]] CardRevision knownBase(int slot, const CardRevision& base, const Card& mine);
+    [[nodiscard]] Card decideConflicts(int slot, const CardRevision& base, const Card& mine,
+                                       const ServerCard& theirs, const CardMerge& merge,
+                                       MessageSink& messages);
     [[nodiscard]] CardSaveReply keepTheirs(const ServerCard& theirs);
     [[nodiscard]] CardSaveReply saveElsewhere(const Card& mine, const ServerCard& theirs,
                                               MessageSink& messages);

@@ -1,6 +1,7 @@
 #include "ServerSchema.h"
 
 #include "ServerConnection.h"
+#include "records/JournalTables.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -93,52 +94,23 @@ QStringList ownChecksOnly(const QString& table, const QString& sessionOfRow)
         QStringLiteral("CREATE POLICY %1_rewrite ON k5t.%1 FOR DELETE USING (%2)").arg(table, own)};
 }
 
-// Step 3: the journal of device work and the checks of running devices, as the records file
-// keeps them (RecordsSchema.cpp, steps 1, 2 and 4), so that every installer sees who programmed
+// Step 3: the journal of device work and the checks of running devices, the same tables as the
+// records file's (JournalTables.h says what differs), so that every installer sees who programmed
 // which device and every device's checks. The server names who did the work (done_by), whatever a
-// client sends. `rowid` numbers the rows of a check in the order they were added, as SQLite's own
-// rowid does in the file, so one statement reads them back in order from either. A check's
-// commands and link problems are rewritten as it goes; rows of other installers' checks are out
-// of reach for that.
+// client sends. A check's commands and link problems are rewritten as it goes; rows of other
+// installers' checks are out of reach for that.
 MigrationStep deviceRecords()
 {
     QStringList statements{
         QStringLiteral("CREATE FUNCTION k5t.done_by_current_user() RETURNS trigger"
                        " LANGUAGE plpgsql AS $$ BEGIN"
-                       " NEW.done_by := current_user; RETURN NEW; END $$"),
-        QStringLiteral("CREATE TABLE k5t.device_jobs ("
-                       " id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,"
-                       " time_utc text NOT NULL,"
-                       " time_local text NOT NULL,"
-                       " operation text NOT NULL CHECK (operation IN ('program', 'read')),"
-                       " row integer,"
-                       " card_number text NOT NULL,"
-                       " device_code bigint,"
-                       " object_name text NOT NULL,"
-                       " outcome text NOT NULL CHECK (outcome IN ('ok', 'failed', 'stopped')),"
-                       " reason text NOT NULL,"
-                       " image bytea,"
-                       " image_id text NOT NULL,"
-                       " firmware_version text NOT NULL,"
-                       " cable text NOT NULL,"
-                       " done_by text NOT NULL DEFAULT current_user)"),
-        QStringLiteral("CREATE INDEX device_jobs_by_code ON k5t.device_jobs (device_code, id)"),
-        QStringLiteral("CREATE INDEX device_jobs_by_row ON k5t.device_jobs (row, id)"),
+                       " NEW.done_by := current_user; RETURN NEW; END $$")};
+    statements += deviceJobTables(RecordsHome::Server);
+    statements += controlSessionTables(RecordsHome::Server);
+    statements += checkFactTables(RecordsHome::Server);
+    statements += QStringList{
         QStringLiteral("CREATE TRIGGER device_jobs_done_by BEFORE INSERT ON k5t.device_jobs"
                        " FOR EACH ROW EXECUTE FUNCTION k5t.done_by_current_user()"),
-        QStringLiteral("CREATE TABLE k5t.control_sessions ("
-                       " id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,"
-                       " started_utc text NOT NULL,"
-                       " started_ms bigint NOT NULL,"
-                       " ended_ms bigint NOT NULL,"
-                       " row integer NOT NULL,"
-                       " card_number text NOT NULL,"
-                       " device_code bigint NOT NULL,"
-                       " object_name text NOT NULL,"
-                       " answers integer NOT NULL,"
-                       " done_by text NOT NULL DEFAULT current_user)"),
-        QStringLiteral("CREATE INDEX control_sessions_by_code ON k5t.control_sessions"
-                       " (device_code, id)"),
         QStringLiteral("CREATE TRIGGER control_sessions_done_by BEFORE INSERT"
                        " ON k5t.control_sessions"
                        " FOR EACH ROW EXECUTE FUNCTION k5t.done_by_current_user()"),
@@ -149,42 +121,6 @@ MigrationStep deviceRecords()
                        " FOR INSERT WITH CHECK (true)"),
         QStringLiteral("CREATE POLICY control_sessions_change ON k5t.control_sessions"
                        " FOR UPDATE USING (done_by = current_user)"),
-        QStringLiteral("CREATE TABLE k5t.control_loop_changes ("
-                       " rowid bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,"
-                       " session_id bigint NOT NULL REFERENCES k5t.control_sessions (id),"
-                       " at_ms bigint NOT NULL,"
-                       " loop1_ohms integer NOT NULL,"
-                       " loop2_ohms integer NOT NULL)"),
-        QStringLiteral("CREATE TABLE k5t.control_sim_changes ("
-                       " rowid bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,"
-                       " session_id bigint NOT NULL REFERENCES k5t.control_sessions (id),"
-                       " at_ms bigint NOT NULL,"
-                       " sim integer NOT NULL CHECK (sim IN (1, 2)))"),
-        QStringLiteral("CREATE TABLE k5t.control_output_commands ("
-                       " rowid bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,"
-                       " session_id bigint NOT NULL REFERENCES k5t.control_sessions (id),"
-                       " at_ms bigint NOT NULL,"
-                       " outputs integer NOT NULL,"
-                       " bits integer NOT NULL,"
-                       " confirmed_ms bigint)"),
-        QStringLiteral("CREATE TABLE k5t.control_keys_seen ("
-                       " rowid bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,"
-                       " session_id bigint NOT NULL REFERENCES k5t.control_sessions (id),"
-                       " at_ms bigint NOT NULL,"
-                       " code text NOT NULL,"
-                       " subscriber integer NOT NULL)"),
-        QStringLiteral("CREATE TABLE k5t.control_link_problems ("
-                       " rowid bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,"
-                       " session_id bigint NOT NULL REFERENCES k5t.control_sessions (id),"
-                       " text text NOT NULL,"
-                       " timeout integer NOT NULL,"
-                       " count integer NOT NULL)"),
-        QStringLiteral("CREATE TABLE k5t.control_session_facts ("
-                       " session_id bigint PRIMARY KEY REFERENCES k5t.control_sessions (id),"
-                       " card bytea NOT NULL CHECK (octet_length(card) = 932),"
-                       " read_back_ms bigint,"
-                       " read_back_differences integer,"
-                       " read_back_version text)"),
         QStringLiteral("GRANT SELECT, INSERT ON k5t.device_jobs TO k5t_installers"),
         // lastval(), which tells a client the id its row was given, asks for it.
         QStringLiteral("GRANT SELECT ON SEQUENCE k5t.device_jobs_id_seq,"
@@ -196,15 +132,8 @@ MigrationStep deviceRecords()
         QStringLiteral("GRANT SELECT, INSERT, DELETE ON k5t.control_output_commands,"
                        " k5t.control_link_problems TO k5t_installers"),
     };
-    for (const char* table :
-         {"control_loop_changes", "control_sim_changes", "control_output_commands",
-          "control_keys_seen", "control_link_problems", "control_session_facts"})
-        statements += ownChecksOnly(QString::fromLatin1(table), QStringLiteral("session_id"));
-    for (const char* table :
-         {"control_loop_changes", "control_sim_changes", "control_output_commands",
-          "control_keys_seen", "control_link_problems"})
-        statements += QStringLiteral("CREATE INDEX %1_by_session ON k5t.%1 (session_id)")
-                          .arg(QString::fromLatin1(table));
+    for (const QString& table : checkRowTables())
+        statements += ownChecksOnly(table, QStringLiteral("session_id"));
     return {"journal of device work and checks of running devices, signed by the server",
             statements};
 }

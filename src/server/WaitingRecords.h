@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RecordsPlace.h"
+#include "records/RecordsPlace.h"
 
 #include <QString>
 

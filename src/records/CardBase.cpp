@@ -1,0 +1,7 @@
+#include "CardBase.h"
+
+namespace k5t {
+
+CardBase::~CardBase() = default;
+
+}  // namespace k5t
