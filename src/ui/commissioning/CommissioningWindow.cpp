@@ -314,6 +314,8 @@ QPushButton* CommissioningWindow::goOnButton() const
     case FlowQuestion::ConfirmMismatch: return m_switchGeneration;
     case FlowQuestion::Jumper: return m_jumperRemoved;
     case FlowQuestion::Walking: return flow.heldItem() != nullptr ? m_works : nullptr;
+    case FlowQuestion::SwitchOffLeft: return m_switchOffLeft;
+    case FlowQuestion::OfferResume:
     case FlowQuestion::None: break;
     }
     if (flow.isRunning())
