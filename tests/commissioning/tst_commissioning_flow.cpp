@@ -362,6 +362,11 @@ private slots:
         FlowBench bench;
         auto flow = bench.flow();
         walkUpToTheWalkTest(*flow);
+        // SIM 2 comes once the installer has answered for the five outputs.
+        for (int answered = 0; answered < 5; ++answered) {
+            QTRY_VERIFY_WITH_TIMEOUT(flow->heldItem() != nullptr, 5000);
+            flow->answerHeld(true);
+        }
         QTRY_VERIFY_WITH_TIMEOUT((bench.control.outputs() & 0x80) != 0, 20000);
         flow->shutDown();
         QCOMPARE(int(bench.control.outputs()), 0);
