@@ -71,7 +71,6 @@ struct WindowBench {
     NoDialogs dialogs;
     ReportPreview preview{dialogs, messages};
     bool unsavedEdits = true;
-    std::optional<QString> cardFailure;
     std::unique_ptr<CommissioningWindow> window;
 
     explicit WindowBench(std::uint16_t progId = 0)
@@ -79,7 +78,7 @@ struct WindowBench {
         programming.setStoredImage(sampleDeviceImage(2));
         jobCable.attach("K5TWIN1", programming, "K5T cable");
         controlCable.attach("K5TCTRL1", control, "K5T control cable");
-        Card card = test::sampleCard(4711, QStringLiteral("77"));
+        Card card = test::checkedCard(4711, QStringLiteral("77"));
         card.firmwareVersion = 2;
         card.keys = {};
         card.progId = progId;
@@ -92,7 +91,7 @@ struct WindowBench {
         CommissioningEditor e;
         e.currentSlot = [this] { return database.currentIndex; };
         e.hasUnsavedEdits = [this] { return unsavedEdits; };
-        e.checkCard = [this] { return cardFailure; };
+        e.showFailedField = [](const QString&) {};
         e.saveEdits = [this]() -> std::optional<QString> {
             unsavedEdits = false;
             return std::nullopt;
@@ -241,8 +240,11 @@ private slots:
         QFETCH(QString, goOn);
         WindowBench bench;
         bench.unsavedEdits = false;
-        if (cardFails)
-            bench.cardFailure = QStringLiteral("Заполните ВСЕ необходимые поля");
+        if (cardFails) {
+            Card broken = bench.database.card(kSlot);
+            setFieldText(broken.apn1, QString());  // «Точка доступа 1» left empty
+            bench.database.store(kSlot, broken);
+        }
         bench.programming.setStoredImage(sampleDeviceImage(deviceGeneration));
         if (deviceGeneration == 1)
             bench.programming.setFirmwareVersion({20, 12, 0});
