@@ -43,7 +43,7 @@ public:
 };
 
 // A card that uses no loop, binds no key and one SIM: the walk test is the outputs alone, which
-// the flow drives by itself.
+// the flow drives by itself when run unattended (nobody answers for an output held on).
 Card benchCard()
 {
     Card card{};
@@ -53,6 +53,9 @@ Card benchCard()
     setFieldText(card.cardNumber, QStringLiteral("77"));
     setFieldText(card.apn1, QStringLiteral("internet"));
     setFieldText(card.simPin1, QStringLiteral("1234"));
+    // What the editor's checks ask of a card with one SIM.
+    setFieldText(card.serverAddress1, QStringLiteral("10.0.0.1"));
+    setFieldText(card.serverPort1, QStringLiteral("5001"));
     return card;
 }
 
@@ -104,7 +107,8 @@ double bareWalkMs(Devices& devices, const Card& card)
     FTDI_OstvanCtrl link(devices.controlCable, devices.clock);
     QElapsedTimer timer;
     timer.start();
-    WalkTestRun run(link, card, 1, devices.clock.now().toMSecsSinceEpoch());
+    WalkTestRun run(link, card, 1, devices.clock.now().toMSecsSinceEpoch(), 0,
+                    WalkTestDriver::Attendance::Unattended);
     link.StartLink();
     while (run.tick(devices.clock, devices.clock.now().toMSecsSinceEpoch())
            != WalkTestRun::Phase::Ended)
@@ -130,10 +134,10 @@ FlowTimes flowTimes(Devices& devices, const Card& card, const QString& folder)
     CommissioningEditor editor;
     editor.currentSlot = [] { return kBenchSlot; };
     editor.hasUnsavedEdits = [] { return false; };
-    editor.checkCard = [] { return std::optional<QString>(); };
     editor.cableSerial = [] { return QStringLiteral("K5TBENCH"); };
     CommissioningFlow flow(database, {devices.jobCable, devices.controlCable}, editor, records,
                            sink, devices.clock);
+    flow.setUnattended(true);
     FlowTimes times;
     QElapsedTimer timer;
     QEventLoop loop;

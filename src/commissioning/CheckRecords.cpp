@@ -24,6 +24,15 @@ std::optional<ControlSession> CheckRecordsInMemory::latestCheck(const Card& card
     return std::move(all.front());
 }
 
+std::optional<ControlSession> CheckRecordsInMemory::unfinishedCheck(const Card& card, int row)
+{
+    for (ControlSession& check : checks(card, row)) {
+        if (check.endedAtMs == 0)
+            return std::move(check);
+    }
+    return std::nullopt;
+}
+
 std::vector<ControlSession> CheckRecordsInMemory::checks(const Card& card, int row)
 {
     std::vector<ControlSession> found;

@@ -54,6 +54,7 @@ class CheckRecordsInMemory final : public CheckRecords {
 public:
     bool store(ControlSession& session) override;
     [[nodiscard]] std::optional<ControlSession> latestCheck(const Card& card, int row) override;
+    [[nodiscard]] std::optional<ControlSession> unfinishedCheck(const Card& card, int row) override;
     [[nodiscard]] std::vector<ControlSession> checks(const Card& card, int row) override;
     bool fixFacts(qint64 checkId, const FixedCheckFacts& facts) override;
     [[nodiscard]] std::optional<FixedCheckFacts> fixedFacts(qint64 checkId) override;

@@ -9,16 +9,17 @@
 
 namespace k5t {
 
-// What the commissioning window needs of the main window's card editor and its cable choice.
-// Start-up fills it from the main window, tests from a stand-in.
+// What the commissioning flow needs of the card editor and the cable choice: the main window's in
+// the program, the row and cable named on the command line in `k5t-cli commission`, a stand-in in
+// tests. A member left empty is a thing that front end does not have.
 struct CommissioningEditor {
     // The slot of the card the editor shows.
     std::function<int()> currentSlot;
     // The editor holds edits that are not saved.
     std::function<bool()> hasUnsavedEdits;
-    // Runs the editor's checks on the card as on screen; on a failure its field is shown and
-    // focused in the editor, and the message comes back.
-    std::function<std::optional<QString>()> checkCard;
+    // The flow's check of the card failed at this field (the control's object name): it is shown
+    // and focused in the editor.
+    std::function<void(const QString& fieldName)> showFailedField;
     // Saves the edits as «Сохранить» does; the failure's message when a check failed or the file
     // could not be written.
     std::function<std::optional<QString>()> saveEdits;

@@ -2,9 +2,12 @@
 
 #include "CheckRecords.h"
 #include "ReportFacts.h"
+#include "commissioning/DeviceFindings.h"
 #include "commissioning/DeviceStepTexts.h"
 #include "commissioning/WalkTestRun.h"
 #include "control/FTDI_OstvanCtrl.h"
+#include "data/CardCheckOfCard.h"
+#include "data/CardChecks.h"
 #include "data/CardDatabase.h"
 #include "data/CardRows.h"
 #include "data/MessageSink.h"
@@ -13,9 +16,8 @@
 #include "platform/Clock.h"
 #include "records/JobJournalEntries.h"
 
-#include <QEventLoop>
-
 #include <span>
+#include <utility>
 
 namespace k5t {
 
@@ -39,8 +41,8 @@ QString flowChecklistText(const WalkChecklist& checklist)
 {
     QString text;
     for (const ChecklistItem& item : checklist.items())
-        text +=
-            item.title + QString::number(int(item.status.state)) + item.seen + item.status.reason;
+        text += item.title + QString::number(int(item.status.state)) + item.seen
+                + item.status.reason + item.todo;
     return text;
 }
 
@@ -63,10 +65,12 @@ CommissioningFlow::CommissioningFlow(CardDatabase& database, Devices devices,
     connect(&m_silence, &QTimer::timeout, this, &CommissioningFlow::silenceCheck);
     m_ticks.setInterval(kWalkTickMs);
     connect(&m_ticks, &QTimer::timeout, this, &CommissioningFlow::walkTick);
+    connect(&m_jobs, &DeviceJobRunner::ended, this, &CommissioningFlow::jobEnded);
     m_slot = m_editor.currentSlot();
     if (m_database.holdsCard(m_slot))
         takeCardFromBase();
     findUnfinishedCheck();
+    askAboutLeftOutputs();
 }
 
 CommissioningFlow::~CommissioningFlow()
@@ -86,7 +90,36 @@ bool CommissioningFlow::hasReport() const
 
 bool CommissioningFlow::isRunning() const
 {
-    return m_job != nullptr || m_walk != nullptr;
+    return m_jobs.busy() || m_walk != nullptr;
+}
+
+bool CommissioningFlow::writing() const
+{
+    return m_jobs.busy() && m_purpose == JobPurpose::Write;
+}
+
+QString CommissioningFlow::deviceWorkText() const
+{
+    const StepStatus& write = m_progress.status(CommissioningStep::Write);
+    const StepStatus& device = m_progress.status(CommissioningStep::Device);
+    if (write.state == StepState::Failed)
+        return QStringLiteral("Запись и проверка не удались");
+    if (device.state == StepState::Failed)
+        return QStringLiteral("Чтение УОО не удалось");
+    switch (m_stage) {
+    case 1: return QStringLiteral("Чтение УОО…");
+    case 2: return QStringLiteral("Запись карточки в УОО…");
+    case 3: return QStringLiteral("Проверка записи: чтение УОО…");
+    case 4: return QStringLiteral("Запись и проверка окончены");
+    default: return QStringLiteral("Работа с УОО не начата");
+    }
+}
+
+// A check that never ended may have left outputs or SIM 2 on: that is said before anything else.
+void CommissioningFlow::askAboutLeftOutputs()
+{
+    if (m_unfinished && !m_leftOnChecked)
+        m_question = FlowQuestion::SwitchOffLeft;
 }
 
 // A walk test of this card that never ended can be taken up again once its card is on the device,
@@ -114,6 +147,8 @@ void CommissioningFlow::ask(FlowQuestion question)
 void CommissioningFlow::start()
 {
     shutDown();
+    if (m_question == FlowQuestion::SwitchOffLeft)
+        return;
     m_progress = CommissioningProgress{};
     m_findings.reset();
     m_verdict.clear();
@@ -122,12 +157,13 @@ void CommissioningFlow::start()
     m_checklist.reset();
     m_session.reset();
     m_question = FlowQuestion::None;
+    m_switchOffOnly = false;
     cardStep();
 }
 
 void CommissioningFlow::resume()
 {
-    if (!m_unfinished)
+    if (!m_unfinished || m_question == FlowQuestion::SwitchOffLeft)
         return;
     std::optional<ControlSession> earlier = std::move(m_unfinished);
     m_unfinished.reset();
@@ -160,12 +196,15 @@ void CommissioningFlow::cardStep()
             QStringLiteral("в выбранной строке нет карточки"));
         return;
     }
-    if (const auto failure = m_editor.checkCard()) {
-        m_progress.set(CommissioningStep::Card, StepState::Failed, *failure);
+    takeCardFromBase();
+    // The editor's own checks, on the card as stored: the same values it shows.
+    if (const auto failure = firstFailedCheckOf(checkInputOf(m_card), m_database, m_slot)) {
+        if (m_editor.showFailedField)
+            m_editor.showFailedField(failure->fieldName);
+        m_progress.set(CommissioningStep::Card, StepState::Failed, failure->message);
         ask(FlowQuestion::FixCard);
         return;
     }
-    takeCardFromBase();
     m_progress.set(CommissioningStep::Card, StepState::Passed);
     deviceStep();
 }
@@ -185,14 +224,15 @@ void CommissioningFlow::saveEditsAndGoOn()
 
 void CommissioningFlow::fixInEditor()
 {
-    m_editor.fixInEditor();
+    if (m_editor.fixInEditor)
+        m_editor.fixInEditor();
 }
 
 // Step 2: the device read before anything is written to it.
 void CommissioningFlow::deviceStep()
 {
     set(CommissioningStep::Device, StepState::Running);
-    m_cableSerial = m_editor.cableSerial();
+    m_cableSerial = m_editor.cableSerial ? m_editor.cableSerial() : QString();
     startJob(JobPurpose::DeviceRead);
 }
 
@@ -200,20 +240,17 @@ void CommissioningFlow::startJob(JobPurpose purpose)
 {
     m_purpose = purpose;
     const auto kind =
-        purpose == JobPurpose::Write ? DeviceJobThread::Kind::Write : DeviceJobThread::Kind::Read;
-    m_job =
-        std::make_unique<DeviceJobThread>(kind, m_devices.jobCable, m_clock, m_cableSerial, m_card);
-    connect(m_job.get(), &QThread::finished, this, &CommissioningFlow::jobEnded);
+        purpose == JobPurpose::Write ? DeviceJobRunner::Kind::Write : DeviceJobRunner::Kind::Read;
     m_stage = int(purpose) + 1;
     m_hint.clear();
     m_silence.start();
-    m_job->start();
+    m_jobs.start(kind, m_devices.jobCable, m_clock, m_cableSerial, m_card);
     emit changed();
 }
 
 void CommissioningFlow::silenceCheck()
 {
-    if (m_job && !m_job->deviceAnswered()) {
+    if (m_jobs.busy() && !m_jobs.deviceAnswered()) {
         m_hint = silenceHint();
         emit changed();
     }
@@ -221,13 +258,11 @@ void CommissioningFlow::silenceCheck()
 
 void CommissioningFlow::jobEnded()
 {
-    if (!m_job)
+    if (!m_jobs.busy())
         return;
-    m_job->wait();  // finished() comes just before the thread's very end
     m_silence.stop();
     m_hint.clear();
-    const std::unique_ptr<DeviceJobThread> job = std::move(m_job);
-    const DeviceJobResult& result = job->result();
+    const DeviceJobResult result = m_jobs.collect();
     switch (m_purpose) {
     case JobPurpose::DeviceRead: deviceRead(result); break;
     case JobPurpose::Write: written(result); break;
@@ -243,6 +278,11 @@ bool CommissioningFlow::jobFailed(CommissioningStep step, const JobOutcome& outc
     const bool writing = step == CommissioningStep::Write && m_purpose == JobPurpose::Write;
     const QString stopped = writing ? JobText::ProgrammingStopped : JobText::ReadingStopped;
     QString reason = outcome.jobFailed ? outcome.failureReason : stopped;
+    // What the device holds now is not known: the way on is to write it again.
+    if (writing)
+        reason += QStringLiteral(
+            " УОО может остаться с неполной настройкой: проверьте кабель и питание УОО, "
+            "подключите кабель заново и нажмите «Начать заново» — карточка будет записана снова.");
     if (m_purpose == JobPurpose::ReadBack)
         reason = QStringLiteral("записано, но не проверено: ") + reason;
     m_progress.set(step, StepState::Failed, reason);
@@ -352,6 +392,29 @@ void CommissioningFlow::readBack(const DeviceJobResult& result)
     ask(FlowQuestion::Jumper);
 }
 
+void CommissioningFlow::decline()
+{
+    const FlowQuestion question = std::exchange(m_question, FlowQuestion::None);
+    switch (question) {
+    case FlowQuestion::SaveEdits:
+        set(CommissioningStep::Card, StepState::Failed,
+            QStringLiteral("несохранённые изменения не сохранены"));
+        break;
+    case FlowQuestion::ConfirmMismatch:
+        set(CommissioningStep::Device, StepState::Failed, mismatchNotConfirmedReason());
+        break;
+    case FlowQuestion::Jumper:
+        set(CommissioningStep::WalkTest, StepState::Failed,
+            QStringLiteral("перемычка программирования не снята"));
+        break;
+    case FlowQuestion::Walking:
+        m_question = question;
+        endWalkTest();
+        break;
+    default: emit changed(); break;
+    }
+}
+
 void CommissioningFlow::jumperRemoved()
 {
     if (m_question != FlowQuestion::Jumper)
@@ -360,23 +423,31 @@ void CommissioningFlow::jumperRemoved()
 }
 
 // Step 4: the walk test on the running device, kept in the records as it goes.
-void CommissioningFlow::walkStep(std::optional<ControlSession> earlier)
+void CommissioningFlow::startLink(std::optional<ControlSession> earlier)
 {
     const qint64 now = m_clock.now().toMSecsSinceEpoch();
     m_link = std::make_unique<FTDI_OstvanCtrl>(m_devices.controlCable, m_clock);
-    m_walk = std::make_unique<WalkTestRun>(*m_link, m_card, row(), now);
-    if (earlier) {
-        const qint64 id = earlier->id;
+    m_walk = std::make_unique<WalkTestRun>(*m_link, m_card, row(), now, m_walkLimitMs,
+                                           m_unattended ? WalkTestDriver::Attendance::Unattended
+                                                        : WalkTestDriver::Attendance::Installer);
+    if (earlier)
         m_walk->resume(std::move(*earlier));
-        m_kept.begin(id);
-    } else {
+    m_link->StartLink();
+    m_ticks.start();
+}
+
+void CommissioningFlow::walkStep(std::optional<ControlSession> earlier)
+{
+    const std::optional<qint64> earlierId =
+        earlier ? std::optional<qint64>(earlier->id) : std::nullopt;
+    startLink(std::move(earlier));
+    if (earlierId)
+        m_kept.begin(*earlierId);
+    else
         m_kept.begin();
-    }
     m_checklist = m_walk->checklist();
     m_shownChecklist.clear();
     m_progress.set(CommissioningStep::WalkTest, StepState::Running);
-    m_link->StartLink();
-    m_ticks.start();
     ask(FlowQuestion::Walking);
 }
 
@@ -386,12 +457,48 @@ void CommissioningFlow::endWalkTest()
         m_walk->stop();
 }
 
+void CommissioningFlow::answerHeld(bool works)
+{
+    if (!m_walk)
+        return;
+    m_walk->answer(works, m_clock.now().toMSecsSinceEpoch());
+    showWalk();
+}
+
+void CommissioningFlow::cardKeysChanged()
+{
+    if (!m_walk || !m_database.holdsCard(m_slot))
+        return;
+    takeCardFromBase();
+    m_walk->setCard(m_card);
+    showWalk();
+}
+
+// The walk test's checklist and the silent device's hint, when either changed.
+void CommissioningFlow::showWalk()
+{
+    const bool silent = m_walk->deviceSilent(m_clock.now().toMSecsSinceEpoch());
+    const QString hint = silent ? walkSilenceHint() : QString();
+    const QString shown = flowChecklistText(m_walk->checklist());
+    if (shown == m_shownChecklist && hint == m_hint)
+        return;
+    m_shownChecklist = shown;
+    m_hint = hint;
+    m_checklist = m_walk->checklist();
+    emit changed();
+}
+
 void CommissioningFlow::walkTick()
 {
     if (!m_walk)
         return;
     const qint64 now = m_clock.now().toMSecsSinceEpoch();
     const WalkTestRun::Phase phase = m_walk->tick(m_clock, now);
+    if (m_switchOffOnly) {
+        if (phase == WalkTestRun::Phase::Ended)
+            leftSwitchedOff();
+        return;
+    }
     m_kept.took(m_walk->session(), now);
     if (phase == WalkTestRun::Phase::SwitchingOff
         && m_progress.status(CommissioningStep::Finish).state == StepState::NotStarted)
@@ -401,12 +508,7 @@ void CommissioningFlow::walkTick()
         walkEnded();
         return;
     }
-    const QString shown = flowChecklistText(m_walk->checklist());
-    if (shown != m_shownChecklist) {
-        m_shownChecklist = shown;
-        m_checklist = m_walk->checklist();
-        emit changed();
-    }
+    showWalk();
 }
 
 // Step 5: every output off and confirmed, the check stored as it ended.
@@ -421,32 +523,33 @@ void CommissioningFlow::walkEnded()
     m_checklist = m_walk->checklist();
     m_session = m_walk->session();
     m_session->id = m_kept.checkId();
-    const bool passed = m_walk->checklist().allPassed();
-    const bool off = m_walk->outputsOff();
+    // The walk test's own failure (a silent device) first, else the items that failed, by name.
+    QString walkFailure = m_walk->runFailure();
+    if (walkFailure.isEmpty())
+        walkFailure = m_walk->checklist().failuresText();
+    const bool passed = walkFailure.isEmpty() && m_walk->checklist().allPassed();
+    QString reason = m_walk->switchOffFailure();
     m_walk.reset();
     m_link.reset();
+    m_hint.clear();
     m_question = FlowQuestion::None;
     m_progress.set(CommissioningStep::WalkTest, passed ? StepState::Passed : StepState::Failed,
-                   passed ? QString() : QStringLiteral("не всё проверено"));
-    QString reason;
-    if (!off)
-        reason = QStringLiteral("выключение выходов не подтверждено УОО");
-    else if (!kept)
+                   walkFailure);
+    if (reason.isEmpty() && !kept)
         reason = QStringLiteral("проверка не сохранена");
     set(CommissioningStep::Finish, reason.isEmpty() ? StepState::Passed : StepState::Failed,
-        reason.isEmpty() ? QStringLiteral("все выходы выключены, УОО подтвердило") : reason);
+        reason.isEmpty() ? QStringLiteral("все выходы выключены, выбрана SIM 1; УОО подтвердило")
+                         : reason);
 }
 
 void CommissioningFlow::stopDeviceWork()
 {
     m_silence.stop();
-    if (!m_job)
+    if (!m_jobs.busy())
         return;
-    disconnect(m_job.get(), nullptr, this, nullptr);
-    m_job->stop();
-    m_job->wait();
-    // What the stopped job did to the device is still kept in the journal.
-    const DeviceJobResult& result = m_job->result();
+    m_jobs.stop();
+    // The job's thread is joined before its result is read and before the cable can go.
+    const DeviceJobResult result = m_jobs.collect();
     if (m_purpose != JobPurpose::Write) {
         journalRead(result);
     } else {
@@ -455,7 +558,6 @@ void CommissioningFlow::stopDeviceWork()
         if (result.outcome.jobSucceeded)
             recordWrite(result);
     }
-    m_job.reset();
 }
 
 void CommissioningFlow::takeCardFromBase()
@@ -484,17 +586,45 @@ void CommissioningFlow::shutDown()
     if (!m_walk)
         return;
     m_walk->stop();
-    // The outputs go off before the window does; the walk test's own limit ends the wait.
-    QEventLoop waiting;
-    QTimer poll;
-    connect(&poll, &QTimer::timeout, &waiting, [this, &waiting] {
-        walkTick();
-        if (!m_walk)
-            waiting.quit();
-    });
     m_ticks.stop();
-    poll.start(kWalkTickMs);
-    waiting.exec();
+    // The outputs go off before the flow is left; the device's confirmation is waited for, but
+    // not for longer than the installer will wait. The link runs on its own thread, so this wait
+    // needs no event loop: it holds also when the program is already quitting.
+    const qint64 until = m_clock.tickMs() + kShutDownWaitMs;
+    while (m_walk && m_walk->phase() != WalkTestRun::Phase::Ended && m_clock.tickMs() < until) {
+        m_clock.sleepMs(kWalkTickMs);
+        (void)m_walk->tick(m_clock, m_clock.now().toMSecsSinceEpoch());
+    }
+    m_switchOffOnly ? leftSwitchedOff() : walkEnded();
+}
+
+// What a check cut off earlier may have left on is switched off, with nothing recorded, before
+// the flow offers to take that check up again.
+void CommissioningFlow::switchOffLeft()
+{
+    if (m_question != FlowQuestion::SwitchOffLeft || m_walk)
+        return;
+    m_switchOffOnly = true;
+    startLink(std::nullopt);
+    m_walk->stop();
+    emit changed();
+}
+
+void CommissioningFlow::leftSwitchedOff()
+{
+    m_ticks.stop();
+    m_link->StopLink();
+    const bool off = m_walk->outputsOff();
+    m_walk.reset();
+    m_link.reset();
+    m_switchOffOnly = false;
+    m_leftOnChecked = off;
+    m_hint = off ? QString()
+                 : QStringLiteral(
+                     "УОО не подтвердило выключение: проверьте кабель, питание УОО "
+                     "и что перемычка программирования снята, затем повторите.");
+    m_question = off ? FlowQuestion::OfferResume : FlowQuestion::SwitchOffLeft;
+    emit changed();
 }
 
 }  // namespace k5t

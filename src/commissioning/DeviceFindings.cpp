@@ -9,7 +9,7 @@ DeviceFindings deviceFindings(const Card& card, const ReadBackRecord& record,
 {
     return DeviceFindings{deviceVersionLine(versionText),
                           compareWithDevice(card, DeviceRecord{record, firmwareGeneration}),
-                          generationMismatch(card.firmwareVersion, versionText)};
+                          generationMismatch(card, versionText)};
 }
 
 QString changesHeading(std::size_t count)

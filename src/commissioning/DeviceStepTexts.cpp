@@ -13,6 +13,13 @@ QString silenceHint()
         "кабеля FTDI соответствует 1-му контакту на плате УОО K5T и питание УОО включено.");
 }
 
+QString walkSilenceHint()
+{
+    return QStringLiteral(
+        "УОО не отвечает. Проверьте, что перемычка программирования снята, 1-й вывод "
+        "кабеля FTDI соответствует 1-му контакту на плате УОО K5T и питание УОО включено.");
+}
+
 QString deviceVersionLine(const QString& versionText)
 {
     const std::optional<int> generation = generationOfVersionText(versionText);
@@ -31,13 +38,6 @@ QString writeVerdict(const std::vector<FieldDifference>& differences)
         fields << difference.part->label;
     return QStringLiteral("Считанное из УОО отличается от карточки: %1")
         .arg(fields.join(QStringLiteral(", ")));
-}
-
-QString jumperPrompt()
-{
-    return QStringLiteral(
-        "Снимите перемычку программирования, передёрните питание УОО и нажмите "
-        "Enter.");
 }
 
 }  // namespace k5t

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Card.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -23,6 +25,10 @@ struct GenerationMismatch {
 
 // Nothing when the device's version text implies the card's generation, or tells none ("Н/Д").
 [[nodiscard]] std::optional<GenerationMismatch> generationMismatch(int cardGeneration,
+                                                                   const QString& deviceVersion);
+// The same for one card: only the fields it uses are named, as one it leaves empty loses nothing
+// and misses nothing either way.
+[[nodiscard]] std::optional<GenerationMismatch> generationMismatch(const Card& card,
                                                                    const QString& deviceVersion);
 
 }  // namespace k5t

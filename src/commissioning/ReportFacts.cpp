@@ -1,5 +1,6 @@
 #include "ReportFacts.h"
 
+#include "CheckFailures.h"
 #include "report/ChartsModuleLoader.h"
 
 namespace k5t {
@@ -20,6 +21,7 @@ CommissioningFacts reportFacts(const Card& card, int row, const ControlSession& 
     } else {
         facts.readBack = records.latestReadBack(card, row);
     }
+    facts.failures = checkFailures(facts.card, session, facts.readBack);
     const qint64 endMs = session.endedAtMs > 0 ? session.endedAtMs : nowMs;
     // Without the charts module the report goes without its picture.
     const ChartsModuleFunctions* charts = chartsModule().functions;

@@ -8,8 +8,9 @@
 namespace k5t {
 
 // What a report of this check says: the check up to its end (or up to `nowMs` while it goes on),
-// the loop chart's picture, and the card and the journal's latest read-back as they stood when
-// the check ended (as they stand now for a check going on, or one from before they were kept).
+// the loop chart's picture, what failed, and the card and the journal's latest read-back as they
+// stood when the check ended (as they stand now for a check going on, or one from before they were
+// kept).
 [[nodiscard]] CommissioningFacts reportFacts(const Card& card, int row,
                                              const ControlSession& session, CheckRecords& records,
                                              qint64 nowMs);

@@ -96,7 +96,23 @@ void ControlSessionRecorder::takeProblem(const QString& text)
 
 void ControlSessionRecorder::outputsCommanded(std::uint8_t outputs, std::uint8_t bits, qint64 atMs)
 {
-    m_session.outputs.push_back({atMs, outputs, bits, std::nullopt});
+    m_session.outputs.push_back({atMs, outputs, bits, std::nullopt, InstallerAnswer::None});
+}
+
+void ControlSessionRecorder::installerAnswered(std::size_t command, InstallerAnswer answer)
+{
+    if (command < m_session.outputs.size())
+        m_session.outputs[command].answer = answer;
+}
+
+// A key touched before it was bound counts for the subscriber it is bound to now.
+void ControlSessionRecorder::cardKeysChanged(const Card& card)
+{
+    m_cardKeys = card.keys;
+    for (SeenKey& key : m_session.keys) {
+        if (key.subscriber == 0)
+            key.subscriber = boundSubscriber(key.code);
+    }
 }
 
 void ControlSessionRecorder::resume(ControlSession earlier)

@@ -21,6 +21,10 @@ public:
     void take(const ControlUpdate& update, qint64 atMs);
     // `bits` are the outputs the command means to switch, within the whole byte sent.
     void outputsCommanded(std::uint8_t outputs, std::uint8_t bits, qint64 atMs);
+    // What the installer said of the command at that index of the record's outputs.
+    void installerAnswered(std::size_t command, InstallerAnswer answer);
+    // The card's keys changed during the check (a key was bound to it).
+    void cardKeysChanged(const Card& card);
     void finish(qint64 endedAtMs);
     // Goes on with a check that was cut off (the program was killed, the laptop went flat): what it
     // saw stays, and it keeps its number in the records.

@@ -30,6 +30,16 @@ struct SimSample {
     int sim = 1;
 };
 
+// What the installer said of an output held on (or of SIM 2 held): the device confirming a switch
+// proves only that it switched, not that a lamp lit or the console heard it. `NotInspected`: the
+// check ran unattended and took the device's confirmation alone.
+enum class InstallerAnswer {
+    None,
+    Works,
+    DoesNotWork,
+    NotInspected
+};
+
 // An outputs byte sent to the device. `bits` are the outputs the command meant to switch; a state
 // answer confirms the command when it shows those bits as commanded.
 struct OutputCommand {
@@ -37,6 +47,7 @@ struct OutputCommand {
     std::uint8_t outputs = 0;
     std::uint8_t bits = 0;
     std::optional<qint64> confirmedAtMs;
+    InstallerAnswer answer = InstallerAnswer::None;  // for a command switching something on
 };
 
 // A key the device's reader saw, with the subscriber it is bound to on the card, or 0 for a key

@@ -20,6 +20,30 @@ QVariant optionalMs(const std::optional<qint64>& ms)
     return ms ? QVariant(*ms) : QVariant(QMetaType(QMetaType::LongLong));
 }
 
+// NULL: nobody was asked; otherwise what the installer said.
+QVariant answerValue(InstallerAnswer answer)
+{
+    switch (answer) {
+    case InstallerAnswer::None: break;
+    case InstallerAnswer::DoesNotWork: return 0;
+    case InstallerAnswer::Works: return 1;
+    case InstallerAnswer::NotInspected: return 2;
+    }
+    return QVariant(QMetaType(QMetaType::Int));
+}
+
+InstallerAnswer answerOf(const QVariant& value)
+{
+    if (value.isNull())
+        return InstallerAnswer::None;
+    switch (value.toInt()) {
+    case 0: return InstallerAnswer::DoesNotWork;
+    case 1: return InstallerAnswer::Works;
+    case 2: return InstallerAnswer::NotInspected;
+    default: return InstallerAnswer::None;
+    }
+}
+
 // A text never set is a null QString, which would bind as SQL NULL where the columns want text: a
 // card without number or name is stored with empty ones.
 QString textOrEmpty(const QString& text)
@@ -115,13 +139,15 @@ bool insertCommandsAndProblems(QSqlQuery& query, const ControlSession& session)
     const qint64 id = session.id;
     return insertEach(query,
                       QStringLiteral("INSERT INTO control_output_commands (session_id, at_ms, "
-                                     "outputs, bits, confirmed_ms) VALUES (?, ?, ?, ?, ?)"),
+                                     "outputs, bits, confirmed_ms, installer_answer) VALUES "
+                                     "(?, ?, ?, ?, ?, ?)"),
                       id, session.outputs,
                       [&](const OutputCommand& command) {
                           query.addBindValue(command.atMs);
                           query.addBindValue(int{command.outputs});
                           query.addBindValue(int{command.bits});
                           query.addBindValue(optionalMs(command.confirmedAtMs));
+                          query.addBindValue(answerValue(command.answer));
                       })
            && insertEach(query,
                          QStringLiteral("INSERT INTO control_link_problems (session_id, text, "
@@ -367,12 +393,14 @@ bool ControlSessionJournal::readDetails(ControlSession& session)
                    [&](const QSqlQuery& q) {
                        session.sims.push_back({q.value(0).toLongLong(), q.value(1).toInt()});
                    })
-           && each(QStringLiteral("SELECT at_ms, outputs, bits, confirmed_ms FROM "
-                                  "control_output_commands WHERE session_id = ? ORDER BY rowid"),
+           && each(QStringLiteral("SELECT at_ms, outputs, bits, confirmed_ms, installer_answer "
+                                  "FROM control_output_commands WHERE session_id = ? "
+                                  "ORDER BY rowid"),
                    [&](const QSqlQuery& q) {
-                       OutputCommand command{
-                           q.value(0).toLongLong(), static_cast<std::uint8_t>(q.value(1).toUInt()),
-                           static_cast<std::uint8_t>(q.value(2).toUInt()), std::nullopt};
+                       OutputCommand command{q.value(0).toLongLong(),
+                                             static_cast<std::uint8_t>(q.value(1).toUInt()),
+                                             static_cast<std::uint8_t>(q.value(2).toUInt()),
+                                             std::nullopt, answerOf(q.value(4))};
                        if (!q.value(3).isNull())
                            command.confirmedAtMs = q.value(3).toLongLong();
                        session.outputs.push_back(command);

@@ -43,16 +43,23 @@ MigrationStep checkFacts()
     return {"the facts of each check, fixed when it ended", checkFactTables(RecordsHome::File)};
 }
 
+// Step 5: what the installer said of an output held on for him, or of SIM 2 held until the console
+// got a message: NULL none asked, 1 it works, 0 it does not, 2 the device's confirmation taken
+// alone (an unattended check). A device confirming a switch proves only that it switched.
+MigrationStep installerAnswers()
+{
+    return {"the installer's answer for each output held on during a check",
+            {QStringLiteral(
+                "ALTER TABLE control_output_commands ADD COLUMN installer_answer INTEGER")}};
+}
+
 }  // namespace
 
 const std::vector<MigrationStep>& migrationSteps()
 {
     // Append new steps at the end; see the header.
     static const std::vector<MigrationStep> steps{
-        deviceJobJournal(),
-        controlSessions(),
-        cardRevisions(),
-        checkFacts(),
+        deviceJobJournal(), controlSessions(), cardRevisions(), checkFacts(), installerAnswers(),
     };
     return steps;
 }

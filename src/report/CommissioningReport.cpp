@@ -38,8 +38,7 @@ std::unique_ptr<QTextDocument> commissioningReport(const CommissioningFacts& fac
     if (!facts.loopChart.isNull())
         report->addResource(QTextDocument::ImageResource, loopChartResource(), facts.loopChart);
     report->setHtml(reportHtml(facts));
-    // Every page's head names it; setHtml sets the title, so it goes after.
-    report->setMetaInformation(QTextDocument::DocumentTitle, reportPageHeading(facts));
+    setReportPageHead(*report, reportPageHead(facts));
     fitReportToPage(*report, a4ReportPage());
     return report;
 }

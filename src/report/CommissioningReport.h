@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QTextDocument;
 
@@ -20,6 +21,12 @@ struct ReadBackComparison {
     QString deviceVersion;  // the firmware version the device told then; empty when none
 };
 
+// One thing the check found wrong, as the report's verdict lists it.
+struct FailedItem {
+    QString item;    // "Реле 1", "Запись"
+    QString reason;  // "не работает"
+};
+
 // Everything a commissioning report states.
 struct CommissioningFacts {
     Card card;
@@ -27,11 +34,12 @@ struct CommissioningFacts {
     std::optional<ReadBackComparison> readBack;  // none: the journal holds no read-back of it
     QImage loopChart;                            // both loops over the check; may be null
     qint64 madeAtMs = 0;                         // when the report is made
+    std::vector<FailedItem> failures;            // in the order checked; none: the check passed
 };
 
-// The report as a document laid out on A4 pages (Russian, one or two pages): the object, its
-// programming, the loops with their chart, the outputs, the SIMs, the keys, the link, and lines
-// for the installer's and the customer's signatures.
+// The report as a document laid out on A4 pages (Russian, one or two pages): the verdict with
+// every failed item, the object, its programming, the loops with their chart, the outputs, the
+// SIMs, the keys, the link, and lines for the installer's and the customer's signatures.
 [[nodiscard]] std::unique_ptr<QTextDocument> commissioningReport(const CommissioningFacts& facts);
 
 // Lays the document out for the printable part of a page, keeping the paper's margins, so a

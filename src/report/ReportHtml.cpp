@@ -1,5 +1,6 @@
 #include "ReportHtml.h"
 
+#include "ReportVerdict.h"
 #include "RussianDate.h"
 #include "data/DayDate.h"
 #include "data/FirmwareGeneration.h"
@@ -24,7 +25,7 @@ QString escaped(const QString& text)
 
 QString section(const QString& title)
 {
-    return QStringLiteral("<h3 style=\"margin-top:10px; margin-bottom:4px\">%1</h3>").arg(title);
+    return QStringLiteral("<h3 style=\"margin-top:8px; margin-bottom:4px\">%1</h3>").arg(title);
 }
 
 QString row(const QStringList& cells, bool header = false)
@@ -74,6 +75,24 @@ QString firmwareText(const CommissioningFacts& facts)
         .arg(setting, escaped(facts.readBack->deviceVersion));
 }
 
+// The verdict first, so that a failed check can never be taken for a passed one at a glance;
+// then what failed, each with why.
+QString verdictSection(const CommissioningFacts& facts)
+{
+    const bool passed = facts.failures.empty();
+    QString html = QStringLiteral(
+                       "<p style=\"margin:0; font-size:11pt; font-weight:bold; "
+                       "color:%1\">%2</p>")
+                       .arg(passed ? QStringLiteral("#1c7c32") : QStringLiteral("#b3261e"),
+                            checkVerdictText(facts.failures.size()));
+    if (passed)
+        return html;
+    QString rows = row({QStringLiteral("Пункт"), QStringLiteral("Причина")}, true);
+    for (const FailedItem& failure : facts.failures)
+        rows += row({escaped(failure.item), escaped(failure.reason)});
+    return html + table(rows) + QStringLiteral("<p style=\"margin:4px 0 0 0\"></p>");
+}
+
 QString headerSection(const CommissioningFacts& facts)
 {
     const Card& card = facts.card;
@@ -83,8 +102,10 @@ QString headerSection(const CommissioningFacts& facts)
     rows += row({QStringLiteral("Код УО"), QString::number(card.deviceCode)});
     rows += row({QStringLiteral("Номер карточки"), escaped(fieldText(card.cardNumber))});
     rows += row({QStringLiteral("Версия прошивки"), firmwareText(facts)});
-    return QStringLiteral("<h2 align=\"center\">Отчёт о проверке УОО К5Т</h2>")
-           + paragraph(sessionLine(facts.session)) + table(rows);
+    return QStringLiteral(
+               "<h2 align=\"center\" style=\"margin:0; font-size:14pt\">"
+               "Отчёт о проверке УОО К5Т</h2>")
+           + verdictSection(facts) + paragraph(sessionLine(facts.session)) + table(rows);
 }
 
 QString readBackText(const std::optional<ReadBackComparison>& readBack)
@@ -156,11 +177,26 @@ QString outputName(int bit)
     case 2: return QStringLiteral("Диод Охрана");
     case 3: return QStringLiteral("Диод ЗУ Красный");
     case 4: return QStringLiteral("Диод ЗУ Зеленый");
-    default: return QStringLiteral("Выбор SIM (включение — SIM 2, выключение — SIM 1)");
+    default: return QStringLiteral("Выбор SIM (SIM 2)");
     }
 }
 
 constexpr int kLastOutputBit = 4;  // the five outputs; bit 7 is the SIM
+
+// What the installer said of an output held on for him.
+QString inspectionText(const OutputFigures& output)
+{
+    const bool sim = output.bit > kLastOutputBit;
+    switch (output.answer) {
+    case InstallerAnswer::Works:
+        return sim ? QStringLiteral("пульт получил сообщение") : QStringLiteral("работает");
+    case InstallerAnswer::DoesNotWork:
+        return sim ? QStringLiteral("пульт не получил сообщение") : QStringLiteral("не работает");
+    case InstallerAnswer::NotInspected: return QStringLiteral("подтверждено УОО, не осмотрено");
+    case InstallerAnswer::None: break;
+    }
+    return QStringLiteral("не осматривался");
+}
 
 QString outputsSection(const CommissioningFacts& facts)
 {
@@ -168,28 +204,54 @@ QString outputsSection(const CommissioningFacts& facts)
     const std::vector<OutputFigures> figures = outputFigures(facts.session);
     if (figures.empty())
         return html + paragraph(QStringLiteral("Выходы не переключались."));
-    QString rows = row(
-        {QStringLiteral("Выход"), QStringLiteral("Включение"), QStringLiteral("Выключение")}, true);
+    QString rows = row({QStringLiteral("Выход"), QStringLiteral("Включение"),
+                        QStringLiteral("Выключение"), QStringLiteral("Осмотр на месте")},
+                       true);
     // One never switched on was not checked, whatever a blanket "all off" confirmed for it.
     for (const OutputFigures& output : figures) {
         if (output.bit <= kLastOutputBit && output.on.commanded == 0)
             rows += row({outputName(output.bit), QStringLiteral("не проверялся"),
-                         QStringLiteral("не проверялся")});
+                         QStringLiteral("не проверялся"), QStringLiteral("—")});
         else
-            rows += row(
-                {outputName(output.bit), switchCountText(output.on), switchCountText(output.off)});
+            rows += row({outputName(output.bit), switchCountText(output.on),
+                         switchCountText(output.off), inspectionText(output)});
     }
     return html + table(rows);
 }
 
+// A state answer showing SIM 2 proves the switch, not a message sent over it: only the installer,
+// told by the console, can say that.
+QString simTwoText(const CommissioningFacts& facts)
+{
+    if (!simSeen(facts.session, 2))
+        return QStringLiteral("не наблюдалась");
+    const QString switched = QStringLiteral("переход на SIM 2 подтверждён УОО");
+    const auto figures = outputFigures(facts.session);
+    const auto sim = std::find_if(figures.begin(), figures.end(),
+                                  [](const OutputFigures& f) { return f.bit > kLastOutputBit; });
+    switch (sim == figures.end() ? InstallerAnswer::None : sim->answer) {
+    case InstallerAnswer::Works:
+        return switched + QStringLiteral("; пульт получил сообщение по SIM 2");
+    case InstallerAnswer::DoesNotWork:
+        return switched + QStringLiteral("; пульт не получил сообщение по SIM 2");
+    case InstallerAnswer::NotInspected: return QStringLiteral("подтверждено УОО, не осмотрено");
+    case InstallerAnswer::None: break;
+    }
+    return switched + QStringLiteral("; получение сообщения пультом не проверялось");
+}
+
+QString simOneText(const CommissioningFacts& facts)
+{
+    if (simOneSeenAfterSimTwo(facts.session))
+        return QStringLiteral("возврат на SIM 1 подтверждён УОО");
+    return simSeen(facts.session, 1) ? QStringLiteral("активна по ответам УОО")
+                                     : QStringLiteral("не наблюдалась");
+}
+
 QString simSection(const CommissioningFacts& facts)
 {
-    QString rows;
-    for (const int sim : {1, 2}) {
-        rows += row({QStringLiteral("SIM %1").arg(sim),
-                     simSeen(facts.session, sim) ? QStringLiteral("работала во время проверки")
-                                                 : QStringLiteral("не наблюдалась")});
-    }
+    const QString rows = row({QStringLiteral("SIM 1"), simOneText(facts)})
+                         + row({QStringLiteral("SIM 2"), simTwoText(facts)});
     return section(QStringLiteral("SIM")) + table(rows);
 }
 
@@ -224,21 +286,23 @@ QString keysSection(const CommissioningFacts& facts)
     return html;
 }
 
+// The totals close the section: a short table that can always go over to the signatures' page,
+// however long the list of messages above it (ReportSections).
 QString linkSection(const CommissioningFacts& facts)
 {
     const LinkFigures figures = linkFigures(facts.session);
-    QString rows;
-    rows += row({QStringLiteral("Ответов УОО"), QString::number(figures.answers)});
-    rows += row({QStringLiteral("Таймаутов"), QString::number(figures.timeouts)});
-    rows += row({QStringLiteral("Ошибок"), QString::number(figures.errors)});
-    QString html = section(QStringLiteral("Связь")) + table(rows);
+    QString html = section(QStringLiteral("Связь"));
     if (!facts.session.problems.empty()) {
         QString problems = row({QStringLiteral("Сообщение"), QStringLiteral("Раз")}, true);
         for (const LinkProblem& problem : facts.session.problems)
             problems += row({escaped(problem.text), QString::number(problem.count)});
-        html += QStringLiteral("<p style=\"margin:4px 0 0 0\"></p>") + table(problems);
+        html += table(problems) + QStringLiteral("<p style=\"margin:4px 0 0 0\"></p>");
     }
-    return html;
+    QString rows;
+    rows += row({QStringLiteral("Ответов УОО"), QString::number(figures.answers)});
+    rows += row({QStringLiteral("Таймаутов"), QString::number(figures.timeouts)});
+    rows += row({QStringLiteral("Ошибок"), QString::number(figures.errors)});
+    return html + table(rows);
 }
 
 QString signatureLine(const QString& who)

@@ -2,10 +2,13 @@
 
 #include "data/Text1251.h"
 
+#include <QFontMetrics>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QTextDocument>
 #include <QTextFrame>
+
+#include <algorithm>
 
 namespace k5t {
 
@@ -15,15 +18,31 @@ namespace {
 constexpr double kPagesLayoutDpi = 96.0;
 constexpr double kPagesMmPerInch = 25.4;
 constexpr int kHeadPixelSize = 10;  // about 7.5 pt
+const char* const kHeadObjectProperty = "k5tPageHeadObject";
+const char* const kHeadKeptProperty = "k5tPageHeadKept";
 
 double pagesMmToLayout(double mm)
 {
     return mm / kPagesMmPerInch * kPagesLayoutDpi;
 }
 
-// The head of one page: the heading on the left, the page's number on the right, a rule below.
-void paintPageHead(QPainter& painter, const QTextDocument& report, const QString& heading, int page,
-                   int pageCount)
+ReportPageHead headOf(const QTextDocument& report)
+{
+    return {report.property(kHeadObjectProperty).toString(),
+            report.property(kHeadKeptProperty).toString()};
+}
+
+// The head with the object's name shortened to leave `width` room for the whole of the rest.
+QString fittedHead(const ReportPageHead& head, const QFontMetrics& metrics, int width)
+{
+    const int objectWidth = width - metrics.horizontalAdvance(head.kept);
+    return metrics.elidedText(head.object, Qt::ElideRight, std::max(0, objectWidth)) + head.kept;
+}
+
+// The head of one page: whom it is about on the left, the page's number on the right, a rule
+// below.
+void paintPageHead(QPainter& painter, const QTextDocument& report, const ReportPageHead& head,
+                   int page, int pageCount)
 {
     const QTextFrameFormat frame = report.rootFrame()->frameFormat();
     const double width = report.pageSize().width() - frame.leftMargin() - frame.rightMargin();
@@ -35,8 +54,8 @@ void paintPageHead(QPainter& painter, const QTextDocument& report, const QString
     painter.setPen(Qt::black);
     const QString number = reportPageNumberText(page, pageCount);
     const double numberWidth = painter.fontMetrics().horizontalAdvance(number) + kHeadPixelSize;
-    const QString fitted = painter.fontMetrics().elidedText(
-        heading, Qt::ElideRight, static_cast<int>(band.width() - numberWidth));
+    const QString fitted =
+        fittedHead(head, painter.fontMetrics(), static_cast<int>(band.width() - numberWidth));
     painter.drawText(band, Qt::AlignLeft | Qt::AlignBottom, fitted);
     painter.drawText(band, Qt::AlignRight | Qt::AlignBottom, number);
     painter.drawLine(QPointF(band.left(), band.bottom() + 2),
@@ -45,15 +64,20 @@ void paintPageHead(QPainter& painter, const QTextDocument& report, const QString
 
 }  // namespace
 
-QString reportPageHeading(const CommissioningFacts& facts)
+ReportPageHead reportPageHead(const CommissioningFacts& facts)
 {
     QString object = fieldText(facts.card.objectName).trimmed();
     if (object.isEmpty())
         object = QStringLiteral("объект без названия");
-    return QStringLiteral("%1 · УОО %2 · карточка № %3")
-        .arg(object)
-        .arg(facts.card.deviceCode)
-        .arg(fieldText(facts.card.cardNumber).trimmed());
+    return {object, QStringLiteral(" · УОО %1 · карточка № %2")
+                        .arg(facts.card.deviceCode)
+                        .arg(fieldText(facts.card.cardNumber).trimmed())};
+}
+
+void setReportPageHead(QTextDocument& report, const ReportPageHead& head)
+{
+    report.setProperty(kHeadObjectProperty, head.object);
+    report.setProperty(kHeadKeptProperty, head.kept);
 }
 
 QString reportPageNumberText(int page, int pageCount)
@@ -68,7 +92,7 @@ void printReportPages(QTextDocument& report, QPagedPaintDevice& device)
     painter.scale(scale, scale);
     const QSizeF page = report.pageSize();
     const int pageCount = report.pageCount();
-    const QString heading = report.metaInformation(QTextDocument::DocumentTitle);
+    const ReportPageHead head = headOf(report);
     for (int index = 0; index < pageCount; ++index) {
         if (index > 0)
             (void)device.newPage();
@@ -77,7 +101,7 @@ void printReportPages(QTextDocument& report, QPagedPaintDevice& device)
         painter.translate(0, -view.top());
         report.drawContents(&painter, view);
         painter.restore();
-        paintPageHead(painter, report, heading, index + 1, pageCount);
+        paintPageHead(painter, report, head, index + 1, pageCount);
     }
 }
 

@@ -36,7 +36,7 @@ std::vector<OutputFigures> outputFigures(const ControlSession& session)
 {
     std::vector<OutputFigures> figures;
     for (const int bit : kReportedBits) {
-        OutputFigures output{bit, {}, {}};
+        OutputFigures output{bit, {}, {}, InstallerAnswer::None};
         for (const OutputCommand& command : session.outputs) {
             if (((command.bits >> bit) & 1) == 0)
                 continue;
@@ -44,6 +44,8 @@ std::vector<OutputFigures> outputFigures(const ControlSession& session)
             ++count.commanded;
             if (command.confirmedAtMs)
                 ++count.confirmed;
+            if (command.answer != InstallerAnswer::None)
+                output.answer = command.answer;
         }
         if (output.on.commanded + output.off.commanded > 0)
             figures.push_back(output);
@@ -55,6 +57,14 @@ bool simSeen(const ControlSession& session, int sim)
 {
     return std::any_of(session.sims.begin(), session.sims.end(),
                        [sim](const SimSample& sample) { return sample.sim == sim; });
+}
+
+bool simOneSeenAfterSimTwo(const ControlSession& session)
+{
+    const auto second = std::find_if(session.sims.begin(), session.sims.end(),
+                                     [](const SimSample& sample) { return sample.sim == 2; });
+    return std::any_of(second, session.sims.end(),
+                       [](const SimSample& sample) { return sample.sim == 1; });
 }
 
 std::vector<BoundKeyFigures> boundKeyFigures(const Card& card, const ControlSession& session)

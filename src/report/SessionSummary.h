@@ -27,6 +27,7 @@ struct OutputFigures {
     int bit = 0;
     SwitchCount on;
     SwitchCount off;
+    InstallerAnswer answer = InstallerAnswer::None;  // the latest given while it was held on
 };
 
 struct BoundKeyFigures {
@@ -52,6 +53,8 @@ struct LinkFigures {
 // The five outputs and the SIM switch, in the control window's order, only those commanded.
 [[nodiscard]] std::vector<OutputFigures> outputFigures(const ControlSession& session);
 [[nodiscard]] bool simSeen(const ControlSession& session, int sim);
+// A state answer showed SIM 1 again after SIM 2.
+[[nodiscard]] bool simOneSeenAfterSimTwo(const ControlSession& session);
 // Every key installed on the card, in the card's order, marked seen or not.
 [[nodiscard]] std::vector<BoundKeyFigures> boundKeyFigures(const Card& card,
                                                            const ControlSession& session);

@@ -143,6 +143,14 @@ MigrationStep deviceRecords()
             statements};
 }
 
+// Step 4: the installer's answer for each output held on during a check, as in a records file.
+MigrationStep installerAnswers()
+{
+    return {"the installer's answer for each output held on during a check",
+            {QStringLiteral("ALTER TABLE k5t.control_output_commands"
+                            " ADD COLUMN installer_answer integer")}};
+}
+
 // The policies of step 3 that name a check's installer, as they read with `who` for him.
 QStringList ownChecksBy(const QString& who)
 {
@@ -165,7 +173,7 @@ QStringList ownChecksBy(const QString& who)
     return statements;
 }
 
-// Step 4: who did it is the login that connected (session_user), not the role it switched to:
+// Step 5: who did it is the login that connected (session_user), not the role it switched to:
 // an installer's SET ROLE k5t_installers no longer hides him. And two used cards never share a
 // device code: the server refuses the save that would make a second (SQLSTATE K5D01), and saves
 // of one code wait for each other, so two at once cannot both pass. A base imported with such
@@ -264,6 +272,7 @@ const std::vector<MigrationStep>& serverMigrationSteps()
         cardSlots(),
         cardRevisions(),
         deviceRecords(),
+        installerAnswers(),
         signedByLoginOneCodePerDevice(),
     };
     return steps;
@@ -271,7 +280,8 @@ const std::vector<MigrationStep>& serverMigrationSteps()
 
 int firstServerSchemaWithRecords()
 {
-    return 3;
+    // A check is written with the installer's answers, which step 4 gives a place.
+    return 4;
 }
 
 int latestServerSchemaVersion()

@@ -125,7 +125,7 @@ private slots:
         // The other outputs were only in the "all off" of the same byte: none was checked.
         QVERIFY2(text.contains(QStringLiteral("Зуммер не проверялся не проверялся")),
                  qPrintable(text));
-        QVERIFY(text.contains(QStringLiteral("SIM 1 работала во время проверки")));
+        QVERIFY(text.contains(QStringLiteral("SIM 1 активна по ответам УОО")));
         QVERIFY(text.contains(QStringLiteral("Таймаутов 0")));
         QVERIFY2(text.contains(QRegularExpression(
                      QStringLiteral("Последнее считывание УОО \\d+ [а-я]+ \\d{4} г\\., "

@@ -64,6 +64,20 @@ public:
         m_log += m_process.readAll();
         return m_log;
     }
+    // Stops the device and gives the outputs byte it was left with (SIM 2 in the top bit); -1
+    // when it did not say.
+    int outputsLeft()
+    {
+        stop();
+        m_log += m_process.readAll();
+        const QByteArray said = "выходы при остановке: ";
+        const qsizetype at = m_log.lastIndexOf(said);
+        if (at < 0)
+            return -1;
+        bool ok = false;
+        const int outputs = m_log.mid(at + said.size(), 2).toInt(&ok, 16);
+        return ok ? outputs : -1;
+    }
     int stop()
     {
         if (m_process.state() == QProcess::NotRunning)

@@ -24,8 +24,11 @@ ControlSession sampleSession(std::uint32_t deviceCode, int row, qint64 startMs)
     session.answers = 321;
     session.loops = {{startMs + 1000, {4700, 2200}}, {startMs + 9000, {65535, 2200}}};
     session.sims = {{startMs + 1000, 1}, {startMs + 50'000, 2}};
-    session.outputs = {{startMs + 2000, 0x01, 0x01, startMs + 3000},
-                       {startMs + 4000, 0x03, 0x02, std::nullopt}};
+    // Each answer the installer can give, and none.
+    session.outputs = {{startMs + 2000, 0x01, 0x01, startMs + 3000, InstallerAnswer::Works},
+                       {startMs + 4000, 0x03, 0x02, std::nullopt, InstallerAnswer::None},
+                       {startMs + 4500, 0x04, 0x04, startMs + 4600, InstallerAnswer::DoesNotWork},
+                       {startMs + 4700, 0x80, 0x80, startMs + 4800, InstallerAnswer::NotInspected}};
     session.keys = {{startMs + 6000, {0x4D, 0x78, 0x2C, 0x51, 0x01, 0x00}, 1},
                     {startMs + 7000, {0x7F, 0x00, 0x10, 0x20, 0x30, 0x40}, 0}};
     session.problems = {{QStringLiteral("Таймаут ожидания ответа, cmd = 3"), true, 2},
@@ -55,6 +58,7 @@ void compareSessions(const ControlSession& read, const ControlSession& written)
         QCOMPARE(read.outputs[i].outputs, written.outputs[i].outputs);
         QCOMPARE(read.outputs[i].bits, written.outputs[i].bits);
         QCOMPARE(read.outputs[i].confirmedAtMs, written.outputs[i].confirmedAtMs);
+        QCOMPARE(read.outputs[i].answer, written.outputs[i].answer);
     }
     QCOMPARE(read.keys.size(), written.keys.size());
     for (std::size_t i = 0; i < read.keys.size(); ++i) {

@@ -46,7 +46,7 @@ struct Run {
     }
     bool saveCard(int slot, std::uint32_t deviceCode)
     {
-        *database.cardInSlot(slot) = test::sampleCard(deviceCode);
+        database.store(slot, test::sampleCard(deviceCode));
         return database.save(messages);
     }
 
@@ -245,6 +245,11 @@ private slots:
         QVERIFY(text.contains(list.front().name));
         QCOMPARE(readFile(DatabaseBackups(m_file, m_clock).pathOf(list.front())), window2File);
         QVERIFY(window2.messages.messages.isEmpty());
+        // Window 2's card is joined into window 1's save, not written over.
+        CardDatabase after(m_file);
+        QVERIFY(after.load().ok());
+        QCOMPARE(std::uint32_t{after.card(2).deviceCode}, 33u);
+        QCOMPARE(std::uint32_t{after.card(3).deviceCode}, 44u);
     }
 
     void restoreRoundTrip()

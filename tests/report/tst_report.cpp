@@ -1,6 +1,8 @@
 #include "data/DayDate.h"
 #include "data/Text1251.h"
 #include "report/CommissioningReport.h"
+#include "report/ReportVerdict.h"
+#include "report/RussianCount.h"
 #include "report/RussianDate.h"
 
 #include <QFile>
@@ -56,14 +58,23 @@ ControlSession scriptedSession()
                      {at(9, 3, 0), {3900, 2200}},
                      {at(9, 4, 0), {4650, 2210}}};
     session.sims = {{at(9, 0, 1), 1}, {at(9, 5, 0), 2}};
-    session.outputs = {{at(9, 1, 0), 0x01, 0x01, at(9, 1, 1)},
-                       {at(9, 1, 30), 0x03, 0x02, std::nullopt},
-                       {at(9, 4, 59), 0x83, 0x80, at(9, 5, 0)}};
+    session.outputs = {{at(9, 1, 0), 0x01, 0x01, at(9, 1, 1), InstallerAnswer::Works},
+                       {at(9, 1, 30), 0x03, 0x02, std::nullopt, InstallerAnswer::None},
+                       {at(9, 4, 59), 0x83, 0x80, at(9, 5, 0), InstallerAnswer::Works}};
     session.keys = {
         {at(9, 6, 0), kFirstKey, 1}, {at(9, 7, 0), kStranger, 0}, {at(9, 7, 10), kStranger, 0}};
     session.problems = {{QStringLiteral("Таймаут ожидания ответа, cmd = 3"), true, 2},
                         {QStringLiteral("Ошибка: Нет такого кода команды"), false, 1}};
     return session;
+}
+
+std::vector<FailedItem> failedItems(int count)
+{
+    std::vector<FailedItem> failures;
+    for (int i = 0; i < count; ++i)
+        failures.push_back(
+            {QStringLiteral("Пункт %1").arg(i + 1), QStringLiteral("причина %1").arg(i + 1)});
+    return failures;
 }
 
 QImage chartPicture()
@@ -106,6 +117,16 @@ RenderedReport render(const CommissioningFacts& facts, const QString& dir)
     tool.waitForFinished();
     rendered.boxes = QString::fromUtf8(tool.readAllStandardOutput());
     return rendered;
+}
+
+// The first line of each page's text: its head.
+QStringList pageHeads(const RenderedReport& report)
+{
+    QStringList heads;
+    const QStringList pages = report.text.split(QLatin1Char('\f'));
+    for (int page = 0; page < report.pages; ++page)
+        heads << pages[page].trimmed().section(QLatin1Char('\n'), 0, 0).simplified();
+    return heads;
 }
 
 // The line of the text that holds `label`, with runs of blanks made one.
@@ -159,9 +180,12 @@ private slots:
     void eachSectionSaysWhatTheCheckShowed()
     {
         QTemporaryDir dir;
-        CommissioningFacts facts{reportedCard(), scriptedSession(),
+        CommissioningFacts facts{reportedCard(),
+                                 scriptedSession(),
                                  ReadBackComparison{at(8, 50, 0), 0, QStringLiteral("20.14.3")},
-                                 chartPicture(), at(9, 12, 0)};
+                                 chartPicture(),
+                                 at(9, 12, 0),
+                                 {}};
         const RenderedReport report = render(facts, dir.path());
         const QString& text = report.text;
 
@@ -199,17 +223,19 @@ private slots:
         QCOMPARE(loopLines[0].simplified(), QStringLiteral("1 4,65 кОм 3,9 кОм >60 кОм"));
         QCOMPARE(loopLines[1].simplified(), QStringLiteral("2 2,21 кОм 2,2 кОм 2,21 кОм"));
         // Outputs
-        QCOMPARE(lineWith(text, QStringLiteral("Реле 1")), QStringLiteral("Реле 1 подтверждено —"));
+        QCOMPARE(lineWith(text, QStringLiteral("Реле 1")),
+                 QStringLiteral("Реле 1 подтверждено — работает"));
         QCOMPARE(lineWith(text, QStringLiteral("Зуммер")),
-                 QStringLiteral("Зуммер не подтверждено —"));
+                 QStringLiteral("Зуммер не подтверждено — не осматривался"));
         QVERIFY(
             lineWith(text, QStringLiteral("Выбор SIM")).contains(QStringLiteral("подтверждено —")));
         QVERIFY(lineWith(text, QStringLiteral("Диод Охрана")).isEmpty());  // never commanded
         // SIM
         QCOMPARE(lineWith(text, QStringLiteral("SIM 1 ")),
-                 QStringLiteral("SIM 1 работала во время проверки"));
+                 QStringLiteral("SIM 1 активна по ответам УОО"));
         QCOMPARE(lineWith(text, QStringLiteral("SIM 2 ")),
-                 QStringLiteral("SIM 2 работала во время проверки"));
+                 QStringLiteral("SIM 2 переход на SIM 2 подтверждён УОО; пульт получил сообщение "
+                                "по SIM 2"));
         // Keys: both bound keys, one seen; the stranger apart
         QCOMPARE(lineWith(text, QStringLiteral("Ответственный")),
                  QStringLiteral("Абонент 1 (Ответственный) 00 06 51 32 78 4d поднесён"));
@@ -234,6 +260,51 @@ private slots:
         checkNothingClipped(report.boxes);
     }
 
+    // What the installer said of each thing held on is what the report says; a switch the device
+    // confirmed is never written up as more than that.
+    void theReportSaysWhatTheInstallerSaw_data()
+    {
+        QTest::addColumn<InstallerAnswer>("answer");
+        QTest::addColumn<QString>("relay");
+        QTest::addColumn<QString>("simTwo");
+        QTest::newRow("works") << InstallerAnswer::Works << QStringLiteral("работает")
+                               << QStringLiteral(
+                                      "переход на SIM 2 подтверждён УОО; пульт получил "
+                                      "сообщение по SIM 2");
+        QTest::newRow("does not work")
+            << InstallerAnswer::DoesNotWork << QStringLiteral("не работает")
+            << QStringLiteral(
+                   "переход на SIM 2 подтверждён УОО; пульт не получил сообщение по SIM 2");
+        QTest::newRow("unattended")
+            << InstallerAnswer::NotInspected << QStringLiteral("подтверждено УОО, не осмотрено")
+            << QStringLiteral("подтверждено УОО, не осмотрено");
+        QTest::newRow("not asked") << InstallerAnswer::None << QStringLiteral("не осматривался")
+                                   << QStringLiteral(
+                                          "переход на SIM 2 подтверждён УОО; получение "
+                                          "сообщения пультом не проверялось");
+    }
+    void theReportSaysWhatTheInstallerSaw()
+    {
+        QFETCH(InstallerAnswer, answer);
+        QFETCH(QString, relay);
+        QFETCH(QString, simTwo);
+        QTemporaryDir dir;
+        ControlSession session = scriptedSession();
+        session.sims = {{at(9, 0, 1), 1}, {at(9, 5, 0), 2}, {at(9, 5, 30), 1}};
+        session.outputs = {{at(9, 1, 0), 0x01, 0x01, at(9, 1, 1), answer},
+                           {at(9, 1, 30), 0x00, 0x01, at(9, 1, 31), InstallerAnswer::None},
+                           {at(9, 4, 59), 0x80, 0x80, at(9, 5, 0), answer},
+                           {at(9, 5, 29), 0x00, 0x80, at(9, 5, 30), InstallerAnswer::None}};
+        CommissioningFacts facts{reportedCard(), session, std::nullopt, QImage(), at(9, 12, 0), {}};
+        const QString text = render(facts, dir.path()).text;
+        QCOMPARE(lineWith(text, QStringLiteral("Реле 1")),
+                 QStringLiteral("Реле 1 подтверждено подтверждено ") + relay);
+        QCOMPARE(lineWith(text, QStringLiteral("SIM 2 ")), QStringLiteral("SIM 2 ") + simTwo);
+        QCOMPARE(lineWith(text, QStringLiteral("SIM 1 ")),
+                 QStringLiteral("SIM 1 возврат на SIM 1 подтверждён УОО"));
+        QVERIFY(!text.contains(QStringLiteral("работала")));
+    }
+
     // No state answer, nothing switched, no keys on the card, never programmed, no read-back:
     // every section still says so rather than leaving a hole.
     void anEmptyCheckSaysSoInEverySection()
@@ -241,7 +312,7 @@ private slots:
         QTemporaryDir dir;
         ControlSession session;
         session.startedAtMs = at(9, 0, 0);
-        CommissioningFacts facts{Card{}, session, std::nullopt, QImage(), at(9, 0, 5)};
+        CommissioningFacts facts{Card{}, session, std::nullopt, QImage(), at(9, 0, 5), {}};
         const QString text = render(facts, dir.path()).text;
         QVERIFY(text.contains(QStringLiteral("(продолжается)")));
         QCOMPARE(lineWith(text, QStringLiteral("Дата последнего")),
@@ -267,8 +338,9 @@ private slots:
             session.problems.push_back(
                 {QStringLiteral("Ошибка: %1").arg(QString(60, QChar(u'Щ'))) + QString::number(i),
                  false, 1});
-        CommissioningFacts facts{card, session, ReadBackComparison{at(8, 0, 0), 3, {}},
-                                 chartPicture(), at(9, 12, 0)};
+        CommissioningFacts facts{
+            card,           session,      ReadBackComparison{at(8, 0, 0), 3, {}},
+            chartPicture(), at(9, 12, 0), {}};
         const RenderedReport report = render(facts, dir.path());
         QVERIFY(report.pages <= 2);
         QVERIFY(report.text.contains(QStringLiteral("отличается от карточки (отличий: 3)")));
@@ -282,8 +354,8 @@ private slots:
         ControlSession session = scriptedSession();
         for (int i = 0; i < 12; ++i)
             session.problems.push_back({QStringLiteral("Ошибка %1").arg(i), false, 1});
-        CommissioningFacts facts{reportedCard(), session, std::nullopt, chartPicture(),
-                                 at(9, 12, 0)};
+        CommissioningFacts facts{reportedCard(), session,      std::nullopt,
+                                 chartPicture(), at(9, 12, 0), {}};
         const RenderedReport report = render(facts, dir.path());
         QCOMPARE(report.pages, 2);
         const QStringList pages = report.text.split(QLatin1Char('\f'));
@@ -315,8 +387,9 @@ private slots:
         session.problems.clear();
         for (int i = 0; i < troubles; ++i)
             session.problems.push_back({QStringLiteral("Ошибка: сбой %1").arg(i), false, 1});
-        CommissioningFacts facts{reportedCard(), session, ReadBackComparison{at(8, 50, 0), 0, {}},
-                                 chartPicture(), at(9, 12, 0)};
+        CommissioningFacts facts{
+            reportedCard(), session,      ReadBackComparison{at(8, 50, 0), 0, {}},
+            chartPicture(), at(9, 12, 0), {}};
         const RenderedReport report = render(facts, dir.path());
         const QString lastLinkLine =
             troubles == 0 ? QStringLiteral("Ошибок") : QStringLiteral("сбой %1 ").arg(troubles - 1);
@@ -333,6 +406,135 @@ private slots:
             QVERIFY2(headingPage == pageWithLine(report.text, lastLine, false),
                      qPrintable(heading + QStringLiteral(" is cut")));
         }
+        checkNothingClipped(report.boxes);
+    }
+
+    // A failed check says so before anything else, and lists what failed with why; a passed one
+    // says that it passed. Nothing else of the report moves off the first page for it.
+    void theFirstPageOpensWithTheVerdict_data()
+    {
+        QTest::addColumn<int>("failed");
+        QTest::addColumn<QString>("verdict");
+        QTest::newRow("passed") << 0 << QStringLiteral("Проверка пройдена");
+        QTest::newRow("one") << 1 << QStringLiteral("Проверка не пройдена: 1 пункт");
+        QTest::newRow("three") << 3 << QStringLiteral("Проверка не пройдена: 3 пункта");
+        QTest::newRow("seven") << 7 << QStringLiteral("Проверка не пройдена: 7 пунктов");
+    }
+    void theFirstPageOpensWithTheVerdict()
+    {
+        QFETCH(int, failed);
+        QFETCH(QString, verdict);
+        QTemporaryDir dir;
+        CommissioningFacts facts{reportedCard(), scriptedSession(), std::nullopt,
+                                 chartPicture(), at(9, 12, 0),      failedItems(failed)};
+        if (failed > 0)
+            facts.failures.front() = {QStringLiteral("Реле 1 <в щите>"),
+                                      QStringLiteral("не работает")};
+        const RenderedReport report = render(facts, dir.path());
+        const QStringList lines = report.text.section(QLatin1Char('\f'), 0, 0)
+                                      .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY(lines.size() > 3);
+        QCOMPARE(lines[1].simplified(), QStringLiteral("Отчёт о проверке УОО К5Т"));
+        QCOMPARE(lines[2].simplified(), verdict);
+        QCOMPARE(report.text.count(QStringLiteral("Проверка пройдена")), failed == 0 ? 1 : 0);
+        if (failed > 0) {
+            QCOMPARE(lines[3].simplified(), QStringLiteral("Пункт Причина"));
+            QCOMPARE(lines[4].simplified(), QStringLiteral("Реле 1 <в щите> не работает"));
+            for (int i = 1; i < failed; ++i)
+                QCOMPARE(lines[4 + i].simplified(),
+                         QStringLiteral("Пункт %1 причина %1").arg(i + 1));
+        }
+        QCOMPARE(pageWithLine(report.text, QStringLiteral("Программирование"), true), 0);
+        checkNothingClipped(report.boxes);
+    }
+
+    void verdictCountsItemsInTheirRussianForm_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("text");
+        const std::pair<int, const char*> cases[] = {
+            {1, "1 пункт"},       {2, "2 пункта"},      {4, "4 пункта"},    {5, "5 пунктов"},
+            {11, "11 пунктов"},   {12, "12 пунктов"},   {14, "14 пунктов"}, {20, "20 пунктов"},
+            {21, "21 пункт"},     {22, "22 пункта"},    {25, "25 пунктов"}, {101, "101 пункт"},
+            {111, "111 пунктов"}, {112, "112 пунктов"}, {124, "124 пункта"}};
+        for (const auto& [count, text] : cases)
+            QTest::addRow("%d", count) << count << QString::fromUtf8(text);
+    }
+    void verdictCountsItemsInTheirRussianForm()
+    {
+        QFETCH(int, count);
+        QFETCH(QString, text);
+        QCOMPARE(checkVerdictText(static_cast<std::size_t>(count)),
+                 QStringLiteral("Проверка не пройдена: ") + text);
+    }
+
+    // An object's name of any length is shortened in the head, never what follows it: the device
+    // code, the card number and the page's number stay on every sheet.
+    void aLongObjectNameIsShortenedInTheHead_data()
+    {
+        QTest::addColumn<QString>("object");
+        QTest::newRow("one long word") << QString(99, QChar(u'Ж'));
+        QTest::newRow("long words") << QStringLiteral(
+            "Государственное бюджетное учреждение здравоохранения городская поликлиника № 112 "
+            "филиал");
+    }
+    void aLongObjectNameIsShortenedInTheHead()
+    {
+        QFETCH(QString, object);
+        QTemporaryDir dir;
+        Card card = reportedCard();
+        setFieldText(card.objectName, object);
+        ControlSession session = scriptedSession();
+        for (int i = 0; i < 12; ++i)
+            session.problems.push_back({QStringLiteral("Ошибка %1").arg(i), false, 1});
+        CommissioningFacts facts{card,           session,      std::nullopt,
+                                 chartPicture(), at(9, 12, 0), failedItems(3)};
+        const RenderedReport report = render(facts, dir.path());
+        QVERIFY(report.pages >= 2);
+        const QStringList heads = pageHeads(report);
+        for (int page = 0; page < report.pages; ++page) {
+            const QString& head = heads[page];
+            QVERIFY2(head.endsWith(QStringLiteral(" · УОО 4711 · карточка № 0815 стр. %1 из %2")
+                                       .arg(page + 1)
+                                       .arg(report.pages)),
+                     qPrintable(head));
+            const QString shown = head.section(QStringLiteral(" · УОО"), 0, 0);
+            QVERIFY2(shown.endsWith(QChar(u'…')), qPrintable(head));
+            QVERIFY2(object.startsWith(shown.chopped(1).simplified()), qPrintable(head));
+        }
+        checkNothingClipped(report.boxes);
+    }
+
+    // Whatever length the last section and the list of failures take, the signatures share their
+    // page with the end of the section before them, and are never split themselves.
+    void theSignaturesNeverStandAlone_data()
+    {
+        QTest::addColumn<int>("troubles");
+        QTest::addColumn<int>("failed");
+        for (const int failed : {0, 4})
+            for (int troubles = 0; troubles <= 80; troubles += 4)
+                QTest::addRow("%d troubles, %d failed", troubles, failed) << troubles << failed;
+    }
+    void theSignaturesNeverStandAlone()
+    {
+        QFETCH(int, troubles);
+        QFETCH(int, failed);
+        QTemporaryDir dir;
+        ControlSession session = scriptedSession();
+        session.problems.clear();
+        for (int i = 0; i < troubles; ++i)
+            session.problems.push_back({QStringLiteral("Ошибка: сбой %1").arg(i), false, 1});
+        CommissioningFacts facts{reportedCard(), session,      std::nullopt,
+                                 chartPicture(), at(9, 12, 0), failedItems(failed)};
+        const RenderedReport report = render(facts, dir.path());
+        const int signatures = pageWithLine(report.text, QStringLiteral("Подписи"), true);
+        QVERIFY(signatures >= 0);
+        QCOMPARE(pageWithLine(report.text, QStringLiteral("Ответов УОО"), false), signatures);
+        QCOMPARE(pageWithLine(report.text, QStringLiteral("Ошибок"), false), signatures);
+        QCOMPARE(pageWithLine(report.text, QStringLiteral("Заказчик"), false), signatures);
+        QCOMPARE(signatures, report.pages - 1);
+        if (troubles <= 20)
+            QCOMPARE(pageWithLine(report.text, QStringLiteral("Связь"), true), signatures);
         checkNothingClipped(report.boxes);
     }
 

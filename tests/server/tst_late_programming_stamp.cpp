@@ -83,7 +83,6 @@ struct LateBench {
         CommissioningEditor editor;
         editor.currentSlot = [&database] { return database.currentIndex; };
         editor.hasUnsavedEdits = [] { return false; };
-        editor.checkCard = [] { return std::optional<QString>(); };
         editor.saveEdits = [] { return std::optional<QString>(); };
         editor.fixInEditor = [] {};
         editor.cableSerial = [] { return QStringLiteral("K5TLATE1"); };
@@ -96,7 +95,7 @@ struct LateBench {
 
 Card cardToProgram()
 {
-    Card card = test::sampleCard(4711, QStringLiteral("77"));
+    Card card = test::checkedCard(4711, QStringLiteral("77"));
     card.firmwareVersion = 2;
     card.keys = {};
     setFieldText(card.objectName, QStringLiteral("Иван"));

@@ -54,7 +54,7 @@ ControlSession checkBegun()
     session.objectName = QStringLiteral("Склад «Ёлка»");
     session.startedAtMs = kStartMs;
     session.loops = {{kStartMs + 1000, {4700, 2200}}};
-    session.outputs = {{kStartMs + 2000, 0x01, 0x01, std::nullopt}};
+    session.outputs = {{kStartMs + 2000, 0x01, 0x01, std::nullopt, InstallerAnswer::Works}};
     session.problems = {{QStringLiteral("Таймаут ожидания ответа, cmd = 3"), true, 1}};
     return session;
 }
@@ -97,6 +97,7 @@ void compareChecks(const ControlSession& read, const ControlSession& written)
     QCOMPARE(read.keys.size(), written.keys.size());
     QCOMPARE(read.outputs.size(), written.outputs.size());
     QCOMPARE(read.outputs[0].confirmedAtMs, written.outputs[0].confirmedAtMs);
+    QCOMPARE(read.outputs[0].answer, written.outputs[0].answer);
     QCOMPARE(read.problems.size(), written.problems.size());
     QCOMPARE(read.problems[0].count, written.problems[0].count);
 }

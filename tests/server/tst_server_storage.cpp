@@ -84,6 +84,7 @@ private slots:
     void aHeldCardReleasedUnsavedTakesTheNewerRevision();
     void editsOfOneCardJoinFieldByField_data();
     void editsOfOneCardJoinFieldByField();
+    void aKeyChangedInPlaceJoinsAnotherInstallersSave();
     void withoutAWindowAConflictKeepsTheirsAndSaysSo();
     void aStampIsNotMovedOntoANewerRevision();
     void twoNewCardsInOneRowBothKept();
@@ -294,6 +295,30 @@ void ServerStorageTest::editsOfOneCardJoinFieldByField()
     }
     QVERIFY(sameBytes(petr.database.card(9), check.database.card(9)));
     QCOMPARE(sql(QStringLiteral("SELECT changed_by FROM k5t.cards WHERE slot = 9")), savedBy);
+}
+
+// The key table changes a card in place, so memory keeps no copy from before the change: the
+// revision it started from is the server's, and another installer's save still joins it.
+void ServerStorageTest::aKeyChangedInPlaceJoinsAnotherInstallersSave()
+{
+    Installer ivan(m_server->url(m_base, QStringLiteral("ivan")));
+    Installer petr(m_server->url(m_base, QStringLiteral("petr")));
+    (void)ivan.database.load();
+    QVERIFY(ivan.edit(11, QStringLiteral("Склад")));
+    (void)petr.database.load();
+    petr.database.hold(11);
+    QVERIFY(ivan.edit(11, QStringLiteral("Склад Ивана")));
+
+    Card* card = petr.database.cardInSlot(11);
+    card->keys[1] = KeyEntry{1, 4, {9, 8, 7, 6, 5, 4}, 45000.5};
+    petr.database.notifyChanged(11);
+    QVERIFY(petr.database.save(petr.messages));
+    QVERIFY(petr.conflictsSeen.empty());
+    QCOMPARE(petr.objectIn(11), QStringLiteral("Склад Ивана"));
+    QCOMPARE(petr.database.card(11).keys[1].subscriber, std::uint8_t{4});
+    QCOMPARE(sql(QStringLiteral("SELECT revision || ' ' || changed_by FROM k5t.cards "
+                                "WHERE slot = 11")),
+             QStringLiteral("3 petr"));
 }
 
 // Petr gives up his edit (or his programming ends): the card he held now shows Ivan's save.

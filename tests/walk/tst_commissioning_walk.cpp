@@ -1,11 +1,11 @@
 // A new card commissioned on the demo device from start to signed report, as an installer would
 // do it: the main window of `k5t --demo`, the editor, «Пусконаладка УОО…», the report saved as
 // PDF. Every click, key and typed field is counted; the count is printed. With K5T_SHOTS_DIR set,
-// each step and the report's preview are saved there as pictures.
+// each step is saved there as pictures, the window and the whole screen, with the report.
 #include "app/gui/GuiStartup.h"
+#include "data/FirmwareGeneration.h"
 #include "ui/commissioning/CommissioningWindow.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -13,9 +13,13 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
+
+#include <algorithm>
 
 using namespace k5t;
 
@@ -44,31 +48,40 @@ public:
     // window would otherwise hold up the caller's timer until that window closes.
     void click(QAbstractButton& button)
     {
-        ++actions;
+        count(button.text());
         QTimer::singleShot(0, &button, [&button] { QTest::mouseClick(&button, Qt::LeftButton); });
     }
     void type(QLineEdit& field, const QString& text)
     {
-        ++actions;
+        count(field.objectName() + QStringLiteral(": ") + text);
         field.setFocus();
         QTest::keyClicks(&field, text);
     }
     void choose(QComboBox& list, int item)
     {
-        ++actions;
+        count(list.objectName() + QStringLiteral(": ") + list.itemText(item));
         list.setFocus();
-        while (list.currentIndex() < item)
-            QTest::keyClick(&list, Qt::Key_Down);
+        while (list.currentIndex() != item)
+            QTest::keyClick(&list, list.currentIndex() < item ? Qt::Key_Down : Qt::Key_Up);
     }
-    void trigger(QAction& action)
-    {
-        ++actions;
-        QTimer::singleShot(0, &action, [&action] { action.trigger(); });
-    }
+    // The window as drawn, and the whole screen as the installer sees it (the root window, as
+    // ImageMagick's `import -window root` takes it).
     void shoot(QWidget& window, const QString& name) const
     {
-        if (!m_shots.isEmpty())
-            (void)window.grab().save(QDir(m_shots).filePath(name + QStringLiteral(".png")));
+        if (m_shots.isEmpty())
+            return;
+        (void)window.grab().save(QDir(m_shots).filePath(name + QStringLiteral(".png")));
+        if (QScreen* screen = window.screen())
+            (void)screen->grabWindow(0).save(
+                QDir(m_shots).filePath(name + QStringLiteral("-screen.png")));
+    }
+
+    // With K5T_WALK_TRACE set, each action is listed as it is done.
+    void count(const QString& what)
+    {
+        ++actions;
+        if (qEnvironmentVariableIsSet("K5T_WALK_TRACE"))
+            qInfo("action %d: %s", actions, qPrintable(what));
     }
 
 private:
@@ -79,7 +92,9 @@ private:
 // next thing the installer would do there.
 class ModalWalk : public QObject {
 public:
-    ModalWalk(Installer& hands, QString pdfPath) : m_hands(hands), m_pdf(std::move(pdfPath))
+    // `bindKey`: the installer touches a key the card does not hold during the walk test and
+    // binds it to the card from there.
+    ModalWalk(Installer& hands, bool bindKey) : m_hands(hands), m_bindKey(bindKey)
     {
         connect(&m_timer, &QTimer::timeout, this, [this] { step(); });
         m_timer.start(50);
@@ -106,8 +121,8 @@ private:
             failure = QStringLiteral("message: ") + box->text();
             return box->reject();
         }
-        if (modal->objectName() == QStringLiteral("reportPreview"))
-            return leavePreview(*modal);
+        if (modal->objectName() == QStringLiteral("manualKeyDlg"))
+            return confirmKey(*modal);
         if (auto* window = qobject_cast<CommissioningWindow*>(modal))
             return commission(*window);
         if (failure.isEmpty())
@@ -118,6 +133,9 @@ private:
 
     void commission(CommissioningWindow& window)
     {
+        // The installer acts on what the screen shows.
+        if (window.windowHandle() == nullptr || !window.windowHandle()->isExposed())
+            return;
         CommissioningFlow& flow = window.flow();
         const CommissioningProgress& progress = flow.progress();
         for (int step = 0; step < kCommissioningStepCount; ++step) {
@@ -139,6 +157,10 @@ private:
         case FlowQuestion::SaveEdits:
             m_hands.shoot(window, QStringLiteral("1-card"));
             return m_hands.click(*button("saveEditsButton"));
+        case FlowQuestion::ConfirmMismatch:
+            // The demo device runs the newest firmware; the card is written as it is.
+            m_hands.shoot(window, QStringLiteral("2-generation-mismatch"));
+            return m_hands.click(*button("confirmMismatchButton"));
         case FlowQuestion::Jumper:
             m_hands.shoot(window, QStringLiteral("3-write-verified"));
             return m_hands.click(*button("jumperRemovedButton"));
@@ -154,7 +176,7 @@ private:
         if (!m_reportAsked) {
             m_reportAsked = true;
             m_hands.shoot(window, QStringLiteral("5-finished"));
-            return m_hands.click(*button("reportButton"));
+            return m_hands.click(*button("saveReportPdfButton"));
         }
         if (reportSaved && !closed) {
             closed = true;
@@ -164,6 +186,19 @@ private:
 
     void walk(CommissioningWindow& window, QPushButton& loops)
     {
+        // Each output the flow holds on is looked at and answered: one action each.
+        if (const ChecklistItem* held = window.flow().heldItem();
+            held != nullptr && !m_answered.contains(held->title)) {
+            auto* works = window.findChild<QPushButton*>(QStringLiteral("worksButton"));
+            if (works != nullptr && works->isVisible()) {
+                m_answered << held->title;
+                if (m_answered.size() == 1)
+                    m_hands.shoot(window, QStringLiteral("4-walk-test-output-held"));
+                return m_hands.click(*works);
+            }
+        }
+        if (m_bindKey && m_loopsOpened && bindKey(window))
+            return;
         if (m_loopsOpened)
             return;
         // The outputs are being switched by the flow; the loops are the installer's part.
@@ -175,20 +210,34 @@ private:
         });
     }
 
-    void leavePreview(QWidget& preview)
+    // The key goes to the reader; the card does not hold it, so the window offers to bind it.
+    bool bindKey(CommissioningWindow& window)
     {
-        if (reportSaved) {
-            ++m_hands.actions;
-            preview.close();
-            return;
+        if (!m_keyTouched) {
+            m_keyTouched = true;
+            m_hands.click(*window.findChild<QPushButton*>(QStringLiteral("demoKeyButton")));
+            return true;
         }
-        if (m_saveAsked)
-            return;
-        m_saveAsked = true;
-        m_hands.shoot(preview, QStringLiteral("6-report-preview"));
-        m_hands.trigger(*preview.findChild<QAction*>(QStringLiteral("saveReportPdf")));
+        auto* bind = window.findChild<QPushButton*>(QStringLiteral("bindKeyButton"));
+        if (m_keyBound || bind == nullptr || !bind->isVisible())
+            return false;
+        m_keyBound = true;
+        m_hands.shoot(window, QStringLiteral("4-walk-test-foreign-key"));
+        m_hands.click(*bind);
+        return true;
     }
 
+    // The key dialog comes with the key's code typed in; the first free subscriber takes it.
+    void confirmKey(QWidget& dialog)
+    {
+        if (m_keyConfirmed)
+            return;
+        m_keyConfirmed = true;
+        m_hands.shoot(dialog, QStringLiteral("4-walk-test-key-dialog"));
+        m_hands.click(*dialog.findChild<QPushButton*>(QStringLiteral("okButton")));
+    }
+
+    // The name offered, in the folder the program works in, is taken as it is.
     void saveReport(QFileDialog& dialog)
     {
         auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
@@ -196,21 +245,25 @@ private:
             failure = QStringLiteral("the file dialog has no file name field");
             return dialog.reject();
         }
-        name->clear();
-        m_hands.type(*name, m_pdf);
-        ++m_hands.actions;
+        if (reportSaved)
+            return;
+        m_hands.shoot(dialog, QStringLiteral("6-save-report"));
+        m_hands.count(QStringLiteral("Enter: ") + name->text());
         QTest::keyClick(name, Qt::Key_Return);
         reportSaved = true;
     }
 
     Installer& m_hands;
-    QString m_pdf;
+    bool m_bindKey = false;
     QTimer m_timer;
     QWidget* m_lastModal = nullptr;
     bool m_deviceShot = false;
     bool m_loopsOpened = false;
+    QStringList m_answered;
+    bool m_keyTouched = false;
+    bool m_keyBound = false;
+    bool m_keyConfirmed = false;
     bool m_reportAsked = false;
-    bool m_saveAsked = false;
 };
 
 }  // namespace
@@ -219,18 +272,38 @@ class CommissioningWalk : public QObject {
     Q_OBJECT
 
 private slots:
-    void aNewCardIsCommissionedOnTheDemoDeviceWithinThirtyActions();
+    void aNewCardIsCommissionedOnTheDemoDevice_data();
+    void aNewCardIsCommissionedOnTheDemoDevice();
 };
 
-void CommissioningWalk::aNewCardIsCommissionedOnTheDemoDeviceWithinThirtyActions()
+// A card of the default generation; and one of generation 1, whose firmware binds keys, with a
+// key bound to it from the walk test. Every output in use and SIM 2 are answered by the
+// installer in both.
+void CommissioningWalk::aNewCardIsCommissionedOnTheDemoDevice_data()
 {
+    QTest::addColumn<bool>("generationOne");
+    QTest::addColumn<int>("mostActions");
+    QTest::newRow("default generation") << false << 26;
+    QTest::newRow("generation 1, a key bound in the walk test") << true << 30;
+}
+
+void CommissioningWalk::aNewCardIsCommissionedOnTheDemoDevice()
+{
+    QFETCH(bool, generationOne);
+    QFETCH(int, mostActions);
     QTemporaryDir dir;
     const QString previous = QDir::currentPath();
+    // The report is saved under the name offered, in the folder the program works in.
     QDir::setCurrent(dir.path());
     // Qt's own file dialog, which the walk can type into, on every platform.
     QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-    const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
-    Installer hands(qEnvironmentVariable("K5T_SHOTS_DIR"));
+    QString shots = qEnvironmentVariable("K5T_SHOTS_DIR");
+    if (!shots.isEmpty()) {
+        shots =
+            QDir(shots).filePath(QString::fromLatin1(QTest::currentDataTag()).section(',', 0, 0));
+        QDir().mkpath(shots);
+    }
+    Installer hands(shots);
     {
         GuiServices services;
         services.options.demo = true;
@@ -241,6 +314,9 @@ void CommissioningWalk::aNewCardIsCommissionedOnTheDemoDeviceWithinThirtyActions
 
         hands.click(*form.findChild<QPushButton*>(QStringLiteral("BitBtn1")));
         QTest::qWait(0);
+        if (generationOne)
+            hands.choose(*form.findChild<QComboBox*>(QStringLiteral("VersionCombo")),
+                         generationNumber(FirmwareGeneration::From20_10To20_13));
         hands.type(*form.findChild<QLineEdit*>(QStringLiteral("NCardEdit")), QStringLiteral("77"));
         hands.type(*form.findChild<QLineEdit*>(QStringLiteral("CodeUoo")), QStringLiteral("4711"));
         for (const char* name : {"Pin1Edit", "Ip1GsmEdit", "Port1GsmEdit", "APN1Edit", "Pin2Edit",
@@ -249,11 +325,13 @@ void CommissioningWalk::aNewCardIsCommissionedOnTheDemoDeviceWithinThirtyActions
             if (field != nullptr && field->isEnabled() && field->text().isEmpty())
                 hands.type(*field, walkValueFor(QString::fromLatin1(name)));
         }
-        // Loop 1 guards the object; loop 2 stays off.
+        // Loop 1 guards the object; loop 2 stays off. The relay lights a lamp on alarm; the
+        // buzzer stays off, so the walk test neither switches nor asks about it.
         hands.choose(*form.findChild<QComboBox*>(QStringLiteral("Cord1")), 1);
+        hands.choose(*form.findChild<QComboBox*>(QStringLiteral("RelayComboBox1")), 1);
         hands.shoot(form, QStringLiteral("0-main-window"));
 
-        ModalWalk modal(hands, pdf);
+        ModalWalk modal(hands, generationOne);
         QTimer deadline;
         deadline.setSingleShot(true);
         QObject::connect(&deadline, &QTimer::timeout, [&modal] {
@@ -267,16 +345,25 @@ void CommissioningWalk::aNewCardIsCommissionedOnTheDemoDeviceWithinThirtyActions
         QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
         QVERIFY2(modal.failure.isEmpty(), qPrintable(modal.failure));
         QVERIFY(modal.closed);
-        QVERIFY(QFileInfo(pdf).size() > 0);
-        if (const QString shots = qEnvironmentVariable("K5T_SHOTS_DIR"); !shots.isEmpty()) {
+        const QFileInfoList pdfs =
+            QDir(dir.path()).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files);
+        QCOMPARE(pdfs.size(), 1);
+        QVERIFY(pdfs.front().size() > 0);
+        if (!shots.isEmpty()) {
             QFile::remove(QDir(shots).filePath(QStringLiteral("7-report.pdf")));
-            QFile::copy(pdf, QDir(shots).filePath(QStringLiteral("7-report.pdf")));
+            QFile::copy(pdfs.front().filePath(),
+                        QDir(shots).filePath(QStringLiteral("7-report.pdf")));
         }
         QVERIFY(form.findChild<QLineEdit*>(QStringLiteral("ProgID1"))->text() != QString());
+        if (generationOne) {
+            const Card card = services.database.card(services.database.currentIndex);
+            QVERIFY(std::any_of(card.keys.begin(), card.keys.end(), isKeyInstalled));
+        }
     }
     QDir::setCurrent(previous);
-    qInfo("commissioning walk: %d user actions (at most 30)", hands.actions);
-    QVERIFY(hands.actions <= 30);
+    qInfo("commissioning walk, %s: %d user actions (at most %d)", QTest::currentDataTag(),
+          hands.actions, mostActions);
+    QVERIFY(hands.actions <= mostActions);
 }
 
 QTEST_MAIN(CommissioningWalk)

@@ -24,6 +24,8 @@ public:
     // Empty on success, otherwise why the port could not be made.
     [[nodiscard]] QString start();
     [[nodiscard]] const QString& portPath() const { return m_pty.slavePath(); }
+    // The device's outputs byte now, the SIM choice in its top bit.
+    [[nodiscard]] std::uint8_t outputs() const { return m_control.outputs(); }
 
 private:
     void hostWrote();

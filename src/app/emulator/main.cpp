@@ -1,6 +1,6 @@
 #include "EmulatorOptions.h"
 #include "PtyDeviceServer.h"
-#include "QuitOnSignal.h"
+#include "app/common/QuitOnSignal.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -37,5 +37,9 @@ int main(int argc, char* argv[])
     }
     std::printf("port: %s\n", server.portPath().toUtf8().constData());
     std::fflush(stdout);
-    return app.exec();
+    const int status = app.exec();
+    // What the device was left with, for whoever checks that nothing stayed switched on.
+    std::printf("выходы при остановке: %02X\n", unsigned{server.outputs()});
+    std::fflush(stdout);
+    return status;
 }

@@ -10,6 +10,7 @@
 #include "commissioning/JournalCheckRecords.h"
 #include "ui/commissioning/CardCheckReport.h"
 #include "ui/commissioning/CommissioningWindow.h"
+#include "ui/keys/KeyBinding.h"
 
 namespace k5t {
 
@@ -63,7 +64,7 @@ CommissioningEditor SecondaryWindows::commissioningEditor()
     CommissioningEditor editor;
     editor.currentSlot = [this] { return m_services.database.currentIndex; };
     editor.hasUnsavedEdits = [&form] { return form.isEditing(); };
-    editor.checkCard = [&form] { return form.checkCardInEditor(); };
+    editor.showFailedField = [&form](const QString& name) { form.showFailedField(name); };
     editor.saveEdits = [&form] { return form.saveEditsInEditor(); };
     editor.fixInEditor = [&form] { form.fixFailedField(); };
     editor.cableSerial = [&form] { return form.chosenCableSerial(); };
@@ -82,7 +83,21 @@ void SecondaryWindows::runCommissioning()
     CommissioningWindow window(
         std::move(flow), records, preview, m_services.clock,
         {m_hardware.demoDeviceLoopsAlarm(), m_hardware.demoDeviceKeyToucher()}, &m_form1);
+    window.setKeyBinder([this](const KeyCode& code) {
+        return bindKeyToCard(m_services.database, m_services.database.currentIndex, code,
+                             *keys().manualKeyDlg, m_services.messages);
+    });
+    m_openCommissioning = &window;
     m_services.dialogs.run(window);
+    m_openCommissioning = nullptr;
+}
+
+void SecondaryWindows::leaveCommissioning()
+{
+    if (m_openCommissioning == nullptr)
+        return;
+    m_openCommissioning->flow().shutDown();
+    m_openCommissioning->reject();
 }
 
 int SecondaryWindows::madeCount() const

@@ -21,6 +21,8 @@
 
 namespace k5t {
 
+class CommissioningWindow;
+
 // What the windows share for the whole run; it outlives every window.
 struct GuiServices {
     StartupOptions options;
@@ -58,6 +60,9 @@ public:
     // «Пусконаладка УОО» for the editor's current card: a window made afresh each time, modal,
     // gone when closed.
     void runCommissioning();
+    // The program or the session is ending: an open «Пусконаладка УОО» switches everything on the
+    // device off, waits for the device to confirm it, and closes, asking nothing.
+    void leaveCommissioning();
 
     // Made so far, for tests and the start-up benchmark.
     [[nodiscard]] int madeCount() const;
@@ -73,6 +78,7 @@ private:
     Commissioning m_commissioning;  // the records and report preview outlive Form4, which uses them
     std::unique_ptr<TForm4> m_form4;
     KeyWindows m_keys;
+    CommissioningWindow* m_openCommissioning = nullptr;  // while it runs
 };
 
 // The program's windows. Members go in reverse order, so the hardware outlives every window and

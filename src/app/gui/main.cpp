@@ -2,10 +2,12 @@
 #include "GuiStartup.h"
 #include "MenuFolder.h"
 #include "app/common/CardBases.h"
+#include "app/common/QuitOnSignal.h"
 #include "app/common/ToolkitTexts.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QSessionManager>
 
 #include <exception>
 #include <utility>
@@ -35,6 +37,16 @@ int main(int argc, char* argv[])
         k5t::logInToCardBase(*services.base, services.dialogs);
         k5t::GuiWindows windows = k5t::createWindows(services);
         k5t::showMainWindow(windows);
+        // However the program is left, an open check switches the device off first.
+        k5t::SecondaryWindows& secondary = *windows.secondary;
+        const k5t::QuitOnSignal leaving([&secondary](int) {
+            secondary.leaveCommissioning();
+            QCoreApplication::quit();
+        });
+        QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
+                         [&secondary](QSessionManager&) { secondary.leaveCommissioning(); });
+        QObject::connect(&app, &QCoreApplication::aboutToQuit, &app,
+                         [&secondary] { secondary.leaveCommissioning(); });
         return QApplication::exec();
     } catch (const std::exception& error) {
         errorBox.inform(QStringLiteral("Ошибка"), QString::fromLocal8Bit(error.what()),

@@ -1,11 +1,15 @@
 #include "CommissioningWindow.h"
 
 #include "ReportPreview.h"
+#include "commissioning/FlowPrompt.h"
+#include "commissioning/DeviceStepTexts.h"
 #include "commissioning/GenerationMismatch.h"
 #include "commissioning/ReportFacts.h"
 #include "data/FirmwareGeneration.h"
 #include "data/Text1251.h"
 #include "platform/Clock.h"
+#include "ui/common/MessageService.h"
+#include "report/RussianDate.h"
 
 #include <QBoxLayout>
 #include <QGridLayout>
@@ -15,6 +19,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -24,6 +29,14 @@ namespace {
 
 constexpr int kWindowDeviceStages = 3;
 constexpr int kWindowDemoAlarmMs = 2500;
+// A 1366×768 screen less a 40-pixel task bar leaves 728 pixels; the window with its title bar
+// stays within 700 of them.
+constexpr int kWindowWidth = 900;
+constexpr int kWindowHeight = 640;
+// The list shown takes the room: what the write changes before the walk test, the checklist
+// during it. The changes stay above the progress, so they keep at least a few lines.
+constexpr int kListStretch = 100;
+constexpr int kChangesLeastLines = 4;
 
 QString windowStateColour(StepState state)
 {
@@ -43,15 +56,13 @@ QString windowStateText(StepState state)
         .arg(windowStateColour(state), stepStateText(state));
 }
 
-QString windowStageText(int stage)
+// «Начать», «Начать заново», or with «Сохранить и» before it while the editor holds edits.
+QString startText(bool first, bool saveFirst)
 {
-    switch (stage) {
-    case 1: return QStringLiteral("Чтение УОО…");
-    case 2: return QStringLiteral("Запись карточки в УОО…");
-    case 3: return QStringLiteral("Проверка записи: чтение УОО…");
-    case 4: return QStringLiteral("Запись и проверка окончены");
-    default: return QStringLiteral("Работа с УОО не начата");
-    }
+    const QString start = first ? QStringLiteral("начать") : QStringLiteral("начать заново");
+    if (saveFirst)
+        return QStringLiteral("Сохранить и ") + start;
+    return start.at(0).toUpper() + start.mid(1);
 }
 
 QPushButton* windowButton(const QString& text, const char* name, QWidget* parent)
@@ -82,7 +93,7 @@ CommissioningWindow::CommissioningWindow(std::unique_ptr<CommissioningFlow> flow
     layout->addWidget(makeDetails(), 1);
     layout->addWidget(makeQuestion());
     layout->addWidget(makeButtons(demo));
-    resize(900, 760);
+    resize(kWindowWidth, kWindowHeight);
     connect(m_flow.get(), &CommissioningFlow::changed, this, &CommissioningWindow::showFlow);
     showFlow();
 }
@@ -99,16 +110,18 @@ QWidget* CommissioningWindow::makeSteps()
     auto* grid = new QGridLayout(box);
     for (int step = 0; step < kCommissioningStepCount; ++step) {
         const auto which = static_cast<CommissioningStep>(step);
-        grid->addWidget(
-            new QLabel(QStringLiteral("%1. %2").arg(step + 1).arg(commissioningStepTitle(which)),
-                       box),
-            step, 0);
+        const QString title =
+            QStringLiteral("%1. %2").arg(step + 1).arg(commissioningStepTitle(which));
+        grid->addWidget(new QLabel(title, box), step, 0);
         m_steps[std::size_t(step)].state = new QLabel(box);
         m_steps[std::size_t(step)].state->setObjectName(
             QStringLiteral("stepState%1").arg(step + 1));
+        // A screen reader names each by its step, not by the box around them all.
+        m_steps[std::size_t(step)].state->setAccessibleName(title + QStringLiteral(": состояние"));
         m_steps[std::size_t(step)].reason = new QLabel(box);
         m_steps[std::size_t(step)].reason->setObjectName(
             QStringLiteral("stepReason%1").arg(step + 1));
+        m_steps[std::size_t(step)].reason->setAccessibleName(title + QStringLiteral(": причина"));
         m_steps[std::size_t(step)].reason->setWordWrap(true);
         grid->addWidget(m_steps[std::size_t(step)].state, step, 1);
         grid->addWidget(m_steps[std::size_t(step)].reason, step, 2);
@@ -125,8 +138,9 @@ QWidget* CommissioningWindow::makeDetails()
     m_version->setObjectName(QStringLiteral("deviceVersion"));
     m_changes = new QListWidget(box);
     m_changes->setObjectName(QStringLiteral("deviceChanges"));
-    m_changes->setMaximumHeight(110);
-    auto* changesLabel = new QLabel(QStringLiteral("Что изменит запись:"), box);
+    m_changes->setMinimumHeight(kChangesLeastLines * m_changes->fontMetrics().lineSpacing());
+    m_changesLabel = new QLabel(QStringLiteral("Что изменит запись:"), box);
+    m_changesLabel->setBuddy(m_changes);
     m_progress = new QProgressBar(box);
     m_progress->setObjectName(QStringLiteral("deviceProgress"));
     m_progress->setRange(0, kWindowDeviceStages);
@@ -148,10 +162,13 @@ QWidget* CommissioningWindow::makeDetails()
     m_checklist->setRootIsDecorated(false);
     m_checklist->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     m_checklist->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-    for (QWidget* widget : std::initializer_list<QWidget*>{m_version, changesLabel, m_changes,
-                                                           m_progress, m_verdict, m_hint})
+    layout->addWidget(m_version);
+    layout->addWidget(m_changesLabel);
+    layout->addWidget(m_changes, kListStretch);
+    for (QWidget* widget : std::initializer_list<QWidget*>{m_progress, m_verdict, m_hint})
         layout->addWidget(widget);
-    layout->addWidget(m_checklist, 1);
+    layout->addWidget(m_checklist, kListStretch);
+    layout->addStretch(1);
     return box;
 }
 
@@ -169,6 +186,7 @@ QWidget* CommissioningWindow::makeQuestion()
     rows->addWidget(m_question);
     auto* layout = new QHBoxLayout;
     rows->addLayout(layout);
+    m_switchOffLeft = windowButton(QStringLiteral("Выключить"), "switchOffLeftButton", box);
     m_saveEdits = windowButton(QStringLiteral("Сохранить и продолжить"), "saveEditsButton", box);
     m_fixCard = windowButton(QStringLiteral("Исправить в редакторе"), "fixCardButton", box);
     m_confirmMismatch =
@@ -177,6 +195,18 @@ QWidget* CommissioningWindow::makeQuestion()
         windowButton(QStringLiteral("Сменить версию карточки"), "switchGenerationButton", box);
     m_jumperRemoved = windowButton(QStringLiteral("Продолжить"), "jumperRemovedButton", box);
     m_endWalkTest = windowButton(QStringLiteral("Закончить проверку"), "endWalkTestButton", box);
+    // Enter answers the output held on; it never ends the walk test by accident.
+    m_endWalkTest->setAutoDefault(false);
+    m_works = windowButton(QStringLiteral("Работает"), "worksButton", box);
+    m_notWorking = windowButton(QStringLiteral("Не работает"), "notWorkingButton", box);
+    m_bindKeyButton = windowButton(QStringLiteral("Привязать к карточке…"), "bindKeyButton", box);
+    m_bindKeyButton->setAutoDefault(false);
+    connect(m_works, &QPushButton::clicked, m_flow.get(), [this] { m_flow->answerHeld(true); });
+    connect(m_notWorking, &QPushButton::clicked, m_flow.get(),
+            [this] { m_flow->answerHeld(false); });
+    connect(m_bindKeyButton, &QPushButton::clicked, this, &CommissioningWindow::bindForeignKey);
+    connect(m_switchOffLeft, &QPushButton::clicked, m_flow.get(),
+            &CommissioningFlow::switchOffLeft);
     connect(m_saveEdits, &QPushButton::clicked, m_flow.get(), &CommissioningFlow::saveEditsAndGoOn);
     connect(m_fixCard, &QPushButton::clicked, this, [this] {
         m_flow->fixInEditor();
@@ -189,8 +219,9 @@ QWidget* CommissioningWindow::makeQuestion()
     connect(m_jumperRemoved, &QPushButton::clicked, m_flow.get(),
             &CommissioningFlow::jumperRemoved);
     connect(m_endWalkTest, &QPushButton::clicked, m_flow.get(), &CommissioningFlow::endWalkTest);
-    for (QPushButton* button : {m_saveEdits, m_fixCard, m_confirmMismatch, m_switchGeneration,
-                                m_jumperRemoved, m_endWalkTest})
+    for (QPushButton* button :
+         {m_works, m_notWorking, m_switchOffLeft, m_saveEdits, m_fixCard, m_confirmMismatch,
+          m_switchGeneration, m_jumperRemoved, m_bindKeyButton, m_endWalkTest})
         layout->addWidget(button);
     layout->addStretch(1);
     return box;
@@ -204,28 +235,36 @@ QWidget* CommissioningWindow::makeButtons(const Demo& demo)
     m_start = windowButton(QStringLiteral("Начать"), "startButton", box);
     m_resume = windowButton(QStringLiteral("Продолжить прерванную проверку"), "resumeButton", box);
     m_report = windowButton(QStringLiteral("Отчёт о проверке…"), "reportButton", box);
-    auto* close = windowButton(QStringLiteral("Закрыть"), "closeButton", box);
-    connect(m_start, &QPushButton::clicked, m_flow.get(), &CommissioningFlow::start);
+    m_saveReport =
+        windowButton(QStringLiteral("Сохранить отчёт в PDF…"), "saveReportPdfButton", box);
+    m_close = windowButton(QStringLiteral("Закрыть"), "closeButton", box);
+    // Enter goes on with the step, even from «Закрыть»; closing takes a click, Space or Esc.
+    m_close->setAutoDefault(false);
+    connect(m_start, &QPushButton::clicked, this, &CommissioningWindow::startFlow);
     connect(m_resume, &QPushButton::clicked, m_flow.get(), &CommissioningFlow::resume);
     connect(m_report, &QPushButton::clicked, this, &CommissioningWindow::showReport);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_saveReport, &QPushButton::clicked, this, &CommissioningWindow::saveReport);
+    connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
     layout->addWidget(m_start);
     layout->addWidget(m_resume);
     if (demo.loopsAlarm) {
         m_demoLoopsAlarm = demo.loopsAlarm;
         m_demoLoops =
             windowButton(QStringLiteral("Демо: тревога по шлейфам"), "demoLoopsButton", box);
+        m_demoLoops->setAutoDefault(false);
         connect(m_demoLoops, &QPushButton::clicked, this, &CommissioningWindow::demoLoopsAlarm);
         layout->addWidget(m_demoLoops);
     }
     if (demo.touchKey) {
         m_demoKey = windowButton(QStringLiteral("Поднести демо-ключ"), "demoKeyButton", box);
+        m_demoKey->setAutoDefault(false);
         connect(m_demoKey, &QPushButton::clicked, this, demo.touchKey);
         layout->addWidget(m_demoKey);
     }
     layout->addStretch(1);
     layout->addWidget(m_report);
-    layout->addWidget(close);
+    layout->addWidget(m_saveReport);
+    layout->addWidget(m_close);
     return box;
 }
 
@@ -247,16 +286,63 @@ void CommissioningWindow::showFlow()
     showChecklist();
     showQuestion();
     const bool running = flow.isRunning();
-    m_start->setText(flow.progress().status(CommissioningStep::Card).state == StepState::NotStarted
-                         ? QStringLiteral("Начать")
-                         : QStringLiteral("Начать заново"));
-    m_start->setEnabled(!running);
+    m_start->setText(
+        startText(flow.progress().status(CommissioningStep::Card).state == StepState::NotStarted,
+                  flow.editsUnsaved()));
+    const bool leftOn = flow.question() == FlowQuestion::SwitchOffLeft;
+    m_start->setEnabled(!running && !leftOn);
     m_resume->setVisible(flow.canResume() && !running);
+    m_resume->setEnabled(!leftOn);
     m_report->setEnabled(flow.hasReport());
+    m_saveReport->setEnabled(flow.hasReport());
     for (QPushButton* demo : {m_demoLoops, m_demoKey}) {
         if (demo != nullptr)
             demo->setEnabled(flow.question() == FlowQuestion::Walking);
     }
+    showGoOn();
+}
+
+// What Enter does at each point is to go on: the answer the step waits for (the output held on
+// works), the next thing to do once the flow stands, and nothing while the device works or the
+// walk test waits for the installer at the loops and keys.
+QPushButton* CommissioningWindow::goOnButton() const
+{
+    const CommissioningFlow& flow = *m_flow;
+    switch (flow.question()) {
+    case FlowQuestion::SaveEdits: return m_saveEdits;
+    case FlowQuestion::FixCard: return m_fixCard;
+    case FlowQuestion::ConfirmMismatch: return m_switchGeneration;
+    case FlowQuestion::Jumper: return m_jumperRemoved;
+    case FlowQuestion::Walking: return flow.heldItem() != nullptr ? m_works : nullptr;
+    case FlowQuestion::SwitchOffLeft: return m_switchOffLeft;
+    case FlowQuestion::OfferResume:
+    case FlowQuestion::None: break;
+    }
+    if (flow.isRunning())
+        return nullptr;
+    if (flow.hasReport())
+        return m_saveReport;
+    if (m_resume->isVisibleTo(this))
+        return m_resume;
+    return m_start;
+}
+
+// The focus goes to the step's button when the step changes, and stays where the installer put it
+// while the step goes on.
+void CommissioningWindow::showGoOn()
+{
+    QPushButton* goOn = goOnButton();
+    for (QPushButton* button : findChildren<QPushButton*>())
+        button->setDefault(button == goOn);
+    if (goOn == m_goOn)
+        return;
+    m_goOn = goOn;
+    if (goOn != nullptr)
+        goOn->setFocus();
+    else if (m_checklist->isVisibleTo(this))
+        m_checklist->setFocus();
+    else
+        m_progress->setFocus();
 }
 
 void CommissioningWindow::showSteps()
@@ -272,8 +358,15 @@ void CommissioningWindow::showDevice()
 {
     const auto& findings = m_flow->findings();
     m_changes->clear();
+    // Once the walk test is on, what the write changed is history; the checklist needs the room.
+    const bool changesShown = findings.has_value() && !m_flow->checklist().has_value();
+    m_changesLabel->setVisible(changesShown);
+    m_changes->setVisible(changesShown);
     if (!findings) {
-        m_version->setText(QStringLiteral("Версия прошивки УОО: ещё не считана"));
+        const bool resumed =
+            m_flow->progress().status(CommissioningStep::Device).state == StepState::Passed;
+        m_version->setText(resumed ? resumedVersionLine()
+                                   : QStringLiteral("Версия прошивки УОО: ещё не считана"));
         return;
     }
     m_version->setText(findings->versionLine);
@@ -282,13 +375,30 @@ void CommissioningWindow::showDevice()
         m_changes->addItem(changeLine(change));
 }
 
+// A check taken up again skips the device read: the version is the one the device told at its
+// latest read in the journal, asked for once.
+QString CommissioningWindow::resumedVersionLine()
+{
+    if (!m_resumedVersion) {
+        const std::optional<ReadBackComparison> read =
+            m_records.latestReadBack(m_flow->card(), m_flow->row());
+        m_resumedVersion =
+            read && !read->deviceVersion.isEmpty()
+                ? QStringLiteral("%1; считана %2, до перерыва")
+                      .arg(deviceVersionLine(read->deviceVersion),
+                           russianDateTimeText(sessionMoment(read->readAtMs)))
+                : QStringLiteral("Версия прошивки УОО: не считывалась после перерыва");
+    }
+    return *m_resumedVersion;
+}
+
 void CommissioningWindow::showWrite()
 {
     const CommissioningFlow& flow = *m_flow;
     const int stage = flow.deviceWorkStage();
     m_progress->setValue(
         std::min(stage > 0 ? stage - (flow.deviceBusy() ? 1 : 0) : 0, kWindowDeviceStages));
-    m_progress->setFormat(windowStageText(stage));
+    m_progress->setFormat(flow.deviceWorkText());
     m_verdict->setText(flow.verdict());
     m_verdict->setStyleSheet(flow.verified() ? QStringLiteral("color:#1c7c32")
                                              : QStringLiteral("color:#b3261e"));
@@ -300,6 +410,7 @@ void CommissioningWindow::showChecklist()
 {
     m_checklist->clear();
     const auto& checklist = m_flow->checklist();
+    m_checklist->setVisible(checklist.has_value());
     if (!checklist)
         return;
     for (const ChecklistItem& item : checklist->items()) {
@@ -314,50 +425,90 @@ void CommissioningWindow::showChecklist()
 void CommissioningWindow::showQuestion()
 {
     const FlowQuestion question = m_flow->question();
+    m_switchOffLeft->setVisible(question == FlowQuestion::SwitchOffLeft);
     m_saveEdits->setVisible(question == FlowQuestion::SaveEdits);
     m_fixCard->setVisible(question == FlowQuestion::FixCard);
     m_confirmMismatch->setVisible(question == FlowQuestion::ConfirmMismatch);
     m_switchGeneration->setVisible(question == FlowQuestion::ConfirmMismatch);
     m_jumperRemoved->setVisible(question == FlowQuestion::Jumper);
     m_endWalkTest->setVisible(question == FlowQuestion::Walking);
-    QString text;
-    switch (question) {
-    case FlowQuestion::None: break;
-    case FlowQuestion::SaveEdits:
-        text = QStringLiteral(
-            "В редакторе есть несохранённые изменения. Сохранить их и "
-            "записать в УОО сохранённую карточку?");
-        break;
-    case FlowQuestion::FixCard:
-        text = QStringLiteral("Поле с ошибкой выделено в редакторе.");
-        break;
-    case FlowQuestion::ConfirmMismatch:
-        text = QStringLiteral(
-            "Записать карточку в УОО другой версии прошивки или сменить версию "
-            "карточки на версию УОО?");
-        break;
-    case FlowQuestion::Jumper:
-        text = QStringLiteral(
-            "Снимите перемычку программирования, передёрните питание УОО и "
-            "нажмите «Продолжить».");
-        break;
-    case FlowQuestion::Walking:
-        if (const auto& checklist = m_flow->checklist())
-            text =
-                QStringLiteral("Ожидается: ") + checklist->waitingFor().join(QStringLiteral("; "));
-        break;
+    const ChecklistItem* held = question == FlowQuestion::Walking ? m_flow->heldItem() : nullptr;
+    m_works->setVisible(held != nullptr);
+    m_notWorking->setVisible(held != nullptr);
+    m_bindKeyButton->setVisible(question == FlowQuestion::Walking && foreignKey() != nullptr);
+    if (held != nullptr)
+        showHeldQuestion(*held);
+    else
+        m_heldShown.clear();
+    m_question->setText(flowPrompt(*m_flow).text);
+}
+
+// One action per output: the answer that lets the walk test go on is the default, under the
+// installer's finger.
+void CommissioningWindow::showHeldQuestion(const ChecklistItem& held)
+{
+    const bool sim = held.kind == ChecklistKind::Sim;
+    m_works->setText(sim ? QStringLiteral("Сообщение получено") : QStringLiteral("Работает"));
+    m_notWorking->setText(sim ? QStringLiteral("Не получено") : QStringLiteral("Не работает"));
+    if (held.title != m_heldShown)
+        m_works->setFocus();
+    m_heldShown = held.title;
+}
+
+const ChecklistItem* CommissioningWindow::foreignKey() const
+{
+    const auto& checklist = m_flow->checklist();
+    if (!m_bindKey || !checklist || !hasPartitions(m_flow->card().firmwareVersion))
+        return nullptr;
+    for (const ChecklistItem& item : checklist->items()) {
+        if (item.kind == ChecklistKind::UnknownKey)
+            return &item;
     }
-    m_question->setText(text);
+    return nullptr;
+}
+
+void CommissioningWindow::bindForeignKey()
+{
+    const ChecklistItem* key = foreignKey();
+    if (key == nullptr)
+        return;
+    const KeyCode code = key->keyCode;
+    if (m_bindKey(code))
+        m_flow->cardKeysChanged();
+}
+
+// The button says that it saves the editor's edits, so the flow need not ask again.
+void CommissioningWindow::startFlow()
+{
+    const bool saveFirst = m_flow->editsUnsaved();
+    m_flow->start();
+    if (saveFirst && m_flow->question() == FlowQuestion::SaveEdits)
+        m_flow->saveEditsAndGoOn();
+}
+
+std::optional<CommissioningFacts> CommissioningWindow::checkFacts() const
+{
+    const auto& session = m_flow->session();
+    if (!session)
+        return std::nullopt;
+    return reportFacts(m_flow->card(), m_flow->row(), *session, m_records,
+                       m_clock.now().toMSecsSinceEpoch());
 }
 
 void CommissioningWindow::showReport()
 {
-    const auto& session = m_flow->session();
-    if (!session)
+    if (const std::optional<CommissioningFacts> facts = checkFacts())
+        m_preview.show(*facts, this);
+}
+
+// The paper the installer leaves with, without going through the preview.
+void CommissioningWindow::saveReport()
+{
+    const std::optional<CommissioningFacts> facts = checkFacts();
+    if (!facts)
         return;
-    m_preview.show(reportFacts(m_flow->card(), m_flow->row(), *session, m_records,
-                               m_clock.now().toMSecsSinceEpoch()),
-                   this);
+    const std::unique_ptr<QTextDocument> report = commissioningReport(*facts);
+    (void)m_preview.saveAsPdf(*report, *facts, this);
 }
 
 // Long enough for two state answers, which come once a second, to see the loops open.
@@ -369,6 +520,12 @@ void CommissioningWindow::demoLoopsAlarm()
 
 void CommissioningWindow::done(int result)
 {
+    if (m_flow->writing()
+        && !m_preview.messages().confirm(
+            QStringLiteral("Пусконаладка УОО"),
+            QStringLiteral(
+                "Запись не закончена: УОО может остаться с неполной настройкой. Прервать?")))
+        return;
     // The outputs go off before the window goes.
     m_flow->shutDown();
     QDialog::done(result);

@@ -26,6 +26,8 @@ public:
     void show(const CommissioningFacts& facts, QWidget* parent);
     // False when the user declined or the file could not be written (the user is told why).
     bool saveAsPdf(QTextDocument& report, const CommissioningFacts& facts, QWidget* parent);
+    // Where the report's window and its neighbours ask and tell.
+    [[nodiscard]] MessageService& messages() const { return m_messages; }
 
 private:
     DialogRunner& m_dialogs;

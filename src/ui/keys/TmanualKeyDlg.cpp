@@ -10,6 +10,8 @@
 
 #include <QShowEvent>
 
+#include <utility>
+
 namespace k5t {
 
 namespace {
@@ -49,8 +51,8 @@ void TmanualKeyDlg::showEvent(QShowEvent* event)
 
 void TmanualKeyDlg::FormActivate()
 {
-    m_ui->keyEdit->clear();
-    m_ui->okButton->setEnabled(false);
+    m_ui->keyEdit->setText(std::exchange(m_presetCode, QString()));
+    m_ui->okButton->setEnabled(!m_ui->keyEdit->text().isEmpty());
     m_ui->keyEdit->setFocus();
 }
 

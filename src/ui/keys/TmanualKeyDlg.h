@@ -26,6 +26,8 @@ public:
                   QWidget* parent = nullptr);
     ~TmanualKeyDlg() override;
 
+    // The next showing starts with this code typed in, as the device's reader delivered it.
+    void presetCode(const QString& typedCode) { m_presetCode = typedCode; }
     // Lists the subscribers that `keys` leave free and shows the dialog modally.
     [[nodiscard]] int ShowModalFor(const PartitionKeys& keys) override;
 
@@ -45,6 +47,7 @@ private:
     DialogRunner& m_runner;
     const Clock& m_clock;
     KeyEntry m_resultEntry{};
+    QString m_presetCode;
 };
 
 }  // namespace k5t

@@ -188,9 +188,14 @@ std::optional<QString> CardEditor::checkShowingFailure(int slot)
     const auto failure = firstFailedCheckOf(checkInput(), m_database, slot);
     if (!failure)
         return std::nullopt;
-    m_failedField = failure->fieldName;
-    showFailedField();
+    showField(failure->fieldName);
     return failure->message;
+}
+
+void CardEditor::showField(const QString& fieldName)
+{
+    m_failedField = fieldName;
+    showFailedField();
 }
 
 void CardEditor::showFailedField()

@@ -49,6 +49,9 @@ public:
     [[nodiscard]] std::optional<QString> failedCheck(int slot) const;
     // The same, with the failed field brought to the front and focused.
     [[nodiscard]] std::optional<QString> checkShowingFailure(int slot);
+    // Brings the control named `fieldName` to the front and focuses it; it is the failed field
+    // from now on.
+    void showField(const QString& fieldName);
     // Brings the field of the last failed check to the front again.
     void showFailedField();
     void showProgrammingIds(const Card& card);

@@ -52,6 +52,7 @@ public:
     [[nodiscard]] std::optional<QString> checkCardInEditor();
     [[nodiscard]] std::optional<QString> saveEditsInEditor();
     void fixFailedField();
+    void showFailedField(const QString& fieldName);  // shown and focused
     [[nodiscard]] QString chosenCableSerial();
     // The records beside the card file: the card list's menu, its shortcuts and the journal.
     void setRecords(WindowRecords records);

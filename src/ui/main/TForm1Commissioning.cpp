@@ -58,6 +58,11 @@ std::optional<QString> TForm1::checkCardInEditor()
     return m_editor->checkShowingFailure(m_database.currentIndex);
 }
 
+void TForm1::showFailedField(const QString& fieldName)
+{
+    m_editor->showField(fieldName);
+}
+
 std::optional<QString> TForm1::saveEditsInEditor()
 {
     if (auto failure = checkCardInEditor())
