@@ -304,7 +304,11 @@ private slots:
         bench.records.unfinished = earlier;
         bench.records.readBack = ReadBackComparison{kReadAtMs, 0, version};
         CommissioningWindow& window = bench.open();
-        QCOMPARE(focusName(), QStringLiteral("resumeButton"));
+        // What the cut-off check may have left on is switched off before it can be taken up.
+        QCOMPARE(focusName(), QStringLiteral("switchOffLeftButton"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(window.flow().question(), FlowQuestion::OfferResume, 10000);
+        QTRY_COMPARE(focusName(), QStringLiteral("resumeButton"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(window.flow().question(), FlowQuestion::Walking, 10000);
         const QString text = window.findChild<QLabel*>(QStringLiteral("deviceVersion"))->text();

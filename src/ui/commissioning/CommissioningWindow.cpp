@@ -1,15 +1,15 @@
 #include "CommissioningWindow.h"
 
 #include "ReportPreview.h"
-#include "commissioning/FlowPrompt.h"
 #include "commissioning/DeviceStepTexts.h"
+#include "commissioning/FlowPrompt.h"
 #include "commissioning/GenerationMismatch.h"
 #include "commissioning/ReportFacts.h"
 #include "data/FirmwareGeneration.h"
 #include "data/Text1251.h"
 #include "platform/Clock.h"
-#include "ui/common/MessageService.h"
 #include "report/RussianDate.h"
+#include "ui/common/MessageService.h"
 
 #include <QBoxLayout>
 #include <QGridLayout>
