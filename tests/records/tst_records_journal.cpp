@@ -27,6 +27,21 @@ qsizetype threadCount()
         .size();
 }
 
+// A thread of an earlier test may still be on its way out on a loaded machine: the count is taken
+// once it has stayed the same for a while.
+qsizetype settledThreadCount()
+{
+    qsizetype count = threadCount();
+    for (int tries = 0; tries < 50; ++tries) {
+        QTest::qWait(100);
+        const qsizetype now = threadCount();
+        if (now == count)
+            break;
+        count = now;
+    }
+    return count;
+}
+
 constexpr int kShortBusyTimeoutMs = 200;
 // Long enough that the test surely looks before the writer gives up, even on a loaded machine.
 constexpr int kWriterBusyTimeoutMs = 1500;
@@ -397,7 +412,7 @@ private slots:
     // still ends cleanly.
     void theWriterThreadStartsWithTheFirstEntry()
     {
-        const qsizetype threadsBefore = threadCount();
+        const qsizetype threadsBefore = settledThreadCount();
         {
             JournalWriter idle(m_path, {});
             QCOMPARE(threadCount(), threadsBefore);
