@@ -51,6 +51,14 @@ bool mergeUncoveredBytes(const Card& base, const Card& mine, Card& merged)
     return taken;
 }
 
+// The packed dates are read by value: std::max would bind references to misaligned fields.
+double laterChangeDate(const Card& a, const Card& b)
+{
+    const double first = a.changedAt;
+    const double second = b.changedAt;
+    return first > second ? first : second;
+}
+
 // The change date tells that a card changed, not how: it goes with whatever of mine is taken, the
 // later one where both dated a change. A card emptied on one side (its date cleared) and changed
 // on the other is a conflict like any other field.
@@ -63,7 +71,7 @@ void mergeChangeDate(const CardField& date, const Card& base, const Card& theirs
     } else if (!isCardUsed(mine) || !isCardUsed(theirs)) {
         merge.conflicts.push_back(&date);
     } else if (mineTaken) {
-        merge.merged.changedAt = std::max(theirs.changedAt, mine.changedAt);
+        merge.merged.changedAt = laterChangeDate(theirs, mine);
     }
 }
 
@@ -124,7 +132,7 @@ Card withMineInConflicts(const CardMerge& merge, const Card& mine)
     for (const CardField* field : merge.conflicts)
         copyField(*field, mine, card);
     if (!merge.conflicts.empty() && isCardUsed(card) && isCardUsed(mine))
-        card.changedAt = std::max(card.changedAt, mine.changedAt);
+        card.changedAt = laterChangeDate(card, mine);
     return card;
 }
 

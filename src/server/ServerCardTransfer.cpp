@@ -103,7 +103,8 @@ std::vector<SharedDeviceCode> sharedDeviceCodes(std::span<const Card> cards)
     std::map<std::uint32_t, std::vector<int>> slotsByCode;
     for (std::size_t slot = 0; slot < cards.size(); ++slot)
         if (isCardUsed(cards[slot]))
-            slotsByCode[cards[slot].deviceCode].push_back(static_cast<int>(slot));
+            // The packed code is read by value: the map's operator[] takes a reference.
+            slotsByCode[std::uint32_t{cards[slot].deviceCode}].push_back(static_cast<int>(slot));
     std::vector<SharedDeviceCode> shared;
     for (auto& [code, sharing] : slotsByCode)
         if (sharing.size() > 1)
